@@ -1,0 +1,28 @@
+// The conversion run: RTF in, body (optionally wrapped in head and foot) out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "converter/QxBase.h"
+
+namespace kl {
+
+class TQxMain : public TQxBase {
+public:
+    using TQxBase::TQxBase;
+    [[nodiscard]] std::string ClassName() const override { return "TQxMain"; }
+
+    // OnBeforeConvert, DoConvert, OnAfterConvert. Never throws a conversion
+    // failure: it is logged at logError and the text so far is returned.
+    [[nodiscard]] std::string Convert(std::string_view rtf);
+    // The run itself (see Convert).
+    [[nodiscard]] std::string DoConvert(std::string_view rtf);
+    // Everything before the body: declaration, DOCTYPE, html, head, body
+    // start tag; each line ends in CR LF. Head values are escaped.
+    [[nodiscard]] std::string HeadText();
+    // "  </body>" CR LF "</html>", no final line break.
+    [[nodiscard]] std::string FootText() const;
+};
+
+}  // namespace kl
