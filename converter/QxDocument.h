@@ -1,0 +1,28 @@
+// The document tree: a document of paragraphs of text runs.
+#pragma once
+
+#include "converter/QxDocumentNode.h"
+
+namespace kl {
+
+// Created with one paragraph. Shared (std::shared_ptr) by the document builder
+// and the body output writer for one conversion run.
+class TSimpleDomDocument final : public TSimpleDomNode<ISimpleDomDocument> {
+public:
+    TSimpleDomDocument();
+
+    // Appends to the text of the last run of the last paragraph.
+    void AppendText(std::u16string_view text) override;
+    void AppendEncoded(std::u16string_view text) override;
+    ISimpleDomParagraph* AddParagraph() override;
+    ISimpleDomParagraph* Paragraph(int i) const override;
+    ISimpleDomParagraph* LastParagraph() const override { return lastParagraph_; }
+
+protected:
+    void ChildrenChanged() override;
+
+private:
+    ISimpleDomParagraph* lastParagraph_ = nullptr;
+};
+
+}  // namespace kl

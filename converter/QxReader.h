@@ -1,0 +1,138 @@
+// The RTF reader: reads RTF byte by byte and drives the document builder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "converter/QxInterfaces.h"
+#include "converter/QxTypes.h"
+
+namespace kl {
+
+class TQxBase;
+
+// Destination codes: where the bytes of the current group go.
+enum TRtfDestination : std::uint8_t {
+    rdsSkip = 0,
+    rdsFontTable = 1,
+    rdsFileTable = 2,
+    rdsColorTable = 3,
+    rdsStyleSheet = 4,
+    rdsRevisionTable = 5,
+    rdsListTable = 6,
+    rdsTemplate = 7,
+    rdsNormal = 8,
+    rdsBookmark = 9,
+    rdsInfo = 10,
+    rdsUnicodeGroup = 11,
+    rdsNumbering = 12,
+    rdsPicture = 13,
+    rdsFieldInstruction = 14,  // a field's instruction text ("HYPERLINK ...")
+};
+
+// Saved state of one open group.
+struct TReaderProperties {
+    TCharacterProperties Chr;
+    TParagraphProperties Par;
+    std::uint8_t InternalState = 0;
+    TRtfDestination Destination = rdsNormal;
+    // Hidden text and the "\uc" skip count belong to the group, like the
+    // character properties: a group's end restores them.
+    bool Hidden = false;
+    std::int32_t UnicodeSkip = 1;
+};
+
+struct TFontDescriptor {
+    std::string Name;
+    std::int32_t Charset = 0;
+};
+
+// One per conversion run. `converter` must outlive the reader. Parse throws
+// EKestError on the failures the run logs ("Property stack overflow",
+// "ceUnknownCharacter", "Range check error", ...).
+class TQxReader : public TObject, public IQxReader {
+public:
+    // Groups nested deeper than this end the run with "Property stack overflow".
+    static constexpr int kMaxDepth = 4096;
+
+    TQxReader(TQxBase& converter, std::shared_ptr<IQxWriter> builder);
+    ~TQxReader() override;
+
+    [[nodiscard]] std::string ClassName() const override { return "TQxReader"; }
+    void Parse(std::string_view rtf) override;
+
+    // Tables as read so far (for tests and diagnostics).
+    [[nodiscard]] const std::vector<std::string>& ColorTable() const noexcept { return colors_; }
+    // Font entries in table order, keyed by font number.
+    [[nodiscard]] const std::vector<std::pair<std::int32_t, TFontDescriptor>>& FontTable() const noexcept {
+        return fonts_;
+    }
+
+private:
+    struct TTokenDef;
+    class TScanner;
+
+    void HandleGroupStart();
+    void HandleGroupEnd();
+    void ScanKeyword();
+    void Translate(std::string_view keyword, bool hasParam, std::int64_t param);
+    void ChangeDestination(TRtfDestination d);
+    void PropertyStep(int code, std::int64_t value);
+    void SpecialStep(int code);
+    void CharacterStep(std::uint8_t b);
+    void ColorStep(int code, std::int64_t v);
+    void UnicodeStep(std::int64_t v);
+    void CompleteFontEntry();
+    void CompleteFontTable();
+    void CompleteField();
+    [[nodiscard]] const TFontDescriptor* FindFont(std::int64_t n) const;
+    [[nodiscard]] std::string FontNameOf(std::int64_t n);
+    [[nodiscard]] std::int32_t FontCharsetOf(std::int64_t n) const;
+    [[nodiscard]] IQxPictureAdapter* Adapter();
+    void ReadNext();
+    void ProgressReport();
+
+    TQxBase& converter_;
+    std::shared_ptr<IQxWriter> builder_;
+
+    // Input and position.
+    std::string_view input_;
+    std::size_t pos_ = 0;
+    std::uint8_t cur_ = 0;
+    bool reread_ = false;  // the current byte has not been consumed yet
+
+    TRtfDestination destination_ = rdsNormal;
+    bool skipUnlisted_ = false;
+    std::int32_t depth_ = 0;
+    std::vector<TReaderProperties> stack_;
+    std::uint8_t internalState_ = 0;  // 0 normal, 1 binary, 2 hex
+    std::int64_t binaryCount_ = 0;
+    std::int64_t lastParameter_ = 0;
+    std::int32_t defaultFont_ = 0;
+    std::vector<std::pair<std::int32_t, TFontDescriptor>> fonts_;
+    std::unordered_map<std::int32_t, std::size_t> fontIndex_;
+    std::vector<std::string> colors_;
+    std::int32_t pendingFont_ = 0;
+    std::string pendingFontName_;
+    std::uint8_t pendingFamily_ = 0;
+    std::int32_t pendingCharset_ = 0;
+    std::int32_t red_ = 0, green_ = 0, blue_ = 0;
+    std::int32_t unicodeSkip_ = 1;
+    std::int32_t skipLeft_ = 0;
+    int pictureCounter_ = 2;
+    std::string pictureHex_;
+    std::string hexPair_;
+    // Field instruction text of the innermost field being read.
+    std::string fieldInstruction_;
+
+    // Progress reports.
+    long long progressStep_ = 0;
+    long long progressCount_ = 0;
+    int progressPosition_ = 0;
+};
+
+}  // namespace kl

@@ -1,0 +1,132 @@
+// The document tree's contracts: properties records carried by paragraphs and
+// text runs, and the node interfaces the document builder and the body output
+// writer work through.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kl {
+
+// Base of the records a node carries as its data.
+struct TNodeData {
+    virtual ~TNodeData() = default;
+};
+
+// Style bits of TCharacterProperties::Style.
+inline constexpr std::uint8_t kStyleBold = 1;
+inline constexpr std::uint8_t kStyleItalic = 2;
+inline constexpr std::uint8_t kStyleUnderline = 4;
+inline constexpr std::uint8_t kStyleStrikeout = 8;
+
+// Character properties of one text run. Plain value: copying is cloning.
+struct TCharacterProperties : TNodeData {
+    std::string Language;         // "de"; empty for none
+    std::uint8_t Direction = 0;   // 0 left to right, 1 right to left
+    std::string FontName;         // CSS family list, "Arial,Helvetica,sans-serif"
+    std::string Color;            // "#rrggbb" lower case; empty for none
+    std::string BackgroundColor;  // same form
+    std::string HighlightColor;   // same form
+    std::uint8_t Style = 0;       // kStyleBold | kStyleItalic | ...
+    std::int32_t FontSize = 0;    // points; 0 for none
+    std::int32_t Charset = 0;     // RTF font character set number
+    std::uint8_t VerticalAlign = 0;  // 0 normal, 1 subscript, 2 superscript
+    // Target of a HYPERLINK field whose result this run shows (only with
+    // ConvertHyperlinks); empty for none. The body output links the run's
+    // text to it, escaped like any attribute value.
+    std::u16string Hyperlink;
+
+    void Assign(const TCharacterProperties& other) { *this = other; }
+    [[nodiscard]] std::unique_ptr<TCharacterProperties> Clone() const {
+        return std::make_unique<TCharacterProperties>(*this);
+    }
+    friend bool operator==(const TCharacterProperties&, const TCharacterProperties&) = default;
+};
+
+// Paragraph properties. Plain value: copying is cloning.
+struct TParagraphProperties : TNodeData {
+    std::uint8_t Alignment = 0;  // 0 left, 1 right, 2 center, 3 justify
+    std::uint8_t Direction = 0;  // 0 left to right, 1 right to left
+    std::uint8_t InList = 0;     // Boolean: the paragraph is a list item
+    std::uint8_t ListType = 0;   // numbering level 0..11; 11 = bulleted
+    std::int32_t LeftIndent = 0;   // twips
+    std::int32_t RightIndent = 0;  // twips
+    std::int32_t FirstIndent = 0;  // twips, first line
+
+    void Assign(const TParagraphProperties& other) { *this = other; }
+    [[nodiscard]] std::unique_ptr<TParagraphProperties> Clone() const {
+        return std::make_unique<TParagraphProperties>(*this);
+    }
+    friend bool operator==(const TParagraphProperties&, const TParagraphProperties&) = default;
+};
+
+// One node of the tree. Nodes own their children and their data; the parent
+// link does not own. Pointers handed out stay valid until the node is removed.
+class ISimpleDomNode {
+public:
+    virtual ~ISimpleDomNode() = default;
+
+    virtual void AppendText(std::u16string_view text) = 0;
+    // Takes ownership; returns the appended node.
+    virtual ISimpleDomNode* AppendChild(std::unique_ptr<ISimpleDomNode> node) = 0;
+    // The node's properties record (TParagraphProperties for paragraphs,
+    // TCharacterProperties for runs); null for the document.
+    [[nodiscard]] virtual TNodeData* GetData() = 0;
+    // Replaces the record (of the node's own record type; others are ignored).
+    virtual ISimpleDomNode* SetData(std::unique_ptr<TNodeData> data) = 0;
+    [[nodiscard]] virtual const std::u16string& GetText() const = 0;
+    virtual void SetText(std::u16string text) = 0;
+    [[nodiscard]] virtual int ChildCount() const = 0;
+    // Child at index i from 0; null when out of range.
+    [[nodiscard]] virtual ISimpleDomNode* GetChild(int i) const = 0;
+    [[nodiscard]] virtual ISimpleDomNode* LastChild() const = 0;
+    [[nodiscard]] virtual int IndexOf(const ISimpleDomNode* node) const = 0;
+    [[nodiscard]] virtual ISimpleDomNode* PreviousSibling() const = 0;
+    [[nodiscard]] virtual ISimpleDomNode* NextSibling() const = 0;
+    // Frees the node and takes it out of the children; unknown nodes are ignored.
+    virtual void RemoveChild(ISimpleDomNode* node) = 0;
+
+    [[nodiscard]] virtual ISimpleDomNode* GetParent() const = 0;
+    virtual void SetParent(ISimpleDomNode* parent) = 0;
+};
+
+// A text run: text with one set of character properties.
+class ISimpleDomTextNode : public ISimpleDomNode {
+public:
+    // Copies the record into the run's own properties.
+    virtual void SetCharacterProperties(const TCharacterProperties& props) = 0;
+    [[nodiscard]] virtual TCharacterProperties& CharacterProperties() = 0;
+    // True when the text already is markup and must not be escaped again.
+    [[nodiscard]] virtual bool GetEncoded() const = 0;
+    virtual void SetEncoded(bool encoded) = 0;
+};
+
+// A paragraph: an ordered list of runs, never empty.
+class ISimpleDomParagraph : public ISimpleDomNode {
+public:
+    // Appends a new empty run unless the last run's text is still empty.
+    virtual void StartRun() = 0;
+    virtual void SetParagraphProperties(const TParagraphProperties& props) = 0;
+    [[nodiscard]] virtual TParagraphProperties& ParagraphProperties() = 0;
+    // Run i from 0 (null when out of range) and the last run (never null).
+    [[nodiscard]] virtual ISimpleDomTextNode* Run(int i) const = 0;
+    [[nodiscard]] virtual ISimpleDomTextNode* LastRun() const = 0;
+};
+
+// The document: an ordered list of paragraphs, never empty while building.
+class ISimpleDomDocument : public ISimpleDomNode {
+public:
+    // Appends markup as its own encoded run in the last paragraph.
+    virtual void AppendEncoded(std::u16string_view text) = 0;
+    // Appends a new paragraph (with one empty run) and returns it.
+    virtual ISimpleDomParagraph* AddParagraph() = 0;
+    // Paragraph i from 0 (null when out of range) and the last one (null when
+    // the output writer has removed them all).
+    [[nodiscard]] virtual ISimpleDomParagraph* Paragraph(int i) const = 0;
+    [[nodiscard]] virtual ISimpleDomParagraph* LastParagraph() const = 0;
+    // For the document, AppendText appends to the last run of the last paragraph.
+};
+
+}  // namespace kl
