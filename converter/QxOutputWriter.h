@@ -11,7 +11,7 @@ namespace kl {
 
 class TQxBase;
 class ISimpleDomDocument;
-class ISimpleDomNode;
+class ISimpleDomParagraph;
 
 class TQxOutputWriter {
 public:
@@ -26,13 +26,15 @@ public:
     void SetEmptyParagraphMarkup(std::string s) { emptyParagraphMarkup_ = std::move(s); }
     void SetLineBreakMarkup(std::string s) { lineBreakMarkup_ = std::move(s); }
 
-    // Fills Lines() from the document. Runs are encoded in place. Lines
-    // already produced stay when an exception leaves.
+    // Fills Lines() from the document: one entry per paragraph block (list
+    // items of one list together), without the final CR LF. Runs are encoded
+    // in place; trailing empty paragraphs are removed from the document.
     void Execute();
     [[nodiscard]] const TStringList& Lines() const noexcept { return lines_; }
 
 private:
-    [[nodiscard]] std::string FormatParagraph(const ISimpleDomNode& paragraph);
+    // The encoded runs of one paragraph, concatenated.
+    [[nodiscard]] std::string EncodeBody(ISimpleDomParagraph& paragraph);
     void ExecuteMarkup();
     void ExecutePlainText();
 

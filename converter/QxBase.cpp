@@ -1,0 +1,221 @@
+#include "converter/QxBase.h"
+
+#include "common/Cp1252.h"
+#include "common/KestError.h"
+#include "converter/QxUnicode.h"
+
+namespace kl {
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+// "&name;", "&#123;" or "&#x1F;" starting at text[i] (which is '&').
+bool IsCharacterReference(std::string_view text, std::size_t i) {
+    std::size_t j = i + 1;
+    auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isHex = [&](char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    if (j < text.size() && text[j] == '#') {
+        ++j;
+        bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
+        if (hex) ++j;
+        const std::size_t start = j;
+        while (j < text.size() && (hex ? isHex(text[j]) : isDigit(text[j])) && j - start < 8) ++j;
+        return j > start && j < text.size() && text[j] == ';';
+    }
+    if (j >= text.size() || !isAlpha(text[j])) return false;
+    const std::size_t start = j;
+    while (j < text.size() && (isAlpha(text[j]) || isDigit(text[j])) && j - start < 32) ++j;
+    return j < text.size() && text[j] == ';';
+}
+
+}  // namespace
+
+TQxBase::TQxBase(TObject* owner)
+    : owner_(owner),
+      replaceFonts_{"Arial=Arial,Helvetica,sans-serif", "Courier=Courier,monospace",
+                    "Symbol=Symbol", "Times=Times,serif"},
+      optionsHead_(std::make_unique<TQxOptionsHead>(this)),
+      optionsOptimize_(std::make_unique<TQxOptionsOptimize>(this)),
+      translator_(CreateTranslator(dtXHTML_10_Strict)),
+      formatter_(std::make_shared<TQxFormatter>()) {}
+
+TQxBase::~TQxBase() = default;
+
+void TQxBase::SetDebugMode(bool v) {
+    if (v) throw EKestError("Please compile with symbol QX_DEBUG first");
+}
+
+void TQxBase::SetDocumentType(TDocumentType v) {
+    if (v == documentType_) return;
+    auto translator = CreateTranslator(v);
+    if (!translator) return;
+    documentType_ = v;
+    translator_ = std::move(translator);
+}
+
+void TQxBase::SetOptionsHead(std::unique_ptr<TQxOptionsHead> v) {
+    if (v) optionsHead_ = std::move(v);
+}
+
+void TQxBase::SetOptionsOptimize(std::unique_ptr<TQxOptionsOptimize> v) {
+    if (v) optionsOptimize_ = std::move(v);
+}
+
+std::shared_ptr<IQxPictureAdapter> TQxBase::PictureAdapter() const {
+    if (convertPictures_ && !pictureAdapter_)
+        throw EKestError("Property TQxBase.PictureAdapter is not assigned");
+    return pictureAdapter_;
+}
+
+void TQxBase::LogMessage(TLogLevel level, std::string_view text) {
+    if (OnLog && level >= logLevel_) OnLog(this, level, std::string(text));
+}
+
+void TQxBase::ReplaceFontName(std::string& name) {
+    if (OnReplaceFont) {
+        OnReplaceFont(this, name);
+        return;
+    }
+    for (std::size_t i = 0; i < replaceFonts_.Count(); ++i) {
+        const std::string prefix = replaceFonts_.Name(i);
+        if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0)
+            name = replaceFonts_.ValueFromIndex(i);
+    }
+}
+
+std::string TQxBase::EncodeAttribute(std::string_view cp1252) const {
+    // Escape everything, then let character references the caller wrote
+    // ("&amp;", "&#233;") through unchanged instead of escaping them twice.
+    const std::string escaped = translator_->Encode(Cp1252ToUtf16(cp1252));
+    std::string out;
+    out.reserve(escaped.size());
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped.compare(i, 5, "&amp;") == 0 && IsCharacterReference(escaped, i + 4)) {
+            out += '&';
+            i += 4;
+        } else {
+            out += escaped[i];
+        }
+    }
+    return out;
+}
+
+std::string TQxBase::ClassAttribute(std::string_view element) const {
+    const std::string v = elementClasses_.Value(element);
+    return v.empty() ? std::string() : " class=\"" + EncodeAttribute(v) + "\"";
+}
+
+std::string TQxBase::ElementStyleAttribute(std::string_view element) const {
+    const std::string v = elementStyles_.Value(element);
+    return v.empty() ? std::string() : " style=\"" + EncodeAttribute(v) + "\"";
+}
+
+std::string TQxBase::ElementAttributes(std::string_view element) const {
+    return ClassAttribute(element) + ElementStyleAttribute(element);
+}
+
+std::string TQxBase::EmptyParagraphMarkup() const {
+    return "    <p" + ElementAttributes("p") + ">" + kCrLf + "    </p>" + kCrLf;
+}
+
+std::string TQxBase::LineBreakMarkup() const {
+    return "<br" + ElementAttributes("br") + translator_->EmptyTagEnd();
+}
+
+std::string TQxBase::OrderedListStart() const { return "<ol" + ElementAttributes("ol") + ">"; }
+std::string TQxBase::UnorderedListStart() const { return "<ul" + ElementAttributes("ul") + ">"; }
+std::string TQxBase::ListItemStart() const { return "<li" + ElementAttributes("li") + ">"; }
+
+std::string TQxBase::TargetAttribute() const {
+    if (hyperlinkOptions_.Contains(hoOpenInNewBrowser) &&
+        translator_->IsAttributeSupported("a", "target"))
+        return " target=\"_blank\"";
+    return {};
+}
+
+std::string TQxBase::LinkStartTag(std::u16string_view url) const {
+    return "<a href=\"" + translator_->Encode(url) + "\"" + TargetAttribute() + ">";
+}
+
+std::string TQxBase::HyperlinkMarkup(std::u16string_view url, std::u16string_view text) const {
+    return LinkStartTag(url) + translator_->Encode(text) + "</a>";
+}
+
+void TQxBase::MakeHyperlink(ISimpleDomTextNode& run) {
+    if (OnHyperlink) {
+        std::u16string text = run.GetText();
+        OnHyperlink(this, text);
+        run.SetText(std::move(text));
+        return;
+    }
+    const std::string text = Utf16ToCp1252(run.GetText());
+    const std::string target = TargetAttribute();
+    if (hyperlinkOptions_.Contains(hoUseHyperlinkList)) {
+        const std::string url = hyperlinkList_.Value(text);
+        if (!url.empty()) {
+            run.SetText(Cp1252ToUtf16("<a href=\"" + EncodeAttribute(url) + "\"" + target + ">" +
+                                      text + "</a>"));
+            return;
+        }
+        LogMessage(logWarning, "Unknown hyperlink text: \"" + text + "\"");
+    }
+    if (hyperlinkOptions_.Contains(hoReplaceEMailLinks) && text.find('@', 1) != std::string::npos) {
+        run.SetText(Cp1252ToUtf16("<a href=\"mailto:" + text + "\">" + text + "</a>"));
+    } else if (text.starts_with("http:") || !hyperlinkOptions_.Contains(hoRequireHTTP)) {
+        run.SetText(Cp1252ToUtf16("<a href=\"" + text + "\"" + target + ">" + text + "</a>"));
+    }
+}
+
+std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
+    if (OnBeforeEncode) OnBeforeEncode(this, run);
+    TCharacterProperties& props = run.CharacterProperties();
+    if (optionsOptimize_->IncludeDefaultFontStyle()) {
+        if (props.FontName == optionsOptimize_->DefaultFontName()) props.FontName.clear();
+        if (props.Color == optionsOptimize_->DefaultFontColor()) props.Color.clear();
+        if (props.FontSize == optionsOptimize_->DefaultFontSize()) props.FontSize = 0;
+    }
+    if (props.FontName == "Symbol") {
+        props.FontName.clear();
+        run.SetText(SymbolToGreek(run.GetText()));
+    }
+    if (!run.GetEncoded()) {
+        run.SetText(Cp1252ToUtf16(translator_->Encode(run.GetText())));
+        run.SetEncoded(true);
+    }
+    const bool linkStyled = (props.Style & kStyleUnderline) && props.Color == "#0000ff";
+    if (!props.Hyperlink.empty()) {
+        // A HYPERLINK field's result: link it to the field's address; the
+        // link styling Word gives such text must not make a second link.
+        run.SetText(Cp1252ToUtf16(LinkStartTag(props.Hyperlink)) + run.GetText() + u"</a>");
+        props.Hyperlink.clear();
+        if (linkStyled) {
+            props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
+            props.Color.clear();
+        }
+    } else if (convertHyperlinks_ && linkStyled) {
+        MakeHyperlink(run);
+        props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
+        props.Color.clear();
+    }
+    if (convertSpaces_) {
+        const std::u16string& t = run.GetText();
+        if (t.find(u"  ") != std::u16string::npos) {
+            std::u16string out;
+            out.reserve(t.size() + 16);
+            for (std::size_t i = 0; i < t.size(); ++i) {
+                if (t[i] == u' ' && i + 1 < t.size() && t[i + 1] == u' ') {
+                    out += u"&nbsp;&nbsp;";
+                    ++i;
+                } else {
+                    out += t[i];
+                }
+            }
+            run.SetText(std::move(out));
+        }
+    }
+    if (OnAfterEncode) OnAfterEncode(this, run);
+    return translator_->FormatCharacters(Utf16ToCp1252(run.GetText()), run.CharacterProperties());
+}
+
+}  // namespace kl
