@@ -213,6 +213,10 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
+// Runs one statement as written, without parameters (":" stays untouched, so
+// trigger and procedure bodies pass). Throws EKestError with Firebird's message.
+void ExecuteSql(TFbDatabase& database, TFbTransaction& transaction, std::string_view sql);
+
 // Next value of a generator: runs "select gen_id(<generator>,1) from
 // rdb$database". The name must be a plain identifier (letters, digits, "_",
 // "$"), otherwise EKestError; Firebird errors as EKestError.

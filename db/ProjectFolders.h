@@ -17,7 +17,8 @@ inline constexpr std::string_view kDatabasePath = "../db/KestLoomz.gdb";
 // with "." and ".." resolved lexically and "/" separators, ending with "/".
 // Letter case is kept everywhere: on a case-sensitive file system a
 // lower-cased path names another folder. The project name is appended as
-// stored (not resolved).
+// stored; an empty name, "." or "..", or one holding "/" would leave www/ or
+// write into it directly, and throws EKestError.
 [[nodiscard]] std::string ProjectOutputFolder(const std::filesystem::path& programFolder,
                                               std::string_view projectName);
 

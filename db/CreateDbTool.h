@@ -1,0 +1,20 @@
+// The database creation tool: creates the project database from the schema,
+// optionally with the demo project and further SQL scripts.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kl {
+
+// Runs the tool on its arguments (without the program name):
+//   kl-createdb [--force] [--demo] [--script FILE]... [DATABASE]
+// DATABASE defaults to ../db/KestLoomz.gdb (relative to the working folder);
+// its folder is created when missing. An existing file is kept and the tool
+// fails unless --force is given, which replaces it. Messages go to `out` and
+// `err`; returns the exit status (0 success, 1 failure, 2 usage error).
+[[nodiscard]] int RunCreateDb(const std::vector<std::string>& args, std::ostream& out,
+                              std::ostream& err);
+
+}  // namespace kl

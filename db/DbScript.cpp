@@ -1,0 +1,177 @@
+#include "db/DbScript.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "common/KestError.h"
+
+namespace kl {
+
+namespace {
+
+std::string Trim(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])) != 0) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])) != 0) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+// Upper-cased words of a statement, comments skipped (enough to classify it).
+std::vector<std::string> LeadingWords(std::string_view sql, size_t count) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < sql.size() && words.size() < count) {
+        const char c = sql[i];
+        if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            ++i;
+        } else if (sql.substr(i, 2) == "--") {
+            const size_t end = sql.find('\n', i);
+            i = end == std::string_view::npos ? sql.size() : end + 1;
+        } else if (sql.substr(i, 2) == "/*") {
+            const size_t end = sql.find("*/", i + 2);
+            i = end == std::string_view::npos ? sql.size() : end + 2;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) != 0) {
+            std::string word;
+            while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) != 0 ||
+                                      sql[i] == '_')) {
+                word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+                ++i;
+            }
+            words.push_back(std::move(word));
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
+bool IsSchemaStatement(const std::vector<std::string>& words) {
+    if (words.empty()) return false;
+    const std::string& w = words[0];
+    if (w == "CREATE" || w == "ALTER" || w == "DROP" || w == "RECREATE" || w == "COMMENT" ||
+        w == "GRANT" || w == "REVOKE" || w == "DECLARE") {
+        return true;
+    }
+    return w == "SET" && words.size() > 1 && (words[1] == "GENERATOR" || words[1] == "STATISTICS");
+}
+
+std::string FirstLine(const std::string& statement) {
+    const std::string trimmed = Trim(statement);
+    const size_t end = trimmed.find_first_of("\r\n");
+    std::string line = trimmed.substr(0, end);
+    if (line.size() > 120) line = line.substr(0, 120) + "...";
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitSqlScript(std::string_view script) {
+    std::vector<std::string> statements;
+    std::string terminator = ";";
+    std::string current;
+    size_t i = 0;
+    auto flush = [&] {
+        std::string statement = Trim(current);
+        current.clear();
+        if (statement.empty()) return;
+        // "SET TERM <new> <old>" only changes the terminator.
+        const std::vector<std::string> words = LeadingWords(statement, 2);
+        if (words.size() == 2 && words[0] == "SET" && words[1] == "TERM") {
+            std::string upper = statement;
+            std::transform(upper.begin(), upper.end(), upper.begin(),
+                           [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+            const size_t at = upper.find("TERM") + 4;
+            const std::string rest = Trim(std::string_view(statement).substr(at));
+            const size_t space = rest.find_first_of(" \t\r\n");
+            terminator = rest.substr(0, space);
+            if (terminator.empty()) throw EKestError("SET TERM without a terminator");
+            return;
+        }
+        statements.push_back(std::move(statement));
+    };
+    while (i < script.size()) {
+        const char c = script[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = script.find(c, i + 1);
+            const size_t stop = end == std::string_view::npos ? script.size() : end + 1;
+            current.append(script.substr(i, stop - i));
+            i = stop;
+        } else if (script.substr(i, 2) == "--") {
+            const size_t end = script.find('\n', i);
+            const size_t stop = end == std::string_view::npos ? script.size() : end;
+            current.append(script.substr(i, stop - i));
+            i = stop;
+        } else if (script.substr(i, 2) == "/*") {
+            const size_t end = script.find("*/", i + 2);
+            const size_t stop = end == std::string_view::npos ? script.size() : end + 2;
+            current.append(script.substr(i, stop - i));
+            i = stop;
+        } else if (script.substr(i, terminator.size()) == terminator) {
+            i += terminator.size();
+            flush();
+        } else {
+            current += c;
+            ++i;
+        }
+    }
+    // A last statement without terminator still runs, unless it is only a comment.
+    const std::vector<std::string> words = LeadingWords(current, 1);
+    if (!words.empty()) {
+        flush();
+    }
+    return statements;
+}
+
+void ExecuteScript(TFbDatabase& database, std::string_view script) {
+    const std::vector<std::string> statements = SplitSqlScript(script);
+    TFbTransaction data(database, TFbTransactionKind::ftReadWrite);
+    for (size_t n = 0; n < statements.size(); ++n) {
+        const std::string& statement = statements[n];
+        const std::vector<std::string> words = LeadingWords(statement, 2);
+        if (words.empty()) continue;  // only comments
+        try {
+            if (words[0] == "COMMIT") {
+                data.Commit();
+                data.Restart();
+            } else if (IsSchemaStatement(words)) {
+                // Schema changes take effect at commit; later statements need them.
+                data.Commit();
+                {
+                    TFbTransaction schema(database, TFbTransactionKind::ftReadWrite);
+                    ExecuteSql(database, schema, statement);
+                    schema.Commit();
+                }
+                data.Restart();
+            } else {
+                ExecuteSql(database, data, statement);
+            }
+        } catch (const EKestError& error) {
+            throw EKestError(std::string(error.what()) + "\nin statement " + std::to_string(n + 1) +
+                             ": " + FirstLine(statement));
+        }
+    }
+    data.Commit();
+}
+
+void CreateDatabase(const std::filesystem::path& path, std::string_view script) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+        throw EKestError("The database file \"" + path.string() + "\" exists already");
+    }
+    TFbConnectParams params;
+    params.Database = path.string();
+    TFbDatabase database(params);
+    database.Create();
+    try {
+        ExecuteScript(database, script);
+    } catch (...) {
+        database.Disconnect();
+        std::filesystem::remove(path, error);
+        throw;
+    }
+    database.Disconnect();
+}
+
+}  // namespace kl

@@ -1,0 +1,1 @@
+-- demo project: filled in below
