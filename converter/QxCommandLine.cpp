@@ -1,0 +1,87 @@
+#include "converter/QxCommandLine.h"
+
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "common/Cp1252.h"
+#include "common/FileUtil.h"
+#include "common/KestError.h"
+#include "converter/QuenbyXHTML.h"
+#include "converter/QxOptionNames.h"
+
+namespace kl {
+namespace {
+
+void PrintHelp(std::ostream& out, const TQxBase& converter) {
+    out << "Usage: rtf2xhtml [--set Name=Value]... [FILE | -]\n"
+           "Converts the RTF text of FILE (standard input when FILE is - or missing)\n"
+           "to XHTML/HTML on standard output; log lines go to standard error.\n"
+           "Exit status 0, or 1 when the conversion logged an error.\n"
+           "\n"
+           "  --set Name=Value   set an option (may be repeated); nested options as\n"
+           "                     OptionsHead.DocumentTitle=..., enumerations by value\n"
+           "                     name (DocumentType=dtHTML_401_Strict), sets as comma\n"
+           "                     lists (HyperlinkOptions=[hoUseHyperlinkList,hoRequireHTTP]);\n"
+           "                     list options get one line per --set\n"
+           "                     (--set \"HyperlinkList=Home page=index.html\"),\n"
+           "                     an empty value empties the list\n"
+           "  --help             this text\n"
+           "\n"
+           "Options and their current values:\n"
+        << DescribeOptions(converter);
+}
+
+}  // namespace
+
+int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+    TKWQuenbyXHTML converter;
+    bool errorLogged = false;
+    converter.OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
+        if (level >= logError) errorLogged = true;
+        err << EnumName(level) << ": " << Cp1252ToUtf8(text) << '\n';
+    };
+    std::string file;
+    bool haveFile = false;
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a == "--help" || a == "-h") {
+                PrintHelp(out, converter);
+                return 0;
+            }
+            std::string assignment;
+            if (a == "--set") {
+                if (i + 1 >= args.size()) throw EKestError("--set needs Name=Value");
+                assignment = args[++i];
+            } else if (a.starts_with("--set=")) {
+                assignment = a.substr(6);
+            } else if (a.size() > 1 && a[0] == '-') {
+                throw EKestError("Unknown argument \"" + a + "\" (try --help)");
+            } else {
+                if (haveFile) throw EKestError("Only one input file may be given");
+                file = a;
+                haveFile = true;
+                continue;
+            }
+            const auto eq = assignment.find('=');
+            if (eq == std::string::npos) throw EKestError("--set needs Name=Value, not \"" + assignment + "\"");
+            SetOptionByName(converter, assignment.substr(0, eq), assignment.substr(eq + 1));
+        }
+        std::string rtf;
+        if (!haveFile || file == "-") {
+            rtf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            rtf = ReadFileBytes(file);
+        }
+        out << converter.Convert(rtf);
+        out.flush();
+    } catch (const std::exception& e) {
+        err << "rtf2xhtml: " << e.what() << '\n';
+        return 1;
+    }
+    return errorLogged ? 1 : 0;
+}
+
+}  // namespace kl

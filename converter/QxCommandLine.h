@@ -1,0 +1,18 @@
+// The rtf2xhtml tool: RTF file (or standard input) in, conversion out.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kl {
+
+// Runs the tool with `args` (without the program name). Reads the RTF file
+// named by the one non-option argument ("-" or none: `in`), writes the
+// conversion to `out` and the converter's log lines to `err`. Returns 0, or
+// 1 when the command line is wrong, the file cannot be read or the
+// conversion logged an error.
+[[nodiscard]] int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in,
+                               std::ostream& out, std::ostream& err);
+
+}  // namespace kl
