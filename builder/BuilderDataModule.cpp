@@ -1,0 +1,56 @@
+#include "builder/BuilderDataModule.h"
+
+#include "builder/QuenbyAdapter.h"
+#include "builder/klLogging.h"
+#include "builder/kwloomzb.h"
+#include "converter/QuenbyXHTML.h"
+#include "db/ProjectFolders.h"
+
+namespace kl {
+
+TBDM::TBDM() {
+    TFbConnectParams params;
+    params.Database = std::string(kDatabasePath);
+    params.CharSet = "NONE";
+    params.Role.clear();
+    params.Dialect = 3;
+    params.Provider = TFbProvider::fpEmbedded;
+    FDatabase = std::make_unique<TFbDatabase>(params);
+}
+
+TBDM::~TBDM() {
+    // The builder and its factory refer to the connection and converter.
+    FBuilder.reset();
+    FTransaction.reset();
+    FDatabase.reset();
+}
+
+void TBDM::Run(int32_t projectId, const std::string& folder) {
+    FConverter = std::make_unique<TKWQuenbyXHTML>();
+    ConfigureBuilderConverter(*FConverter);
+    FConverterPort = std::make_unique<TQuenbyBuilderConverter>(*FConverter);
+
+    LogStep("Connect");
+    FDatabase->Connect();
+    FTransaction = std::make_unique<TFbTransaction>(*FDatabase, TFbTransactionKind::ftReadOnlySnapshot);
+
+    FBuilder = std::make_unique<TKWLoomzBuilder>();
+    FBuilder->SetConverter(FConverterPort.get());
+
+    LogStep("Configure");
+    FBuilder->SetDatabase(FDatabase.get());
+    FBuilder->SetTransaction(FTransaction.get());
+    FBuilder->SetProjectId(projectId);
+    FBuilder->SetProjectFolder(folder);
+    FBuilder->CreateFactory();
+
+    LogStep("Load");
+    FBuilder->Factory()->Load();
+
+    LogStep("Build");
+    FBuilder->Factory()->Build();
+
+    FBuilder->ReleaseModel();
+}
+
+}  // namespace kl

@@ -1,0 +1,57 @@
+#include "builder/BuilderProgram.h"
+
+#include <charconv>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "builder/BuilderDataModule.h"
+#include "builder/klLogging.h"
+
+namespace kl {
+namespace {
+constexpr const char* kUsage =
+    "Usage: LoomzBuilder <project id> \"<project folder>\"\n"
+    "Builds the site of a project from ../db/KestLoomz.gdb (relative to the working folder)\n"
+    "into the project folder.";
+}  // namespace
+
+std::optional<int32_t> ParseProjectId(const std::string& text) noexcept {
+    if (text.empty()) return std::nullopt;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (*first == '+') ++first;
+    int32_t value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || first == last) return std::nullopt;
+    return value;
+}
+
+int RunLoomzBuilder(int argc, const char* const* argv) {
+    EnableConsoleLog();
+    SetSlowLog(true);
+    try {
+        LogStep("CreateForm");
+        TBDM dataModule;
+
+        if (argc != 3 || argv[2][0] == '\0') {
+            std::cerr << kUsage << std::endl;
+            return 1;
+        }
+        const std::string folder = argv[2];
+        const std::optional<int32_t> projectId = ParseProjectId(argv[1]);
+        if (!projectId) {
+            std::cerr << "\"" << argv[1] << "\" is not a valid project id (a whole number from "
+                      << INT32_MIN << " to " << INT32_MAX << ")" << std::endl;
+            return 1;
+        }
+        dataModule.Run(*projectId, folder);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return 0;
+}
+
+}  // namespace kl

@@ -1,0 +1,159 @@
+#include "builder/BuilderText.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/Cp1252.h"
+#include "common/StringList.h"
+
+namespace kl {
+namespace {
+inline unsigned char Fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+std::string TwoDigits(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+std::string DatePart(const TDateTimeParts& p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+    return buf;
+}
+}  // namespace
+
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) noexcept {
+    if (needle.empty() || text.size() < needle.size()) return std::string_view::npos;
+    const unsigned char first = Fold(static_cast<unsigned char>(needle[0]));
+    const std::size_t last = text.size() - needle.size();
+    for (std::size_t i = from; i <= last; ++i) {
+        if (Fold(static_cast<unsigned char>(text[i])) != first) continue;
+        std::size_t k = 1;
+        while (k < needle.size() && Fold(static_cast<unsigned char>(text[i + k])) ==
+                                        Fold(static_cast<unsigned char>(needle[k])))
+            ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+bool ReplaceNoCase(std::string& text, std::string_view placeholder, std::string_view replacement) {
+    std::size_t pos = FindNoCase(text, placeholder);
+    if (pos == std::string::npos) return false;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t done = 0;
+    while (pos != std::string::npos) {
+        out.append(text, done, pos - done);
+        out.append(replacement);
+        done = pos + placeholder.size();
+        pos = FindNoCase(text, placeholder, done);
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
+    return true;
+}
+
+bool ReplaceExact(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) return false;
+    std::size_t pos = text.find(from);
+    if (pos == std::string::npos) return false;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t done = 0;
+    while (pos != std::string::npos) {
+        out.append(text, done, pos - done);
+        out.append(to);
+        done = pos + from.size();
+        pos = text.find(from, done);
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
+    return true;
+}
+
+std::string HtmlEncode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 128) {
+            out += ch;
+        } else if (b == 153) {
+            out += "&#8482;";
+        } else {
+            out += "&#" + std::to_string(b) + ";";
+        }
+    }
+    return out;
+}
+
+std::string XmlEncode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        switch (ch) {
+            case '&': out += "&amp;"; continue;
+            case '<': out += "&lt;"; continue;
+            case '>': out += "&gt;"; continue;
+            case '"': out += "&quot;"; continue;
+            default: break;
+        }
+        if (b < 32 && ch != '\t' && ch != '\r' && ch != '\n') continue;
+        if (b < 128) {
+            out += ch;
+        } else {
+            out += "&#" + std::to_string(static_cast<unsigned>(Cp1252ToUnicode(b))) + ";";
+        }
+    }
+    return out;
+}
+
+std::string FormatDate(TDateTime value) { return DatePart(DecodeDateTime(value)); }
+
+std::string FormatDateTimeMinutes(TDateTime value) {
+    const auto p = DecodeDateTime(value);
+    return DatePart(p) + " " + TwoDigits(p.hour) + ":" + TwoDigits(p.minute);
+}
+
+std::string FormatTimeMinutes(TDateTime value) {
+    const auto p = DecodeDateTime(value);
+    return TwoDigits(p.hour) + ":" + TwoDigits(p.minute);
+}
+
+std::string FormatDateTimeDashed(TDateTime value) {
+    const auto p = DecodeDateTime(value);
+    return DatePart(p) + "T" + TwoDigits(p.hour) + "-" + TwoDigits(p.minute) + "-" +
+           TwoDigits(p.second);
+}
+
+std::string FormatFeedTime(TDateTime local, int offsetMinutes) {
+    const auto p = DecodeDateTime(local);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d.%03d", DatePart(p).c_str(), p.hour,
+                  p.minute, p.second, p.millisecond);
+    std::string out = buf;
+    if (offsetMinutes == 0) return out + "Z";
+    out += offsetMinutes > 0 ? "+" : "-";
+    const int a = std::abs(offsetMinutes);
+    return out + TwoDigits(a / 60) + ":" + TwoDigits(a % 60);
+}
+
+std::string TrimText(std::string_view text) { return std::string(Trim(text)); }
+
+std::string ExtractFileName(std::string_view path) {
+    const auto slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string LowerExtension(std::string_view path) {
+    const std::string name = ExtractFileName(path);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : AsciiLower(name.substr(dot));
+}
+
+}  // namespace kl

@@ -1,0 +1,38 @@
+#include "builder/QuenbyAdapter.h"
+
+#include "converter/QuenbyXHTML.h"
+
+namespace kl {
+
+void TQuenbyBuilderConverter::SetHyperlinkList(const std::string& text) {
+    FConverter.HyperlinkList().SetText(text);
+}
+
+std::string TQuenbyBuilderConverter::Convert(const std::string& rtf) { return FConverter.Convert(rtf); }
+
+void TQuenbyBuilderConverter::SetPageHead(const std::string& title, const std::string& headTags,
+                                          const std::string& description,
+                                          const std::string& keywords) {
+    TQxOptionsHead& head = FConverter.OptionsHead();
+    head.SetDocumentTitle(title);
+    head.HeadTags().SetText(headTags);
+    head.SetMetaDescription(description);
+    head.SetMetaKeywords(keywords);
+}
+
+std::string TQuenbyBuilderConverter::HeadText() { return FConverter.HeadText(); }
+
+std::string TQuenbyBuilderConverter::FootText() { return FConverter.FootText(); }
+
+void ConfigureBuilderConverter(TKWQuenbyXHTML& converter) {
+    converter.SetDocumentType(dtXHTML_10_Transitional);
+    converter.SetConvertHyperlinks(true);
+    converter.SetHyperlinkOptions(THyperlinkOptions{hoUseHyperlinkList});
+    converter.OptionsHead().SetAddOuterHTML(false);
+    TQxOptionsOptimize& optimize = converter.OptionsOptimize();
+    optimize.SetIncludeDefaultFontStyle(true);
+    optimize.SetDefaultFontName("Arial,Helvetica,sans-serif");
+    optimize.SetDefaultFontSize(10);
+}
+
+}  // namespace kl

@@ -1,0 +1,24 @@
+// The builder's console log: plain lines on standard output, one per call,
+// written only after EnableConsoleLog. Failure lines go to standard output
+// too (the caller reads one stream); the run's final failure message goes
+// to standard error from main().
+#pragma once
+
+#include <string_view>
+
+namespace kl {
+
+// Switches console output on (it starts off, so library users stay quiet).
+void EnableConsoleLog();
+// When on, LogStep pauses 100 ms before its line so a watcher can follow.
+void SetSlowLog(bool on);
+[[nodiscard]] bool SlowLog();
+
+// Writes one line (flushed at once).
+void Log(std::string_view text);
+// Pauses 100 ms when SlowLog is on, then writes the line.
+void LogStep(std::string_view text);
+// Writes a failure line ("Part" + n + " " + message, "Build failed " + message).
+void LogError(std::string_view text);
+
+}  // namespace kl

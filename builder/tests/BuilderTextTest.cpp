@@ -1,0 +1,101 @@
+// Placeholder replacement, HTML/XML encodings and the date formats.
+#include "builder/BuilderText.h"
+
+#include <gtest/gtest.h>
+
+namespace kl {
+namespace {
+
+TEST(BuilderTextTest, ReplaceNoCaseReplacesEveryOccurrenceOnceAsPlainText) {
+    static const struct {
+        const char* title;
+        const char* text;
+        const char* placeholder;
+        const char* replacement;
+        const char* expected;
+    } kCases[] = {
+        {"every occurrence, any case", "a %Name% b %NAME% c %name%", "%NAME%", "X", "a X b X c X"},
+        {"replacement is not scanned again", "%A%", "%A%", "%A%%A%", "%A%%A%"},
+        {"adjacent occurrences", "%A%%A%", "%a%", "1", "11"},
+        {"no occurrence", "plain text", "%A%", "X", "plain text"},
+        {"empty replacement removes", "x%A%y", "%A%", "", "xy"},
+        {"overlap resolved left to right", "%%A%%", "%A%", "-", "%-%"},
+        {"bytes above 127 compared exactly", "\xC9%A%\xE9", "%a%", "<b>", "\xC9<b>\xE9"},
+        {"placeholder longer than text", "%A", "%A%", "X", "%A"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        std::string text = c.text;
+        ReplaceNoCase(text, c.placeholder, c.replacement);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST(BuilderTextTest, HtmlEncodeLeavesAsciiAndEncodesHighBytes) {
+    static const struct {
+        const char* text;
+        const char* expected;
+    } kCases[] = {
+        {"Q&A <b>", "Q&A <b>"},                      // markup characters pass through
+        {"caf\xE9", "caf&#233;"},                    // e acute
+        {"Brand\x99", "Brand&#8482;"},               // trade mark sign of Windows-1252
+        {"\x80\x96\xFF", "&#128;&#150;&#255;"},      // other high bytes keep their value
+        {"", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(HtmlEncode(c.text), c.expected);
+    }
+}
+
+TEST(BuilderTextTest, XmlEncodeEscapesMarkupMapsWindowsBytesAndDropsControls) {
+    static const struct {
+        std::string text;
+        const char* expected;
+    } kCases[] = {
+        {"Q&A <b>\"x\"", "Q&amp;A &lt;b&gt;&quot;x&quot;"},
+        {"\x80 \x96 \x99", "&#8364; &#8211; &#8482;"},  // Windows-1252 meanings
+        {"\xE9\xA0", "&#233;&#160;"},
+        {std::string("a\x01\x1F" "b\tc\r\n", 8), "ab\tc\r\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(XmlEncode(c.text), c.expected);
+    }
+}
+
+TEST(BuilderTextTest, DateFormats) {
+    const TDateTime t = EncodeDateTime(2024, 3, 7, 9, 5, 4, 32);
+    EXPECT_EQ(FormatDate(t), "2024-03-07");
+    EXPECT_EQ(FormatDateTimeMinutes(t), "2024-03-07 09:05");
+    EXPECT_EQ(FormatTimeMinutes(t), "09:05");
+    EXPECT_EQ(FormatDateTimeDashed(t), "2024-03-07T09-05-04");
+    EXPECT_EQ(FormatDate(0), "1899-12-30");  // the date of a missing file
+
+    static const struct {
+        int offset;
+        const char* expected;
+    } kOffsets[] = {
+        {0, "2024-03-07T09:05:04.032Z"},
+        {60, "2024-03-07T09:05:04.032+01:00"},
+        {330, "2024-03-07T09:05:04.032+05:30"},
+        {-300, "2024-03-07T09:05:04.032-05:00"},
+        {-570, "2024-03-07T09:05:04.032-09:30"},
+    };
+    for (const auto& c : kOffsets) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(FormatFeedTime(t, c.offset), c.expected);
+    }
+}
+
+TEST(BuilderTextTest, PathPieces) {
+    EXPECT_EQ(ExtractFileName("C:\\Files\\setup.exe"), "setup.exe");
+    EXPECT_EQ(ExtractFileName("/srv/files/a.zip"), "a.zip");
+    EXPECT_EQ(ExtractFileName("plain"), "plain");
+    EXPECT_EQ(LowerExtension("/x/LOGO.GIF"), ".gif");
+    EXPECT_EQ(LowerExtension("/x.d/noext"), "");
+    EXPECT_EQ(TrimText(std::string("\t\r\n a b \x01", 9)), "a b");
+}
+
+}  // namespace
+}  // namespace kl

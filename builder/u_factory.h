@@ -1,0 +1,83 @@
+// TWebFactory: the whole project in memory, loaded in ten steps, and the
+// build that writes pages and news feeds from it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "builder/ibuilder.h"
+#include "builder/u_images.h"
+#include "builder/u_template.h"
+#include "builder/u_webcollection.h"
+#include "builder/u_webfile.h"
+#include "builder/u_webitem.h"
+#include "builder/u_webitemlink.h"
+#include "builder/u_webpage.h"
+#include "builder/u_websnippet.h"
+
+namespace kl {
+
+class TWebFactory : public IFactory {
+public:
+    // `builder` supplies every setting and must outlive the factory.
+    explicit TWebFactory(ILoomzBuilder& builder);
+    ~TWebFactory() override;
+
+    void Load() override;
+    void Build() override;
+    void ShowHomePage() override;
+    void ReleaseModel() override;
+    [[nodiscard]] const TFileCollection& Files() const override { return FFiles; }
+
+    // RTF (text starting with "{") through the converter, anything else
+    // through HtmlEncode.
+    [[nodiscard]] std::string ConvertText(const std::string& text);
+    [[nodiscard]] static std::string HtmlEncode(const std::string& text);
+
+    // The first item link of exactly this collection and item, or nullptr.
+    [[nodiscard]] TWebItemLink* FindItemLink(TWebCollection& collection, TWebItem& item) const;
+    // Logs "look for " + name; the first template named exactly `name`, or nullptr.
+    [[nodiscard]] TWebTemplate* FindTemplateByName(const std::string& name);
+
+    // Header, each item's expansion and footer, each followed by CR LF.
+    [[nodiscard]] std::string RenderCollection(TWebCollection& collection, TWebTemplate& tmpl);
+    // One item through the template, its link groups replaced.
+    [[nodiscard]] std::string RenderItem(TWebItem& item, TWebTemplate& tmpl, TWebItemLink* link,
+                                         const TWebData* collection);
+    // A link group through its link template (empty when it has none).
+    [[nodiscard]] std::string RenderGroup(TWebLinkGroup& group);
+
+    // The model, for the build and for tests.
+    TWebPageCollection Pages;
+    TWebCollections Collections;
+    TStyledCollections StyledCollections;
+    TWebItemCollection Items;
+    TWebTemplateCollection Templates;
+    TWebSnippetCollection Snippets;
+    TImageCollection Images;
+    TWebItemLinkCollection ItemLinks;
+    TWebPage* HomePage = nullptr;
+    int32_t HomePageId = 0;
+    std::string ProjectName;
+    std::string RemoteRoot;
+
+    // Wires a new template's OnConvertText, a new item's OnFindTemplate and
+    // a new collection's OnFindItemLink to this factory.
+    void Attach(TWebTemplate& tmpl);
+    void Attach(TWebItem& item);
+    void Attach(TWebCollection& collection);
+
+private:
+    void BuildSteps();
+    void CheckPageNames() const;
+    void WriteAtomFeed(TStyledCollection& styled);
+    void WriteRdfFeed(TWebCollection& collection);
+    [[nodiscard]] std::string FeedPageName(const TWebCollection& collection) const;
+
+    ILoomzBuilder& FBuilder;
+    TFileCollection FFiles;
+    std::unordered_set<std::string> FMissingLinkTemplates;  // logged once each
+};
+
+}  // namespace kl

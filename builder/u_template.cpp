@@ -1,0 +1,89 @@
+#include "builder/u_template.h"
+
+#include "builder/BuilderText.h"
+#include "builder/u_webitem.h"
+#include "builder/u_webpage.h"
+#include "common/KestError.h"
+#include "common/StringList.h"
+
+namespace kl {
+
+void TWebTemplate::ApplyTemplate(const TWebData& data, const TWebData* collection,
+                                 const std::string& linkTitle) {
+    const auto convert = [this](const std::string& text) {
+        return OnConvertText ? OnConvertText(text) : HtmlEncode(text);
+    };
+    // Each placeholder is tested before its replacement is computed, so an
+    // item text that the body never shows is not converted.
+    const auto step = [this](std::string_view placeholder, const auto& make) {
+        if (FindNoCase(Output, placeholder) != std::string::npos)
+            ReplaceNoCase(Output, placeholder, make());
+    };
+    const std::string id = std::to_string(data.Id);
+    const bool dated = data.DateTime != 0;
+
+    Output = Body;
+    step("%ANCHOR%", [&] { return "<a name=\"item_" + id + "\"></a>"; });
+    step("%NAME%", [&] { return convert(data.Name); });
+    step("%VERSION%", [&] { return data.Version; });
+    step("%URL%", [&] { return data.Url; });
+    step("%LINK%", [&] {
+        return data.Url.empty() ? std::string()
+                                : "<a href=\"" + data.Url + "\" target=\"new\">" + data.Name + "</a>";
+    });
+    step("%ABSTRACT%", [&] { return convert(data.Abstract); });
+    step("%DATE%", [&] { return dated ? FormatDate(data.DateTime) : std::string(); });
+    step("%TIMESTAMP%", [&] { return dated ? FormatDateTimeMinutes(data.DateTime) : std::string(); });
+    step("%TIME%", [&] { return dated ? FormatTimeMinutes(data.DateTime) : std::string(); });
+    const TFileData& file = data.FileData;
+    if (!file.FileName().empty()) {
+        const std::string name = ExtractFileName(file.FileName());
+        step("%FILE_URL%", [&] { return "download/" + name; });
+        step("%FILE_NAME%", [&] { return name; });
+        step("%FILE_DATE%", [&] { return FormatDate(file.FileDate); });
+        step("%FILE_TIMESTAMP%", [&] { return FormatDateTimeMinutes(file.FileDate); });
+        step("%FILE_TIME%", [&] { return FormatTimeMinutes(file.FileDate); });
+        step("%FILE_SIZE%", [&] { return std::to_string(file.SizeKB); });
+    }
+    step("%TEXT%", [&] { return convert(data.Text); });
+    step("%HOME%", [&] {
+        return collection && collection->Page ? collection->Page->Name + "#item_" + id
+                                              : std::string();
+    });
+    step("%LINKTITLE%", [&] { return convert(linkTitle); });
+}
+
+TWebTemplate& TWebTemplateCollection::Add(const std::string& key,
+                                          std::unique_ptr<TWebTemplate> tmpl) {
+    TWebTemplate& ref = *tmpl;
+    FByKey.emplace(AsciiUpper(key), &ref);
+    FByName.emplace(ref.Name, &ref);
+    FItems.push_back(std::move(tmpl));
+    return ref;
+}
+
+TWebTemplate& TWebTemplateCollection::ByKey(const std::string& key) const {
+    const auto it = FByKey.find(AsciiUpper(key));
+    if (it == FByKey.end()) throw EKestError("Assertion fehlges");
+    return *it->second;
+}
+
+TWebTemplate* TWebTemplateCollection::FindByName(const std::string& name) const {
+    const auto it = FByName.find(name);
+    return it == FByName.end() ? nullptr : it->second;
+}
+
+std::string TWebTemplateCollection::RemoveTemplateNames(std::string text) const {
+    for (const auto& tmpl : FItems) {
+        if (tmpl->Name.starts_with('%')) ReplaceNoCase(text, tmpl->Name, "");
+    }
+    return text;
+}
+
+void TWebTemplateCollection::Clear() noexcept {
+    FByKey.clear();
+    FByName.clear();
+    FItems.clear();
+}
+
+}  // namespace kl

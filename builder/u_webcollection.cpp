@@ -1,0 +1,50 @@
+#include "builder/u_webcollection.h"
+
+#include "builder/BuilderText.h"
+#include "builder/u_template.h"
+#include "common/KestError.h"
+
+namespace kl {
+
+bool TWebCollection::Contains(const TWebItem* item) const { return FMembers.contains(item); }
+
+void TWebCollection::AddItem(TWebItem& item) {
+    Items.push_back(&item);
+    FMembers.insert(&item);
+}
+
+TWebCollection& TWebCollections::Add(std::unique_ptr<TWebCollection> collection) {
+    TWebCollection& ref = *collection;
+    FById.emplace(ref.Data.Id, &ref);
+    FItems.push_back(std::move(collection));
+    return ref;
+}
+
+TWebCollection& TWebCollections::getItem(int32_t id) const {
+    const auto it = FById.find(id);
+    if (it == FById.end()) throw EKestError("Assertion fehlges");
+    return *it->second;
+}
+
+void TWebCollections::Clear() noexcept {
+    FById.clear();
+    FItems.clear();
+}
+
+TStyledCollection& TStyledCollections::Add(TWebCollection& collection, TWebTemplate& tmpl) {
+    auto styled = std::make_unique<TStyledCollection>();
+    styled->Collection = &collection;
+    styled->Template = &tmpl;
+    FItems.push_back(std::move(styled));
+    return *FItems.back();
+}
+
+std::string TStyledCollections::Replace(std::string text) const {
+    for (const auto& styled : FItems) {
+        ReplaceNoCase(text, "%" + styled->Collection->Code + "_" + styled->Template->Name + "%",
+                      styled->Text);
+    }
+    return text;
+}
+
+}  // namespace kl

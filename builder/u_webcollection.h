@@ -1,0 +1,77 @@
+// Web collections (items shown together, sorted) and styled collections
+// (a collection paired with a template that renders it).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "builder/u_webitem.h"
+
+namespace kl {
+
+class TWebTemplate;
+class TWebItemLink;
+
+class TWebCollection {
+public:
+    std::string Code;               // trimmed
+    std::vector<TWebItem*> Items;   // sorted order; not owned
+    uint8_t SortBy = 0;             // 0 sequence, 1 name, 2 date
+    bool SortDescending = false;
+    TWebData Data;
+    // The references of (collection, item), or nullptr (the factory's FindItemLink).
+    std::function<TWebItemLink*(TWebCollection& collection, TWebItem& item)> OnFindItemLink;
+
+    // True when `item` is one of Items (constant time).
+    [[nodiscard]] bool Contains(const TWebItem* item) const;
+    void AddItem(TWebItem& item);
+
+private:
+    std::unordered_set<const TWebItem*> FMembers;
+};
+
+// Owns the collections, in load order.
+class TWebCollections {
+public:
+    // Appends the collection (its Data.Id must be set: lookups index it).
+    TWebCollection& Add(std::unique_ptr<TWebCollection> collection);
+    // First collection whose Data.Id is `id`; throws EKestError("Assertion fehlges").
+    [[nodiscard]] TWebCollection& getItem(int32_t id) const;
+
+    [[nodiscard]] std::size_t Count() const noexcept { return FItems.size(); }
+    [[nodiscard]] TWebCollection& operator[](std::size_t i) const { return *FItems[i]; }
+    void Clear() noexcept;
+
+private:
+    std::vector<std::unique_ptr<TWebCollection>> FItems;
+    std::unordered_map<int32_t, TWebCollection*> FById;
+};
+
+struct TStyledCollection {
+    TWebCollection* Collection = nullptr;  // not owned
+    TWebTemplate* Template = nullptr;      // not owned
+    std::string Text;                      // the rendered collection
+};
+
+// Owns the styled collections, in load order.
+class TStyledCollections {
+public:
+    TStyledCollection& Add(TWebCollection& collection, TWebTemplate& tmpl);
+    // Replaces "%" + Code + "_" + template Name + "%" (case ignored) by the
+    // styled collection's Text, for each styled collection in order.
+    [[nodiscard]] std::string Replace(std::string text) const;
+
+    [[nodiscard]] std::size_t Count() const noexcept { return FItems.size(); }
+    [[nodiscard]] TStyledCollection& operator[](std::size_t i) const { return *FItems[i]; }
+    void Clear() noexcept { FItems.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TStyledCollection>> FItems;
+};
+
+}  // namespace kl

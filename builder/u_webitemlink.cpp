@@ -1,0 +1,50 @@
+#include "builder/u_webitemlink.h"
+
+#include "builder/u_webcollection.h"
+#include "builder/u_webitem.h"
+
+namespace kl {
+
+TWebLinkGroup::TWebLinkGroup(TWebCollection& collection, TWebTemplate* tmpl)
+    : Collection(&collection), Placeholder("%" + collection.Code + "_LINKS%"), Template(tmpl) {}
+
+void TWebLinkGroup::AddTarget(const std::string& linkInfo, TWebItem& item) {
+    if (!FTargetItems.insert(&item).second) return;
+    Targets.emplace_back(linkInfo, &item);
+}
+
+void TWebItemLink::Add(std::unique_ptr<TWebCollectionItem> entry) {
+    TWebCollectionItem& e = *entry;
+    Entries.push_back(std::move(entry));
+    TWebLinkGroup* group = nullptr;
+    if (const auto it = FGroupOf.find(e.Collection); it != FGroupOf.end()) {
+        group = it->second;
+    } else {
+        const std::string placeholder = "%" + e.Collection->Code + "_LINKS%";
+        TWebTemplate* tmpl = e.Item->OnFindTemplate ? e.Item->OnFindTemplate(placeholder) : nullptr;
+        Groups.push_back(std::make_unique<TWebLinkGroup>(*e.Collection, tmpl));
+        group = Groups.back().get();
+        FGroupOf.emplace(e.Collection, group);
+    }
+    group->AddTarget(e.LinkInfo, *e.Item);
+}
+
+TWebItemLink& TWebItemLinkCollection::Add(std::unique_ptr<TWebItemLink> link) {
+    TWebItemLink& ref = *link;
+    FByPair.emplace(std::make_pair(ref.Collection, ref.Item), &ref);
+    FItems.push_back(std::move(link));
+    return ref;
+}
+
+TWebItemLink* TWebItemLinkCollection::Find(const TWebCollection* collection,
+                                           const TWebItem* item) const {
+    const auto it = FByPair.find({collection, item});
+    return it == FByPair.end() ? nullptr : it->second;
+}
+
+void TWebItemLinkCollection::Clear() noexcept {
+    FByPair.clear();
+    FItems.clear();
+}
+
+}  // namespace kl
