@@ -185,14 +185,12 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     }
     const bool linkStyled = (props.Style & kStyleUnderline) && props.Color == "#0000ff";
     if (!props.Hyperlink.empty()) {
-        // A HYPERLINK field's result: link it to the field's address; the
-        // link styling Word gives such text must not make a second link.
+        // A HYPERLINK field's result: linked to the field's address and, like
+        // any detected link, without its link styling (so no second link).
         run.SetText(Cp1252ToUtf16(LinkStartTag(props.Hyperlink)) + run.GetText() + u"</a>");
         props.Hyperlink.clear();
-        if (linkStyled) {
-            props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
-            props.Color.clear();
-        }
+        props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
+        props.Color.clear();
     } else if (convertHyperlinks_ && linkStyled) {
         MakeHyperlink(run);
         props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
