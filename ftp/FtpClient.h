@@ -1,0 +1,147 @@
+// TFtpClient: a blocking FTP client over POSIX sockets (IPv4 and IPv6).
+//
+// Every wait on the network is bounded by a timeout and runs `OnIdle` every
+// `IdleIntervalMs`, so a GUI can keep its event loop alive while the client
+// blocks. Failures throw EFtpError (or a subclass); the last reply stays
+// readable through LastReply() afterwards.
+#pragma once
+
+#include "common/KestError.h"
+#include "ftp/FtpListParser.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kl {
+
+class EFtpError : public EKestError {
+public:
+    using EKestError::EKestError;
+};
+// The server answered with an error code.
+class EFtpReplyError : public EFtpError {
+public:
+    EFtpReplyError(int code, const std::string& text) : EFtpError(text), Code(code) {}
+    int Code;
+};
+// The server closed the control connection in an orderly way.
+class EFtpConnClosedGracefully : public EFtpError {
+public:
+    using EFtpError::EFtpError;
+};
+// A wait for the server ran out.
+class EFtpTimeout : public EFtpError {
+public:
+    using EFtpError::EFtpError;
+};
+// Get without overwrite onto an existing local file.
+class EFtpFileExists : public EFtpError {
+public:
+    using EFtpError::EFtpError;
+};
+
+enum class TFtpTransferType { ftASCII, ftBinary };
+enum class TWorkMode { wmRead, wmWrite };
+
+struct TFtpReply {
+    int Code = 0;
+    std::string Text;  // the reply's lines without their codes, joined by "\n"
+};
+
+class TFtpClient {
+public:
+    TFtpClient();
+    ~TFtpClient();
+    TFtpClient(const TFtpClient&) = delete;
+    TFtpClient& operator=(const TFtpClient&) = delete;
+
+    // Settings, read by Connect().
+    std::string Host;
+    int Port = 21;
+    std::string Username;  // empty logs in as "anonymous"
+    std::string Password;
+    bool Passive = true;   // EPSV, falling back to PASV; false: EPRT, falling back to PORT
+    TFtpTransferType TransferType = TFtpTransferType::ftBinary;
+    int ConnectTimeoutMs = 15000;
+    int ReadTimeoutMs = 60000;  // longest silence of the server on any wait
+    int IdleIntervalMs = 50;
+
+    // Called while the client waits on the network.
+    std::function<void()> OnIdle;
+    // Work notifications of every transfer, listings included; `count` is
+    // the number of bytes moved so far.
+    std::function<void(TWorkMode mode, int64_t expectedSize)> OnWorkBegin;
+    std::function<void(TWorkMode mode, int64_t count)> OnWork;
+    std::function<void(TWorkMode mode)> OnWorkEnd;
+
+    // Connects, reads the greeting, logs in, reads the features and switches
+    // names to UTF-8 when the server offers it. On failure the connection is
+    // closed and the error thrown.
+    void Connect();
+    // QUIT (answer awaited briefly) and close; the socket is closed even when
+    // QUIT fails, the failure is then thrown.
+    void Disconnect();
+    [[nodiscard]] bool Connected() const noexcept;
+
+    [[nodiscard]] const TFtpReply& Greeting() const noexcept { return greeting_; }
+    [[nodiscard]] const TFtpReply& LoginReply() const noexcept { return loginReply_; }
+    [[nodiscard]] const TFtpReply& LastReply() const noexcept { return lastReply_; }
+    // Feature lines of the FEAT answer, trimmed ("MDTM", "MLST type*;size*;").
+    [[nodiscard]] const std::vector<std::string>& Features() const noexcept { return features_; }
+    [[nodiscard]] bool SupportsFeature(std::string_view name) const;
+
+    // Sends one command and returns the reply code; throws EFtpReplyError
+    // when the code is 400 or above. Commands holding CR, LF or NUL are
+    // refused before anything is sent.
+    int SendCmd(const std::string& command);
+
+    void ChangeDir(const std::string& dir);  // "CWD dir", ".." included
+    void ChangeDirUp();                      // "CDUP"
+    [[nodiscard]] std::string RetrieveCurrentDir();  // "PWD", quotes removed
+    void MakeDir(const std::string& dir);
+    void RemoveDir(const std::string& dir);
+    void Delete(const std::string& name);
+    void Rename(const std::string& from, const std::string& to);
+    // Size in bytes, or -1 when the server cannot tell.
+    [[nodiscard]] int64_t Size(const std::string& name);
+    // Modification time (UTC), or 0 when the server cannot tell.
+    [[nodiscard]] TDateTime FileDate(const std::string& name);
+    void SetTransferType(TFtpTransferType type);
+
+    // Uploads a local file under `remoteName` ("STOR": replaces, never appends).
+    void Put(const std::filesystem::path& localFile, const std::string& remoteName);
+    // Downloads into `localFile` ("RETR" from the start). An existing file
+    // throws EFtpFileExists unless `canOverwrite`; it is replaced only once
+    // the whole file has arrived.
+    void Get(const std::string& remoteName, const std::filesystem::path& localFile, bool canOverwrite);
+    // Detailed listing of the working folder (MLSD when offered, else LIST)
+    // into ListResult(). On failure ListResult() keeps the previous entries.
+    void List();
+    [[nodiscard]] const std::vector<TFtpListEntry>& ListResult() const noexcept { return listResult_; }
+    // Facts of one path (or the working folder when empty) through MLST;
+    // false when the server has no MLST or refuses.
+    [[nodiscard]] bool MlstEntry(const std::string& path, TFtpListEntry& out);
+
+    // Ends the transfer in progress (from OnIdle or a work notification) or,
+    // with none running, sends ABOR on its own.
+    void Abort();
+
+    // The server offers XSHA1, XMD5, XCRC or HASH with an algorithm we know.
+    [[nodiscard]] bool SupportsVerification() const;
+    // Compares the local file with the remote one over their whole length;
+    // throws when the server cannot compute its checksum.
+    [[nodiscard]] bool VerifyFile(const std::filesystem::path& localFile, const std::string& remoteName);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    TFtpReply greeting_, loginReply_, lastReply_;
+    std::vector<std::string> features_;
+    std::vector<TFtpListEntry> listResult_;
+};
+
+}  // namespace kl

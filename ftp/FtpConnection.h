@@ -1,0 +1,64 @@
+// TFtpConnection: every remote operation of the library as one call that
+// returns a result and logs, never throws.
+#pragma once
+
+#include "ftp/FtpInterfaces.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace kl {
+
+// Names on this system: local file names are UTF-8 (the native encoding of
+// Linux file systems), so "native" and UTF-8 coincide for remote names too.
+[[nodiscard]] std::string ToNativeName(const std::u16string& name);
+[[nodiscard]] std::u16string FromNativeName(const std::string& name);
+[[nodiscard]] std::filesystem::path ToLocalPath(const std::u16string& name);
+
+class TFtpConnection : public IFtpConnection {
+public:
+    TFtpConnection() = default;
+
+    void SetFtp(TFtpClient* client) override { ftp_ = client; }
+    [[nodiscard]] TFtpClient* GetFtp() const override { return ftp_; }
+    [[nodiscard]] TLogger* GetLogger() const override { return logger_; }
+    void SetLogger(TLogger* logger) override { logger_ = logger; }
+    void SetUseUTF8(bool value) override { useUtf8_ = value; }
+    [[nodiscard]] bool GetUseUTF8() const override { return useUtf8_; }
+
+    // Connects and logs in; logs the greeting and the login reply at Info,
+    // then changes to `initialDir` when given (its result is ignored).
+    bool Connect(const std::u16string& initialDir) override;
+    [[nodiscard]] bool Connected() override;
+    void Disconnect() override;
+    [[nodiscard]] bool SupportsVerification() override;
+    bool ChangeDir(const std::u16string& dir) override;
+    [[nodiscard]] std::u16string CurrentDir() override;
+    void Abort() override;
+    // Replaces the remote file. False when the upload failed or the server's
+    // checksum shows the uploaded copy differs.
+    bool Put(const std::u16string& localFile, const std::u16string& remoteFile) override;
+    // An existing local file is kept and counts as done. False when the
+    // download failed or its checksum differs (the bad copy is removed).
+    bool Get(const std::u16string& remoteFile, const std::u16string& localFile) override;
+    bool Delete(const std::u16string& remoteFile) override;
+    bool MakeDir(const std::u16string& dir) override;
+    bool RemoveDir(const std::u16string& dir) override;
+    bool Rename(const std::u16string& oldName, const std::u16string& newName) override;
+    void LogLastReply() override;
+
+    // True when the check passed or the server offers none.
+    bool VerifyTransfer(const std::u16string& remoteFile, const std::u16string& localFile);
+
+private:
+    bool Guarded(const std::function<void()>& action);
+    void Info(const std::u16string& text) const;
+    [[nodiscard]] std::string DirName(const std::u16string& dir) const;
+
+    TLogger* logger_ = nullptr;
+    TFtpClient* ftp_ = nullptr;
+    bool useUtf8_ = false;
+};
+
+}  // namespace kl

@@ -1,0 +1,346 @@
+#include "ftp/LoomzFtp.h"
+
+#include "common/Cp1252.h"
+#include "ftp/FtpBatchProcessing.h"
+#include "ftp/FtpClient.h"
+#include "ftp/FtpConnection.h"
+#include "ftp/FtpExtraFileData.h"
+#include "ftp/FtpSimpleLogger.h"
+#include "ftp/FtpTransferProgress.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
+namespace kl {
+namespace {
+
+const char* const kUsage =
+    "usage: loomz-ftp [options] put HOST[:PORT] REMOTE_DIR LOCAL_PATH...\n"
+    "       loomz-ftp [options] get HOST[:PORT] REMOTE_DIR TARGET_DIR NAME...\n"
+    "       loomz-ftp [options] ls  HOST[:PORT] REMOTE_DIR\n"
+    "       loomz-ftp [options] rm  HOST[:PORT] REMOTE_DIR NAME...\n"
+    "options: --active            active data connections (default: passive)\n"
+    "         --user U            account (default: anonymous)\n"
+    "         --password P        password (or the environment variable LOOMZ_FTP_PASSWORD)\n"
+    "         --timeout SECONDS   longest wait for the server (default 60)\n"
+    "         --verbose           log debug lines too\n";
+
+struct Options {
+    bool active = false, verbose = false;
+    std::string user, password;
+    int timeoutSeconds = 60;
+    std::string command, host, remoteDir;
+    int port = 21;
+    std::vector<std::string> rest;
+};
+
+bool ParseHostPort(const std::string& text, std::string& host, int& port) {
+    std::string h = text, p;
+    if (!h.empty() && h[0] == '[') {  // [::1]:2121
+        const auto close = h.find(']');
+        if (close == std::string::npos) return false;
+        if (close + 1 < h.size()) {
+            if (h[close + 1] != ':') return false;
+            p = h.substr(close + 2);
+        }
+        h = h.substr(1, close - 1);
+    } else if (const auto colon = h.rfind(':'); colon != std::string::npos && h.find(':') == colon) {
+        p = h.substr(colon + 1);
+        h = h.substr(0, colon);
+    }
+    if (h.empty()) return false;
+    host = h;
+    if (!p.empty()) {
+        if (p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+        port = std::stoi(p);
+        if (port < 1 || port > 65535) return false;
+    }
+    return true;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
+    std::size_t i = 0;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--active") o.active = true;
+        else if (a == "--verbose") o.verbose = true;
+        else if (a == "--user") {
+            if (!value(o.user)) return false;
+        } else if (a == "--password") {
+            if (!value(o.password)) return false;
+        } else if (a == "--timeout") {
+            std::string t;
+            if (!value(t)) return false;
+            if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(t) < 1) {
+                error = "--timeout needs a number of seconds";
+                return false;
+            }
+            o.timeoutSeconds = std::stoi(t);
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (args.size() - i < 3) {
+        error = "missing arguments";
+        return false;
+    }
+    o.command = args[i];
+    if (!ParseHostPort(args[i + 1], o.host, o.port)) {
+        error = "bad HOST[:PORT] \"" + args[i + 1] + "\"";
+        return false;
+    }
+    o.remoteDir = args[i + 2];
+    o.rest.assign(args.begin() + long(i) + 3, args.end());
+    const std::size_t need = o.command == "put" || o.command == "rm" ? 1 : o.command == "get" ? 2 : 0;
+    if (o.command != "put" && o.command != "get" && o.command != "ls" && o.command != "rm") {
+        error = "unknown command \"" + o.command + "\"";
+        return false;
+    }
+    if (o.rest.size() < need || (o.command == "ls" && !o.rest.empty())) {
+        error = "wrong number of arguments for " + o.command;
+        return false;
+    }
+    return true;
+}
+
+std::string FormatStatus(const TTransferStatus& s) {
+    std::ostringstream line;
+    const int secs = static_cast<int>(s.RemainingTime * 86400.0 + 0.5);
+    line << s.Percent << "% at " << std::fixed << std::setprecision(1) << double(s.RateKBps) / 10000.0
+         << " KB/sec. (remaining time: " << secs / 3600 << ':' << std::setw(2) << std::setfill('0')
+         << (secs / 60) % 60 << ':' << std::setw(2) << secs % 60 << ')';
+    return line.str();
+}
+
+class Session {
+public:
+    Session(const Options& o, std::ostream& out, std::ostream& err, bool progressLine)
+        : o_(o), out_(out), err_(err), progressLine_(progressLine), logger_(this) {
+        logger_.LogLevel = o.verbose ? logDebug : logInfo;
+        logger_.OnLog = [this](const void*, TLogLevel level, const std::u16string& msg) {
+            ClearProgress();
+            const char* prefix = level >= logError ? "error: " : level == logWarn ? "warning: " : "";
+            err_ << prefix << Utf16ToUtf8(msg) << '\n' << std::flush;
+        };
+        client_.Host = o.host;
+        client_.Port = o.port;
+        client_.Username = o.user;
+        client_.Password = o.password;
+        client_.Passive = !o.active;
+        client_.ReadTimeoutMs = o.timeoutSeconds * 1000;
+        client_.ConnectTimeoutMs = std::min(o.timeoutSeconds, 30) * 1000;
+        conn_->SetFtp(&client_);
+        conn_->SetLogger(&logger_);
+        for (auto* t : std::initializer_list<TFtpFileTransporter*>{&uploader_, &downloader_, &deleter_}) {
+            t->SetConnection(conn_);
+            t->SetFileProgress(fileProgress_);
+            t->SetFilesProgress(filesProgress_);
+        }
+        filesProgress_->SetOnProgress([this](const void*, int64_t pos, int64_t max) {
+            filesDone_ = pos;
+            filesTotal_ = max;
+        });
+        // Work notifications drive the per-file progress as the GUI does.
+        client_.OnWorkBegin = [this](TWorkMode mode, int64_t expected) {
+            if (mode == TWorkMode::wmWrite || expected > 0) fileProgress_->SetMaximum(expected);
+            fileProgress_->Start();
+        };
+        client_.OnWork = [this](TWorkMode, int64_t count) {
+            fileProgress_->SetPosition(count);
+            TTransferStatus s;
+            fileProgress_->GetStatus(count, s);
+            if (s.Changed) ShowProgress(s);
+        };
+        client_.OnWorkEnd = [this](TWorkMode) { fileProgress_->SetPosition(fileProgress_->GetMaximum()); };
+    }
+
+    ~Session() { ClearProgress(); }
+
+    int Run() {
+        logger_.Info(Utf8ToUtf16("Connecting to " + o_.host + ":" + std::to_string(o_.port) + " as " +
+                                 (o_.user.empty() ? std::string("anonymous") : o_.user)));
+        if (!conn_->Connect(u"")) {
+            logger_.Error(Utf8ToUtf16("Could not connect to " + o_.host));
+            return 1;
+        }
+        int status = 1;
+        if (conn_->ChangeDir(Utf8ToUtf16(o_.remoteDir))) {
+            if (o_.command == "put") status = Put();
+            else if (o_.command == "get") status = Get();
+            else if (o_.command == "ls") status = List();
+            else status = Remove();
+        }
+        ClearProgress();
+        conn_->Disconnect();
+        return status;
+    }
+
+private:
+    int Put() {
+        std::u16string paths;
+        for (const auto& p : o_.rest) paths += Utf8ToUtf16(p) + u"\n";
+        return uploader_.Upload(paths) ? 0 : 1;
+    }
+
+    // Sorts the given names into folders and files by the remote listing.
+    bool Classify(const std::vector<std::string>& names, std::u16string& dirs, std::u16string& files, int32_t& kb) {
+        try {
+            client_.List();
+        } catch (const std::exception& e) {
+            logger_.Error(Utf8ToUtf16(std::string("Cannot list the remote folder: ") + e.what()));
+            return false;
+        }
+        bool all = true;
+        for (const auto& name : names) {
+            bool found = false;
+            for (const auto& entry : client_.ListResult()) {
+                if (entry.FileName != name) continue;
+                const auto data = TExtraFileData::FromListEntry(entry);
+                (data->IsDirectory ? dirs : files) += data->Name + u"\n";
+                if (!data->IsDirectory) kb += static_cast<int32_t>(data->SizeKB());
+                found = true;
+                break;
+            }
+            if (!found) {
+                logger_.Error(Utf8ToUtf16("No such remote file or folder: " + name));
+                all = false;
+            }
+        }
+        return all;
+    }
+
+    bool Collect(TFtpFileCollector& collector, const std::vector<std::string>& names) {
+        std::u16string dirs, files;
+        int32_t kb = 0;
+        const bool all = Classify(names, dirs, files, kb);
+        collector.SetFtp(&client_);
+        collector.SetLogger(&logger_);
+        collector.SetTotalKB(kb);
+        try {
+            collector.Collect(dirs, files);
+        } catch (const std::exception& e) {
+            logger_.Error(Utf8ToUtf16(std::string("Cannot collect the remote files: ") + e.what()));
+            conn_->LogLastReply();
+            return false;
+        }
+        logger_.Info(Utf8ToUtf16(std::to_string(collector.Files().size()) + " files, " +
+                                 std::to_string(collector.Directories().size()) + " folders, " +
+                                 std::to_string(collector.GetTotalKB()) + " KB"));
+        return all;
+    }
+
+    int Get() {
+        const std::string target = o_.rest[0];
+        std::error_code ec;
+        std::filesystem::create_directories(target, ec);
+        if (ec) {
+            logger_.Error(Utf8ToUtf16("Cannot create \"" + target + "\": " + ec.message()));
+            return 1;
+        }
+        TFtpFileCollector collector;
+        const bool found = Collect(collector, {o_.rest.begin() + 1, o_.rest.end()});
+        if (collector.Files().empty() && collector.Directories().empty()) return found ? 0 : 1;
+        std::u16string dir = Utf8ToUtf16(target);
+        while (dir.size() > 1 && dir.back() == u'/') dir.pop_back();
+        downloader_.SetTargetDir(dir);
+        const bool ok = downloader_.Download(collector);
+        return ok && found ? 0 : 1;
+    }
+
+    int Remove() {
+        TFtpFileCollector collector;
+        const bool found = Collect(collector, o_.rest);
+        const bool ok = deleter_.Delete(collector);
+        return ok && found ? 0 : 1;
+    }
+
+    int List() {
+        try {
+            client_.List();
+        } catch (const std::exception& e) {
+            logger_.Error(Utf8ToUtf16(e.what()));
+            conn_->LogLastReply();
+            return 1;
+        }
+        for (const auto& e : client_.ListResult()) {
+            const char kind = e.ItemType == TFtpItemKind::ditDirectory         ? 'd'
+                              : e.ItemType == TFtpItemKind::ditFile            ? '-'
+                              : e.ItemType == TFtpItemKind::ditSymbolicLink    ? 'l'
+                              : e.ItemType == TFtpItemKind::ditSymbolicLinkDir ? 'L'
+                                                                               : '?';
+            char date[32] = "                ";
+            if (e.ModifiedDate != 0) {
+                const auto p = DecodeDateTime(e.ModifiedDate);
+                std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d", p.year, p.month, p.day, p.hour,
+                              p.minute);
+            }
+            out_ << kind << ' ' << std::setw(12) << std::setfill(' ') << (e.SizeAvail ? std::to_string(e.Size) : "-")
+                 << ' ' << date << ' ' << e.FileName;
+            if (!e.LinkTarget.empty()) out_ << " -> " << e.LinkTarget;
+            out_ << '\n';
+        }
+        return 0;
+    }
+
+    void ShowProgress(const TTransferStatus& s) {
+        if (!progressLine_) return;
+        err_ << "\r\033[K[" << filesDone_ << '/' << filesTotal_ << "] " << FormatStatus(s) << std::flush;
+        progressShown_ = true;
+    }
+
+    void ClearProgress() {
+        if (!progressShown_) return;
+        err_ << "\r\033[K" << std::flush;
+        progressShown_ = false;
+    }
+
+    const Options& o_;
+    std::ostream& out_;
+    std::ostream& err_;
+    bool progressLine_;
+    bool progressShown_ = false;
+    int64_t filesDone_ = 0, filesTotal_ = 0;
+    TLogger logger_;
+    TFtpClient client_;
+    std::shared_ptr<TFtpConnection> conn_ = std::make_shared<TFtpConnection>();
+    std::shared_ptr<TProgressIndicator> fileProgress_ = std::make_shared<TProgressIndicator>();
+    std::shared_ptr<TProgressIndicator> filesProgress_ = std::make_shared<TProgressIndicator>();
+    TFtpFileUploader uploader_;
+    TFtpFileDownloader downloader_;
+    TFtpFileDeleter deleter_;
+};
+
+}  // namespace
+
+int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressLine) {
+    Options o;
+    std::string error;
+    if (!ParseArgs(args, o, error)) {
+        err << "loomz-ftp: " << error << '\n' << kUsage;
+        return 2;
+    }
+    if (o.password.empty())
+        if (const char* p = std::getenv("LOOMZ_FTP_PASSWORD")) o.password = p;
+    try {
+        Session session(o, out, err, progressLine);
+        return session.Run();
+    } catch (const std::exception& e) {
+        err << "loomz-ftp: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace kl

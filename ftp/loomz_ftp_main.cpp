@@ -1,0 +1,10 @@
+#include "ftp/LoomzFtp.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return kl::RunLoomzFtp(args, std::cout, std::cerr, ::isatty(2) != 0);
+}

@@ -1,0 +1,89 @@
+// Test fixtures: a real pyftpdlib server on 127.0.0.1 (or the scripted
+// hostile one), temp folders, and a connection wired to a recording logger.
+#pragma once
+
+#include "ftp/FtpClient.h"
+#include "ftp/FtpConnection.h"
+#include "ftp/FtpSimpleLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kl::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the temp folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    [[nodiscard]] const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Runs one of the Python servers in ftp/tests/ and reads the port it prints.
+// The server ends when this object closes its standard input.
+class ScriptServer {
+public:
+    explicit ScriptServer(const std::vector<std::string>& args);
+    ~ScriptServer();
+    ScriptServer(const ScriptServer&) = delete;
+    ScriptServer& operator=(const ScriptServer&) = delete;
+    [[nodiscard]] int Port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int stdinFd_ = -1;
+    int port_ = 0;
+};
+
+// Deterministic bytes of a given size (so corrupt copies show).
+[[nodiscard]] std::string TestBytes(std::size_t size, unsigned seed = 1);
+void WriteFile(const fs::path& path, const std::string& bytes);
+[[nodiscard]] std::string ReadFile(const fs::path& path);
+
+struct LogLine {
+    TLogLevel level;
+    std::string text;  // UTF-8
+};
+
+// A real FTP server serving Root(), with a client, a logger and a
+// connection ready to connect as "user".
+class FtpServerTest : public ::testing::Test {
+protected:
+    explicit FtpServerTest(std::vector<std::string> serverOptions = {});
+    void SetUp() override;
+    void TearDown() override;
+
+    // Connects the client as "user" (or anonymous with an empty user).
+    void ConnectClient(const std::string& user = "user");
+    [[nodiscard]] fs::path Root() const { return root_.Path(); }
+    [[nodiscard]] fs::path Local() const { return local_.Path(); }
+    [[nodiscard]] std::string Local(const std::string& name) const { return (local_.Path() / name).string(); }
+    // All log lines so far, one per line, "W " prefix for warnings, "E " errors, "D " debug.
+    [[nodiscard]] std::string LogText() const;
+    [[nodiscard]] bool Logged(const std::string& text) const;
+    void ClearLog() { log_.clear(); }
+
+    TempDir root_, local_;
+    std::vector<std::string> serverOptions_;
+    std::unique_ptr<ScriptServer> server_;
+    TFtpClient client_;
+    int ownerTag_ = 0;
+    TLogger logger_{&ownerTag_};
+    std::vector<LogLine> log_;
+    std::vector<const void*> senders_;
+    std::shared_ptr<TFtpConnection> conn_ = std::make_shared<TFtpConnection>();
+};
+
+}  // namespace kl::test

@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Real FTP server for the tests and the benchmark: pyftpdlib on 127.0.0.1.
+
+usage: ftp_server.py ROOT [--no-mlsd]
+Binds a free port, prints it on one line and serves ROOT to the user "user"
+(password "secret", every permission) and to anonymous (read only). Ends when
+its standard input closes, so a crashed test never leaves it behind.
+"""
+import logging
+import os
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    root = sys.argv[1]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("user", "secret", root, perm="elradfmwMT")
+    authorizer.add_anonymous(root)
+
+    class Handler(FTPHandler):
+        pass
+
+    Handler.authorizer = authorizer
+    Handler.banner = "KestLoomz test server ready."
+    if "--no-mlsd" in sys.argv:
+        Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+    logging.basicConfig(level=logging.ERROR)
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    server.max_cons = 64
+    print(server.address[1], flush=True)
+
+    def watch_stdin():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
