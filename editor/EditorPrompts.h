@@ -1,0 +1,38 @@
+// The editor's one path to the user: every message box, question and
+// dialog that waits for an answer goes through a TEditorPrompts, so tests can
+// put in answers instead of blocking on a window.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+#include "editor/DataSet.h"
+
+class QWidget;
+
+namespace kl {
+
+struct TEditorPrompts {
+    // A warning with Yes and No; true only for Yes.
+    std::function<bool(const QString& text)> AskYesNo;
+    // An error message.
+    std::function<void(const QString& text)> ShowError;
+    // An information message with a title.
+    std::function<void(const QString& title, const QString& text)> ShowInfo;
+    // The "Update Error" dialog for a change the database refused.
+    std::function<TReconcileAction(const TReconcileInfo& info)> ReconcileError;
+    // A file-open dialog (no filter); the full path, or empty when cancelled.
+    std::function<QString()> ChooseFile;
+    // Opens a document or address with the system's default program.
+    std::function<void(const QUrl& url)> OpenDocument;
+    // The system beep.
+    std::function<void()> Beep;
+};
+
+// The real dialogs, parented to `parent` (which may be null, and may be
+// changed later by setting the returned object's members again).
+[[nodiscard]] TEditorPrompts DesktopPrompts(QWidget* parent = nullptr);
+
+}  // namespace kl

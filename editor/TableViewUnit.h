@@ -1,0 +1,26 @@
+// TTableView, the ITableView of the editor's relation grids.
+#pragma once
+
+#include "editor/ITableViewUnit.h"
+
+namespace kl {
+
+class TTableView final : public ITableView {
+public:
+    TTableView() = default;
+    TTableView(TDataSet* dataSet, QTableView* grid) : FDataSet(dataSet), FGrid(grid) {}
+
+    [[nodiscard]] TDataSet* GetDataSet() const override { return FDataSet; }
+    void SetDataSet(TDataSet* dataSet) override { FDataSet = dataSet; }
+    [[nodiscard]] QTableView* GetGrid() const override { return FGrid; }
+    void SetGrid(QTableView* grid) override { FGrid = grid; }
+    void Init() override;
+    void Reload(const std::vector<int32_t>& values) override;
+    [[nodiscard]] QVariant FieldByName(std::string_view name) const override;
+
+private:
+    TDataSet* FDataSet = nullptr;
+    QTableView* FGrid = nullptr;
+};
+
+}  // namespace kl

@@ -1,0 +1,371 @@
+#include "editor/d_main.h"
+
+#include <QCoreApplication>
+
+#include "common/Cp1252.h"
+#include "common/StringList.h"
+#include "db/ProjectFolders.h"
+#include "editor/TableViewUnit.h"
+
+namespace kl {
+
+const std::array<std::string_view, 9> PreparedStatements = {
+    "select DATA_ID, DATA_NAME, DATA_ABSTRACT from CMS_collection_data cd join CMS_DATA D ON "
+    "D.DATA_ID=CD.FK_DATA_ID where fk_collection_id=:collection_id order by DATA_NAME",
+
+    "select COLLECTION_NAME from CMS_collection_data CD join CMS_COLLECTION C ON "
+    "C.COLLECTION_ID=CD.FK_COLLECTION_ID where fk_data_id=:data_id order by COLLECTION_NAME",
+
+    "select FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, "
+    "(select collection_name from CMS_collection where collection_id = d.fk_collection_id_detail) as "
+    "collection_name, (select data_name from CMS_data where data_id = d.fk_data_id_detail) as data_name from "
+    "CMS_data_data d where fk_collection_id_master=:fk_collection_id and fk_data_id_master=:fk_data_id ",
+
+    "insert into cms_data_data(fk_collection_id_master, fk_data_id_master, fk_collection_id_detail, "
+    "fk_data_id_detail, data_enabled) values(:fk_collection_id_master, :fk_data_id_master, "
+    ":fk_collection_id_detail, :fk_data_id_detail, NULL)",
+
+    "select collection_id, template_id, template_name from CMS_collection_template CT join CMS_template T on "
+    "T.template_id=CT.fk_template_id join CMS_collection C on C.collection_id=CT.FK_collection_id where "
+    "fk_collection_id=:collection_id order by template_name",
+
+    "SELECT TEMPLATE_ID, TEMPLATE_NAME FROM CMS_TEMPLATE where fk_project_id=:project_id and TEMPLATE_id not in "
+    "(select fk_TEMPLATE_id from cms_collection_TEMPLATE where fk_COLLECTION_id=:COLLECTION_id) and "
+    "TEMPLATE_NAME not like '%_LINKS_' order by TEMPLATE_NAME",
+
+    "SELECT TEMPLATE_ID, TEMPLATE_NAME FROM CMS_TEMPLATE where fk_project_id=:project_id and TEMPLATE_id in "
+    "(select fk_TEMPLATE_id from cms_collection_TEMPLATE where fk_COLLECTION_id=:COLLECTION_id) order by "
+    "TEMPLATE_NAME",
+
+    "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (:COLLECTION_ID, :TEMPLATE_ID)",
+
+    "DELETE FROM CMS_COLLECTION_TEMPLATE where fk_collection_id=:collection_id and fk_TEMPLATE_id=:TEMPLATE_id",
+};
+
+bool Tdm1::HasServerSwitch(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if ((a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/'))) &&
+            a.mid(1).compare(QLatin1String("server"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+Tdm1::TOptions Tdm1::OptionsFromCommandLine(const QStringList& arguments) {
+    TOptions options;
+    options.DatabasePath = AbsoluteDatabasePath();
+    options.UseServer = HasServerSwitch(arguments);
+    options.ProgramFolder = ProgramFolder();
+    return options;
+}
+
+TDataSet* Tdm1::MakeEditList(const std::string& name, const char* sql, const char* table, const char* key) {
+    auto* list = new TDataSet(*FDatabase, name, this);
+    list->SetSql(sql);
+    list->SetUpdateTable(table, key);
+    list->AfterPost = [this](TDataSet& ds) { RefreshDatasets(ds); };
+    list->OnPostError = [this](TDataSet& ds, const std::string& message) {
+        FPrompts.ShowError(QString::fromStdString(ds.Name()) + QStringLiteral(" (post): ") + QString::fromStdString(message));
+    };
+    list->OnReconcileError = [this](const TReconcileInfo& info) { return FPrompts.ReconcileError(info); };
+    if (list != nullptr && std::string_view(table) != "CMS_PROJECT") {
+        list->BeforeDelete = [this](TDataSet&) { return FPrompts.AskYesNo(tr("Delete this record?")); };
+    }
+    return list;
+}
+
+Tdm1::Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent)
+    : QObject(parent), FPrompts(prompts), FOptions(std::move(options)) {
+    TFbConnectParams params;
+    params.Database = FOptions.DatabasePath;
+    params.User = "sysdba";
+    params.Password = "plumbhorn";
+    params.CharSet = "WIN1252";
+    params.Dialect = 3;
+    params.Provider = FOptions.UseServer ? TFbProvider::fpServer : TFbProvider::fpEmbedded;
+    FDatabase = std::make_unique<TFbDatabase>(std::move(params));
+
+    QryEditProject = MakeEditList("QryEditProject",
+                                  "select project_id, project_name, remote_root, ftp_last_upload, fk_page_id\n"
+                                  "from CMS_PROJECT\n/* order by project_name */",
+                                  "CMS_PROJECT", "PROJECT_ID");
+    QryEditPage = MakeEditList("QryEditPage", "select * from CMS_PAGE\nwhere fk_project_id=:project_id\norder by PAGE_NAME",
+                               "CMS_PAGE", "PAGE_ID");
+    QryEditCollection = MakeEditList("QryEditCollection",
+                                     "select * from CMS_COLLECTION \nwhere fk_project_id = :project_id\norder by collection_name",
+                                     "CMS_COLLECTION", "COLLECTION_ID");
+    QryEditItem = MakeEditList("QryEditItem", "select * from CMS_DATA\nwhere fk_project_id=:project_id\norder by data_name",
+                               "CMS_DATA", "DATA_ID");
+    QryEditTemplate = MakeEditList("QryEditTemplate",
+                                   "select * from CMS_TEMPLATE\nwhere fk_project_id=:project_id\norder by template_name",
+                                   "CMS_TEMPLATE", "TEMPLATE_ID");
+    QryEditSnippet = MakeEditList("QryEditSnippet",
+                                  "select * from CMS_SNIPPET\nwhere fk_project_id = :project_id\norder by snippet_name",
+                                  "CMS_SNIPPET", "SNIPPET_ID");
+
+    QryPageLookup = new TDataSet(*FDatabase, "QryPageLookup", this);
+    QryPageLookup->SetSql("select page_id, page_name \nfrom CMS_page \nwhere fk_project_id=:project_id\norder by page_name");
+    QryAllCollectionItems = new TDataSet(*FDatabase, "QryAllCollectionItems", this);
+    QryAllCollectionItems->SetSql(
+        "SELECT CD.FK_COLLECTION_ID, COLLECTION_NAME, CD.FK_DATA_ID, DATA_NAME\nFROM CMS_COLLECTION_DATA CD\n"
+        "JOIN CMS_COLLECTION C ON C.COLLECTION_ID=CD.fk_collection_id\nJOIN CMS_DATA D ON D.DATA_ID=CD.fk_data_id\n"
+        "WHERE C.FK_PROJECT_ID=:PROJECT_ID\nORDER BY C.collection_name, D.data_name");
+
+    // New-row defaults: ids come from the generators as soon as a row exists.
+    QryEditProject->OnNewRecord = [this](TDataSet& ds) { ds.SetValue("PROJECT_ID", NextId("PROJECT")); };
+    QryEditPage->OnNewRecord = [this](TDataSet& ds) {
+        ds.SetValue("PAGE_ID", NextId("PAGE"));
+        ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
+    };
+    QryEditCollection->OnNewRecord = [this](TDataSet& ds) {
+        ds.SetValue("COLLECTION_ID", NextId("COLLECTION"));
+        ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
+        ds.SetValue("COLLECTION_SORTBY", 0);
+        ds.SetValue("COLLECTION_SORTDESC", 0);
+    };
+    QryEditItem->OnNewRecord = [this](TDataSet& ds) {
+        ds.SetValue("DATA_ID", NextId("DATA"));
+        ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
+        ds.SetValue("DATA_VERSION", QByteArray(""));
+    };
+    QryEditTemplate->OnNewRecord = [this](TDataSet& ds) {
+        ds.SetValue("TEMPLATE_ID", NextId("TEMPLATE"));
+        ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
+    };
+    QryEditSnippet->OnNewRecord = [this](TDataSet& ds) {
+        ds.SetValue("SNIPPET_ID", NextId("SNIPPET"));
+        ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
+    };
+
+    QryEditProject->BeforeDelete = [this](TDataSet& ds) {
+        if (FPrompts.Beep) FPrompts.Beep();
+        return FPrompts.AskYesNo(tr("Are you sure? This will delete project ") + QLatin1Char('"') +
+                                 ds.AsString("PROJECT_NAME") + QLatin1Char('"') + QLatin1Char('\n') +
+                                 tr(" and all associated informations!"));
+    };
+    // Typed text of the current project is posted before another project's
+    // lists replace it.
+    QryEditProject->BeforeScroll = [this](TDataSet&) { return PostPendingDetailEdits(); };
+
+    connect(QryEditCollection, &TDataSet::CurrentChanged, this, [this] { CollectionChanged(); });
+    connect(QryEditItem, &TDataSet::CurrentChanged, this, [this] { ItemChanged(); });
+}
+
+Tdm1::~Tdm1() = default;
+
+std::vector<TDataSet*> Tdm1::EditLists() const {
+    return {QryEditProject, QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate};
+}
+
+TDataSet* Tdm1::NewQuery(std::string sql) {
+    auto* query = new TDataSet(*FDatabase, "query" + std::to_string(++FQueryCount), this);
+    query->SetSql(std::move(sql));
+    query->SetWritable(FAvailable);
+    return query;
+}
+
+TDataSet* Tdm1::NewNamedQuery(const std::string& name, std::string sql) {
+    TDataSet* query = NewQuery(std::move(sql));
+    query->setObjectName(QString::fromStdString("newdataset" + name));
+    return query;
+}
+
+// Current rows -----------------------------------------------------------------------------
+
+int32_t Tdm1::CurrentProjectId() const {
+    if (QryEditProject->IsEmpty()) return -1;
+    return QryEditProject->AsInteger("PROJECT_ID", -1);
+}
+
+int32_t Tdm1::CurrentCollectionId() const { return QryEditCollection->AsInteger("COLLECTION_ID", 0); }
+
+int32_t Tdm1::CurrentItemId() const { return QryEditItem->AsInteger("DATA_ID", 0); }
+
+std::string Tdm1::CurrentProjectFolder() const {
+    const QByteArray name = QryEditProject->Value("PROJECT_NAME").toByteArray();
+    // The folder name is the project name as stored, in UTF-8 on this system.
+    return ProjectOutputFolder(FOptions.ProgramFolder,
+                               Cp1252ToUtf8(std::string_view(name.constData(), static_cast<std::size_t>(name.size()))));
+}
+
+TDateTime Tdm1::LastUploadTime() const {
+    const QVariant value = QryEditProject->Value("FTP_LAST_UPLOAD");
+    return value.isNull() ? 0.0 : value.toDouble();
+}
+
+// Opening ------------------------------------------------------------------------------------
+
+void Tdm1::ShowException(const std::exception& e) const {
+    const char* className = dynamic_cast<const EKestError*>(&e) ? "EKestError" : "Exception";
+    FPrompts.ShowError(tr("An exception occured:") + QLatin1Char('\n') + QLatin1String(className) +
+                       QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+}
+
+void Tdm1::SetAvailable(bool available) {
+    if (FAvailable == available) return;
+    FAvailable = available;
+    for (auto* list : findChildren<TDataSet*>(QString(), Qt::FindDirectChildrenOnly)) list->SetWritable(available);
+    emit AvailabilityChanged(available);
+}
+
+bool Tdm1::OpenProjectList(int32_t projectId) {
+    try {
+        SetAvailable(true);
+        for (std::string_view sql : PreparedStatements) {
+            FDatabase->Connect();
+            TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
+            TFbQuery query(*FDatabase, transaction);
+            query.Prepare(sql);
+            query.Close();
+            transaction.Commit();
+        }
+        // The reopened list starts on the wanted project without running the
+        // row-change checks of a user's move.
+        auto beforeScroll = std::move(QryEditProject->BeforeScroll);
+        QryEditProject->BeforeScroll = nullptr;
+        try {
+            QryEditProject->Open();
+            QryEditProject->Locate("PROJECT_ID", projectId);
+        } catch (...) {
+            QryEditProject->BeforeScroll = std::move(beforeScroll);
+            throw;
+        }
+        QryEditProject->BeforeScroll = std::move(beforeScroll);
+        return true;
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return false;
+    }
+}
+
+void Tdm1::OpenProjectDetails(int32_t projectId) {
+    for (TDataSet* list : {QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate, QryPageLookup}) {
+        list->Close();
+        list->SetParam(0, projectId);
+        list->Open();
+    }
+}
+
+void Tdm1::CloseProjectDetails() {
+    for (TDataSet* list : {QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate, QryPageLookup})
+        list->Close();
+}
+
+int32_t Tdm1::NextId(std::string_view tableWord) {
+    if (!FAvailable) throw EKestError("The database is closed while the site is being built.");
+    FDatabase->Connect();
+    TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
+    const int32_t id = GenId(*FDatabase, transaction, "CMS_" + std::string(tableWord) + "_id");
+    transaction.Commit();
+    return id;
+}
+
+void Tdm1::ExecuteStatement(std::string_view sql, const std::vector<std::pair<std::string, int32_t>>& params) {
+    if (!FAvailable) throw EKestError("The database is closed while the site is being built.");
+    FDatabase->Connect();
+    TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
+    TFbQuery query(*FDatabase, transaction, sql);
+    for (const auto& [name, value] : params) query.SetInteger(name, value);
+    query.Execute();
+    query.Close();
+    transaction.Commit();
+}
+
+void Tdm1::MarkUploaded() {
+    ExecuteStatement("UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD=CURRENT_TIMESTAMP WHERE PROJECT_ID=:ID",
+                     {{"ID", CurrentProjectId()}});
+}
+
+// Writing -------------------------------------------------------------------------------------
+
+void Tdm1::RefreshDatasets(TDataSet& dataSet) {
+    dataSet.ApplyUpdates();
+    if (&dataSet == QryEditPage && QryPageLookup->Active()) {
+        // The home-page pickers show new page names at once.
+        try {
+            QryPageLookup->Open();
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    }
+}
+
+bool Tdm1::PostLists(const std::vector<TDataSet*>& lists) {
+    for (TDataSet* list : lists) {
+        if (!list->Active()) continue;
+        if (!list->CheckBrowseMode()) return false;
+        if (list->ChangeCount() > 0 && !list->ApplyUpdates()) {
+            FPrompts.ShowError(tr("Changes in %1 could not be written to the database. "
+                                  "Correct or cancel them first.")
+                                   .arg(QString::fromStdString(list->Name())));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Tdm1::PostPendingEdits() { return PostLists(EditLists()); }
+
+bool Tdm1::PostPendingDetailEdits() {
+    return PostLists({QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate});
+}
+
+// Connection ----------------------------------------------------------------------------------
+
+bool Tdm1::IsConnected() const { return FDatabase->Connected(); }
+
+void Tdm1::DisconnectDatabase() {
+    SetAvailable(false);
+    FDatabase->Disconnect();
+}
+
+std::string Tdm1::DriverLibrary() const { return "kl_db (Firebird object API)"; }
+
+std::string Tdm1::ClientLibrary() const {
+    return FOptions.UseServer ? "libfbclient.so.2 (network provider)" : "libfbclient.so.2 (embedded engine)";
+}
+
+// Relation views -----------------------------------------------------------------------------
+
+void Tdm1::SetupCollectionItemsView(QTableView* grid) {
+    CollectionItemsView = std::make_shared<TTableView>(NewNamedQuery("CollItems", std::string(PreparedStatements[0])), grid);
+    CollectionItemsView->Init();
+    connect(CollectionItemsView->GetDataSet(), &TDataSet::CurrentChanged, this, [this] { CollectionItemChanged(); });
+}
+
+void Tdm1::SetupItemLinksView(QTableView* grid) {
+    ItemLinksView = std::make_shared<TTableView>(NewNamedQuery("CollItemItems", std::string(PreparedStatements[2])), grid);
+    ItemLinksView->Init();
+}
+
+void Tdm1::CollectionChanged() {
+    if (!FAvailable) return;
+    try {
+        if (CollectionItemsView) CollectionItemsView->Reload({CurrentCollectionId()});
+        if (CollectionTemplatesView) CollectionTemplatesView->Reload({CurrentCollectionId()});
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+void Tdm1::ItemChanged() {
+    if (!FAvailable) return;
+    try {
+        if (ItemCollectionsView) ItemCollectionsView->Reload({CurrentItemId()});
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+void Tdm1::CollectionItemChanged() {
+    if (!FAvailable || !ItemLinksView || !CollectionItemsView) return;
+    try {
+        const QVariant item = CollectionItemsView->FieldByName("DATA_ID");
+        ItemLinksView->Reload({CurrentCollectionId(), item.isNull() ? 0 : item.toInt()});
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+}  // namespace kl

@@ -1,0 +1,146 @@
+// Tdm1: the editor's only gateway to the project database. It owns the
+// connection, the six editable lists (projects and the current project's
+// pages, collections, items, templates, snippets), the read-only lookups and
+// relation views, and the small operations the windows call.
+//
+// Everything runs on the GUI thread. Errors of the lists' writes reach the
+// user through the TEditorPrompts given at construction.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "db/FbDatabase.h"
+#include "editor/DataSet.h"
+#include "editor/EditorPrompts.h"
+#include "editor/ITableViewUnit.h"
+
+class QTableView;
+
+namespace kl {
+
+// The statements checked each time the project list opens: 1-5 feed the
+// relation views and item links, 6-9 the template assignment dialog.
+extern const std::array<std::string_view, 9> PreparedStatements;
+
+class Tdm1 : public QObject {
+    Q_OBJECT
+public:
+    struct TOptions {
+        std::string DatabasePath;             // absolute path of the database file
+        bool UseServer = false;               // network provider instead of the embedded engine
+        std::filesystem::path ProgramFolder;  // where the editor (and the builder) live
+    };
+    // Options of a real start: database "../db/KestLoomz.gdb" against the
+    // working folder, the switch `server` ("-server" or "/server", any case),
+    // and the running program's folder.
+    [[nodiscard]] static TOptions OptionsFromCommandLine(const QStringList& arguments);
+    [[nodiscard]] static bool HasServerSwitch(const QStringList& arguments);
+
+    // `prompts` must outlive the module. The connection is not opened here.
+    Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent = nullptr);
+    ~Tdm1() override;
+
+    // Lists (owned by the module) -------------------------------------------------
+    TDataSet* QryEditProject;
+    TDataSet* QryEditPage;
+    TDataSet* QryEditCollection;
+    TDataSet* QryEditItem;
+    TDataSet* QryEditTemplate;
+    TDataSet* QryEditSnippet;
+    TDataSet* QryPageLookup;
+    TDataSet* QryAllCollectionItems;
+    // The editable lists in the order their content is reloaded.
+    [[nodiscard]] std::vector<TDataSet*> EditLists() const;
+
+    // Relation views (made by SetupCollectionItemsView, SetupItemLinksView and
+    // by the main window for the other two).
+    std::shared_ptr<ITableView> CollectionItemsView;
+    std::shared_ptr<ITableView> ItemCollectionsView;
+    std::shared_ptr<ITableView> ItemLinksView;
+    std::shared_ptr<ITableView> CollectionTemplatesView;
+
+    // Operations ----------------------------------------------------------------------
+    // A read-only list on the module's connection, owned by the module.
+    TDataSet* NewQuery(std::string sql);
+    // NewQuery named "newdataset" + name.
+    TDataSet* NewNamedQuery(const std::string& name, std::string sql);
+
+    [[nodiscard]] int32_t CurrentProjectId() const;     // -1 when there is no project
+    [[nodiscard]] int32_t CurrentCollectionId() const;  // 0 when there is none
+    [[nodiscard]] int32_t CurrentItemId() const;        // 0 when there is none
+    // <program folder>/../www/<PROJECT_NAME>/ of the current project.
+    [[nodiscard]] std::string CurrentProjectFolder() const;
+
+    // Checks the nine statements, opens the project list and moves to the
+    // project (the first row when there is no such id). On any error shows
+    // "An exception occured:" and returns false.
+    bool OpenProjectList(int32_t projectId);
+    bool ReopenCurrentProject() { return OpenProjectList(CurrentProjectId()); }
+    // Reloads the per-project lists for that project. Throws EKestError.
+    void OpenProjectDetails(int32_t projectId);
+    // Closes the per-project lists (no current project).
+    void CloseProjectDetails();
+    // Next value of the generator "CMS_" + word + "_id". Throws EKestError.
+    [[nodiscard]] int32_t NextId(std::string_view tableWord);
+
+    // FTP_LAST_UPLOAD of the current project row; 0 when never uploaded.
+    [[nodiscard]] TDateTime LastUploadTime() const;
+    // Stamps the current project's FTP_LAST_UPLOAD with the server's time.
+    void MarkUploaded();
+    // Runs one statement with integer parameters (by name) and commits it.
+    void ExecuteStatement(std::string_view sql, const std::vector<std::pair<std::string, int32_t>>& params);
+
+    void SetupCollectionItemsView(QTableView* grid);
+    void SetupItemLinksView(QTableView* grid);
+
+    [[nodiscard]] bool IsConnected() const;
+    // Closes the connection so the builder can open the database file. The
+    // lists keep their rows but cannot be changed until the next
+    // OpenProjectList.
+    void DisconnectDatabase();
+    [[nodiscard]] bool DatabaseAvailable() const { return FAvailable; }
+
+    // Posts a pending edit of every editable list and writes what is still
+    // pending. False (the user was told) when something could not be written.
+    bool PostPendingEdits();
+    // Same for the per-project lists only (before the current project changes).
+    bool PostPendingDetailEdits();
+
+    [[nodiscard]] std::string DriverLibrary() const;
+    [[nodiscard]] std::string ClientLibrary() const;
+    [[nodiscard]] const TOptions& Options() const { return FOptions; }
+    [[nodiscard]] TEditorPrompts& Prompts() const { return FPrompts; }
+    [[nodiscard]] TFbDatabase& Database() { return *FDatabase; }
+
+signals:
+    // The database was closed or opened again (lists become read-only or editable).
+    void AvailabilityChanged(bool available);
+
+private:
+    TDataSet* MakeEditList(const std::string& name, const char* sql, const char* table, const char* key);
+    void SetAvailable(bool available);
+    void RefreshDatasets(TDataSet& dataSet);
+    void ShowException(const std::exception& e) const;
+    bool PostLists(const std::vector<TDataSet*>& lists);
+    void CollectionChanged();
+    void ItemChanged();
+    void CollectionItemChanged();
+
+    TEditorPrompts& FPrompts;
+    TOptions FOptions;
+    std::unique_ptr<TFbDatabase> FDatabase;
+    bool FAvailable = true;
+    int FQueryCount = 0;
+};
+
+}  // namespace kl

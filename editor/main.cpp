@@ -1,0 +1,27 @@
+// KestLoomz: the desktop editor. Holds the "KestLoomz" lock while it runs,
+// creates the data module and the main window, and runs the event loop.
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+
+#include "editor/EditorPrompts.h"
+#include "editor/MainFrm.h"
+#include "editor/d_main.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KestLoomz"));
+
+    // Other programs (an installer, say) can see that the editor runs; a
+    // second editor is not kept from starting.
+    QLockFile lock(QDir::temp().filePath(QStringLiteral("KestLoomz.lock")));
+    lock.setStaleLockTime(0);
+    (void)lock.tryLock(0);
+
+    kl::TEditorPrompts prompts = kl::DesktopPrompts();
+    kl::Tdm1 dm(prompts, kl::Tdm1::OptionsFromCommandLine(QApplication::arguments()));
+    kl::TMainForm window(dm);
+    prompts = kl::DesktopPrompts(&window);
+    window.showMaximized();
+    return QApplication::exec();
+}
