@@ -1,0 +1,150 @@
+// Body output over document trees built with the real document builder.
+#include <gtest/gtest.h>
+
+#include "converter/QuenbyXHTML.h"
+#include "converter/QxOutputWriter.h"
+#include "converter/QxWriter.h"
+
+namespace kl {
+namespace {
+
+std::string Crlf(std::string_view text) {
+    std::string s;
+    for (char ch : text) {
+        if (ch == '\n') s += '\r';
+        s += ch;
+    }
+    return s;
+}
+
+// Builds a document paragraph by paragraph: "*" at the start of a paragraph
+// makes it a bullet item, "#" a numbered item; "|" ends a paragraph.
+class OutputWriterTest : public ::testing::Test {
+protected:
+    std::string Body(std::string_view paragraphs) {
+        auto builder = std::make_shared<TQxWriter>(converter);
+        bool start = true;
+        for (char ch : paragraphs) {
+            if (start) {
+                builder->SetInList(ch == '*' || ch == '#');
+                builder->SetListType(ch == '*' ? 11 : 0);
+                start = false;
+                if (ch == '*' || ch == '#') continue;
+            }
+            if (ch == '|') {
+                builder->WriteChar(10);
+                start = true;
+            } else {
+                builder->WriteChar(static_cast<std::uint8_t>(ch));
+            }
+        }
+        converter.Translator().SetParagraphDefaults("<p", "");
+        TQxOutputWriter writer(converter);
+        writer.SetDocument(builder->GetDocument());
+        writer.SetEmptyParagraphsAsLineBreaks(converter.ConvertEmptyParagraphs() &&
+                                              converter.Translator().IsTransitional());
+        writer.SetEmptyParagraphMarkup(converter.EmptyParagraphMarkup());
+        writer.SetLineBreakMarkup(converter.LineBreakMarkup());
+        writer.SetPlainText(converter.ConvertToPlainText());
+        writer.Execute();
+        paragraphsLeft = builder->GetDocument()->ChildCount();
+        std::string out;
+        for (const auto& line : writer.Lines()) out += line + "\r\n";
+        return out;
+    }
+
+    TKWQuenbyXHTML converter;
+    int paragraphsLeft = 0;
+};
+
+TEST_F(OutputWriterTest, EmptyParagraphs) {
+    static const struct {
+        const char* title;
+        TDocumentType type;
+        bool convertEmpty;
+        const char* input;
+        const char* expected;
+    } kCases[] = {
+        {"trailing empty paragraphs go", dtXHTML_10_Strict, false, "a|  |||  ",
+         "    <p>\n      a\n    </p>\n"},
+        {"middle empty paragraph stays", dtXHTML_10_Strict, false, "a||b",
+         "    <p>\n      a\n    </p>\n    <p>\n    </p>\n    <p>\n      b\n    </p>\n"},
+        {"as line break with a transitional type", dtXHTML_10_Transitional, true, "a| |b",
+         "    <p>\n      a\n    </p>\n    <br />\n    <p>\n      b\n    </p>\n"},
+        {"HTML line break", dtHTML_401_Transitional, true, "a||b",
+         "    <p>\n      a\n    </p>\n    <br>\n    <p>\n      b\n    </p>\n"},
+        {"strict types keep paragraphs", dtXHTML_10_Strict, true, "a||b",
+         "    <p>\n      a\n    </p>\n    <p>\n    </p>\n    <p>\n      b\n    </p>\n"},
+        {"nothing at all", dtXHTML_10_Strict, false, "", ""},
+        {"only blank paragraphs", dtXHTML_10_Strict, false, " |  |", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        converter.SetDocumentType(c.type);
+        converter.SetConvertEmptyParagraphs(c.convertEmpty);
+        EXPECT_EQ(Body(c.input), Crlf(c.expected));
+    }
+}
+
+TEST_F(OutputWriterTest, TrailingEmptyParagraphsAreRemovedFromTheDocument) {
+    Body("a|||");
+    EXPECT_EQ(paragraphsLeft, 1);
+}
+
+TEST_F(OutputWriterTest, SpacesCountAsEmptyUnlessConverted) {
+    EXPECT_EQ(Body("  |a"), Crlf("    <p>\n    </p>\n    <p>\n      a\n    </p>\n"));
+    converter.SetConvertSpaces(true);
+    EXPECT_EQ(Body("  |a"),
+              Crlf("    <p>\n      &nbsp;&nbsp;\n    </p>\n    <p>\n      a\n    </p>\n"));
+}
+
+TEST_F(OutputWriterTest, Lists) {
+    static const struct {
+        const char* title;
+        const char* input;
+        const char* expected;
+    } kCases[] = {
+        {"three bullets then a paragraph", "*a|*b|*c|d",
+         "    <ul>\n      <li>\n      a\n      </li>\n      <li>\n      b\n      </li>\n"
+         "      <li>\n      c\n      </li>\n    </ul>\n    <p>\n      d\n    </p>\n"},
+        {"numbered list at the end", "x|#a|#b",
+         "    <p>\n      x\n    </p>\n    <ol>\n      <li>\n      a\n      </li>\n"
+         "      <li>\n      b\n      </li>\n    </ol>\n"},
+        {"type change inside a list: closing follows the last item", "*a|#b",
+         "    <ul>\n      <li>\n      a\n      </li>\n      <li>\n      b\n      </li>\n    </ol>\n"},
+        // An empty item cannot sit inside the list as a paragraph: the list
+        // closes before it and opens again after it.
+        {"empty item between items", "*a|*|*b",
+         "    <ul>\n      <li>\n      a\n      </li>\n    </ul>\n    <p>\n    </p>\n"
+         "    <ul>\n      <li>\n      b\n      </li>\n    </ul>\n"},
+        {"empty item after the last item, then text", "#a|#|c",
+         "    <ol>\n      <li>\n      a\n      </li>\n    </ol>\n    <p>\n    </p>\n"
+         "    <p>\n      c\n    </p>\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(Body(c.input), Crlf(c.expected));
+    }
+}
+
+TEST_F(OutputWriterTest, ElementClassesAndStylesOnListsAndParagraphs) {
+    converter.ElementClasses().Add("ul=u");
+    converter.ElementClasses().Add("li=i");
+    converter.ElementStyles().Add("p=margin:0");
+    EXPECT_EQ(Body("*a||b"),
+              Crlf("    <ul class=\"u\">\n      <li class=\"i\">\n      a\n      </li>\n    </ul>\n"
+                   "    <p style=\"margin:0\">\n    </p>\n    <p>\n      b\n    </p>\n"));
+}
+
+TEST_F(OutputWriterTest, WithoutPrettyIndentsParagraphsEndAtTheContent) {
+    converter.SetConvertUsingPrettyIndents(false);
+    EXPECT_EQ(Body("a|b"), Crlf("    <p>\n      a</p>\n    <p>\n      b</p>\n"));
+}
+
+TEST_F(OutputWriterTest, PlainTextKeepsRawTextAndEveryParagraph) {
+    converter.SetConvertToPlainText(true);
+    EXPECT_EQ(Body("a<b|\tc|*d||"), Crlf("a<b\n&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;c\nd\n\n\n"));
+}
+
+}  // namespace
+}  // namespace kl
