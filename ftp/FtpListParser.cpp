@@ -87,7 +87,8 @@ bool ParseUnixListLine(std::string_view line, TDateTime today, TFtpListEntry& ou
 
     TFtpListEntry e;
     int64_t size = 0;
-    if (ParseUInt(tokens[month - 1].text, size)) {
+    const bool device = tokens[month - 2].text.back() == ',';  // "major, minor"
+    if (!device && ParseUInt(tokens[month - 1].text, size)) {
         e.Size = size;
         e.SizeAvail = true;
     }

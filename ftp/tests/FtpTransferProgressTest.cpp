@@ -1,1 +1,120 @@
+#include "ftp/FtpTransferProgress.h"
+
 #include <gtest/gtest.h>
+
+namespace kl {
+namespace {
+
+struct Clocked {
+    uint32_t tick = 5000;
+    int idles = 0;
+    TProgressIndicator p;
+    Clocked() {
+        p.TickSource = [this] { return tick; };
+        p.OnIdle = [this] { ++idles; };
+    }
+};
+
+TEST(TransferProgress, StatusArithmetic) {
+    static const struct {
+        int64_t maximum, position;
+        uint32_t elapsed;
+        int32_t percent;
+        int64_t rateKBps;       // ten-thousandths
+        int64_t remainingSecs;
+    } kCases[] = {
+        {1000, 1, 1000, 1, 9775, 1},                       // 1 byte/ms rounded up, +1
+        {10485760, 5242880, 2000, 50, 25605479, 2},        // half of 10 MB in 2 s
+        {100, 100, 1, 100, 976572, 0},                     // done: nothing remains
+        {3145728, 1024, 7, 1, 1435557, 22},                // rounding up everywhere
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.position);
+        Clocked k;
+        k.p.SetMaximum(c.maximum);
+        k.p.Start();
+        k.tick += c.elapsed;
+        TTransferStatus s;
+        k.p.GetStatus(c.position, s);
+        EXPECT_EQ(s.Percent, c.percent);
+        EXPECT_EQ(s.RateKBps, c.rateKBps);
+        EXPECT_DOUBLE_EQ(s.RemainingTime, double(c.remainingSecs) / 86400.0);
+        EXPECT_TRUE(s.Changed);
+        EXPECT_EQ(k.idles, 1);  // the event loop runs once per call
+    }
+}
+
+TEST(TransferProgress, ZeroElapsedOrNoMaximumGiveAllZero) {
+    Clocked k;
+    k.p.SetMaximum(1000);
+    k.p.Start();
+    TTransferStatus s;
+    s.Percent = 7;
+    k.p.GetStatus(500, s);  // 0 ms after Start
+    EXPECT_EQ(s.Percent, 0);
+    EXPECT_EQ(s.RateKBps, 0);
+    EXPECT_EQ(s.RemainingTime, 0);
+    EXPECT_FALSE(s.Changed);
+
+    k.p.SetMaximum(0);
+    k.tick += 100;
+    k.p.GetStatus(500, s);
+    EXPECT_EQ(s.Percent, 0);
+    EXPECT_FALSE(s.Changed);
+    EXPECT_EQ(k.idles, 2);  // the event loop runs in every case
+}
+
+TEST(TransferProgress, ChangedOnlyForANewPercentEvenAcrossStart) {
+    Clocked k;
+    k.p.SetMaximum(1000);
+    k.p.Start();
+    k.tick += 10;
+    TTransferStatus s;
+    k.p.GetStatus(500, s);
+    EXPECT_TRUE(s.Changed);
+    k.p.GetStatus(500, s);
+    EXPECT_FALSE(s.Changed);
+    k.p.Start();  // the last percent survives a new start
+    k.tick += 10;
+    k.p.GetStatus(500, s);
+    EXPECT_EQ(s.Percent, 50);
+    EXPECT_FALSE(s.Changed);
+    k.p.GetStatus(0, s);  // 0 % never counts as a change
+    EXPECT_FALSE(s.Changed);
+}
+
+TEST(TransferProgress, ElapsedSurvivesTheTickWrap) {
+    Clocked k;
+    k.tick = 0xFFFFFF00u;
+    k.p.SetMaximum(1000);
+    k.p.Start();
+    k.tick = 0x00000100u;  // 512 ms later
+    TTransferStatus s;
+    k.p.GetStatus(512, s);
+    EXPECT_EQ(s.RateKBps, (1001 * 10000 + 512) / 1024);
+}
+
+TEST(TransferProgress, PositionNotifiesOnlyOnChange) {
+    TProgressIndicator p;
+    std::vector<std::pair<int64_t, int64_t>> seen;
+    const void* sender = nullptr;
+    p.SetOnProgress([&](const void* s, int64_t pos, int64_t max) {
+        sender = s;
+        seen.emplace_back(pos, max);
+    });
+    p.SetMaximum(10);
+    p.SetPosition(3);
+    p.SetPosition(3);
+    p.SetMaximum(20);  // back to 0 silently
+    EXPECT_EQ(p.GetPosition(), 0);
+    p.SetPosition(5);
+    p.Start();
+    EXPECT_EQ(p.GetPosition(), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(int64_t(3), int64_t(10)));
+    EXPECT_EQ(seen[1], std::make_pair(int64_t(5), int64_t(20)));
+    EXPECT_EQ(sender, &p);
+}
+
+}  // namespace
+}  // namespace kl

@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""A tiny scripted FTP server on 127.0.0.1 that misbehaves on purpose.
+
+usage: hostile_server.py SCENARIO
+Prints its port on one line; ends when its standard input closes.
+
+Scenarios:
+  endless_line       greeting that never ends its line
+  endless_multiline  a multi-line greeting that never ends
+  silent             accepts and never says a word
+  pasv_foreign       no EPSV; PASV points to another host
+  active_foreign     connects to the client's PORT/EPRT from 127.0.0.2
+  bad_checksum       offers XCRC and answers with a wrong CRC
+  good_checksum      offers XCRC and answers with the right CRC
+  traversal          listings with names that would escape the target folder
+  endless_tree       every folder holds a deeper one, no folder identities
+  record             plain server that answers "CWD .." and "CDUP" differently
+"""
+import os
+import socket
+import sys
+import threading
+import zlib
+
+SCENARIO = sys.argv[1]
+FILES = {}  # remote path -> bytes
+
+
+def listing_for(path):
+    if SCENARIO == "traversal":
+        if path == "/":
+            return [
+                "type=file;size=3; ok.txt",
+                "type=file;size=3; ../evil.txt",
+                "type=file;size=3; a\0b.txt",
+                "type=file;size=3; ..",
+                "type=dir; sub",
+            ]
+        if path == "/sub":
+            return ["type=file;size=3; inner.txt"]
+        return []
+    if SCENARIO == "endless_tree":
+        return ["type=dir; deeper", "type=file;size=1; f.txt"]
+    return ["type=file;size=%d; %s" % (len(v), k.rsplit("/", 1)[-1]) for k, v in FILES.items()]
+
+
+def serve(conn):
+    f = conn.makefile("rwb", buffering=0)
+
+    def say(line):
+        conn.sendall(line.encode("utf-8", "surrogateescape") + b"\r\n")
+
+    if SCENARIO == "silent":
+        threading.Event().wait()
+    if SCENARIO == "endless_line":
+        conn.sendall(b"220 ")
+        chunk = b"A" * 65536
+        try:
+            while True:
+                conn.sendall(chunk)
+        except OSError:
+            return
+    if SCENARIO == "endless_multiline":
+        try:
+            while True:
+                conn.sendall(b"220-still greeting you\r\n" * 1000)
+        except OSError:
+            return
+
+    feats = ["UTF8"]
+    if SCENARIO in ("bad_checksum", "good_checksum"):
+        feats.append("XCRC")
+    if SCENARIO in ("traversal", "endless_tree", "bad_checksum", "good_checksum", "record"):
+        feats.append("MLST type*;size*;")
+    say("220 hostile ready")
+    cwd = "/"
+    pasv = None
+    active = None
+    while True:
+        raw = f.readline()
+        if not raw:
+            return
+        line = raw.decode("utf-8", "surrogateescape").rstrip("\r\n")
+        cmd, _, arg = line.partition(" ")
+        cmd = cmd.upper()
+
+        def data_conn():
+            if active:
+                s = socket.socket()
+                s.bind(("127.0.0.2" if SCENARIO == "active_foreign" else "127.0.0.1", 0))
+                s.connect(active)
+                return s
+            c, _ = pasv.accept()
+            return c
+
+        def path_of(name):
+            if name.startswith("/"):
+                return name
+            return (cwd.rstrip("/") + "/" + name) if cwd != "/" else "/" + name
+
+        if cmd == "USER":
+            say("331 password please")
+        elif cmd == "PASS":
+            say("230 welcome")
+        elif cmd == "FEAT":
+            say("211-Features:")
+            for x in feats:
+                say(" " + x)
+            say("211 End")
+        elif cmd in ("OPTS", "TYPE", "NOOP"):
+            say("200 ok")
+        elif cmd == "PWD":
+            say('257 "%s" is the current directory' % cwd.replace('"', '""'))
+        elif cmd == "CWD":
+            if SCENARIO == "record" and arg == "..":
+                say("250 went up by CWD ..")
+            else:
+                cwd = os.path.normpath(path_of(arg)) if arg != "/" else "/"
+                say("250 ok")
+        elif cmd == "CDUP":
+            cwd = os.path.dirname(cwd.rstrip("/")) or "/"
+            say("250 went up by CDUP")
+        elif cmd == "EPSV":
+            if SCENARIO == "pasv_foreign":
+                say("500 no EPSV here")
+                continue
+            pasv = socket.socket()
+            pasv.bind(("127.0.0.1", 0))
+            pasv.listen(1)
+            say("229 Entering extended passive mode (|||%d|)" % pasv.getsockname()[1])
+            active = None
+        elif cmd == "PASV":
+            pasv = socket.socket()
+            pasv.bind(("127.0.0.1", 0))
+            pasv.listen(1)
+            port = pasv.getsockname()[1]
+            say("227 Entering passive mode (10,1,2,3,%d,%d)" % (port // 256, port % 256))
+            active = None
+        elif cmd == "EPRT":
+            parts = arg.split(arg[0])
+            active = (parts[2], int(parts[3]))
+            say("200 ok")
+        elif cmd == "PORT":
+            n = arg.split(",")
+            active = (".".join(n[:4]), int(n[4]) * 256 + int(n[5]))
+            say("200 ok")
+        elif cmd in ("MLSD", "LIST"):
+            say("150 here it comes")
+            d = data_conn()
+            d.sendall(("\r\n".join(listing_for(cwd)) + "\r\n").encode("utf-8", "surrogateescape"))
+            d.close()
+            say("226 done")
+        elif cmd == "STOR":
+            if SCENARIO == "active_foreign":
+                try:
+                    d = data_conn()
+                    say("150 go ahead")
+                    d.recv(1)  # the client should refuse us: nothing arrives
+                except OSError:
+                    pass
+                say("426 nobody talked to me")
+                continue
+            say("150 go ahead")
+            d = data_conn()
+            buf = b""
+            while True:
+                chunk = d.recv(65536)
+                if not chunk:
+                    break
+                buf += chunk
+            d.close()
+            FILES[path_of(arg)] = buf
+            say("226 stored")
+        elif cmd == "RETR":
+            body = FILES.get(path_of(arg), b"abc")
+            say("150 sending (%d bytes)" % len(body))
+            d = data_conn()
+            d.sendall(body)
+            d.close()
+            say("226 sent")
+        elif cmd == "XCRC":
+            body = FILES.get(path_of(arg), b"abc")
+            crc = zlib.crc32(body) & 0xFFFFFFFF
+            if SCENARIO == "bad_checksum":
+                crc ^= 0x1
+            say("250 %08X" % crc)
+        elif cmd == "MLST":
+            say("500 no MLST")
+        elif cmd == "QUIT":
+            say("221 bye")
+            return
+        else:
+            say("502 not implemented")
+
+
+def main():
+    srv = socket.socket()
+    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(8)
+    print(srv.getsockname()[1], flush=True)
+
+    def watch_stdin():
+        sys.stdin.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    while True:
+        conn, _ = srv.accept()
+        threading.Thread(target=lambda c=conn: (serve(c), c.close()), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
