@@ -172,6 +172,15 @@ void CreateDatabase(const std::filesystem::path& path, std::string_view script) 
         throw;
     }
     database.Disconnect();
+    // From now on the file holds real work: commits wait for the disk again.
+    params.ForcedWrites = 1;
+    TFbDatabase reopen(params);
+    try {
+        reopen.Connect();
+    } catch (...) {
+        std::filesystem::remove(path, error);
+        throw;
+    }
 }
 
 }  // namespace kl

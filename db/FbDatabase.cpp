@@ -244,9 +244,15 @@ void TFbDatabase::TImpl::Attach(bool create) {
     } else {
         dpb.String(isc_dpb_config, "Providers=Remote,Loopback");
     }
+    if (!create && Params.ForcedWrites >= 0) {
+        dpb.Int(isc_dpb_force_write, Params.ForcedWrites != 0 ? 1 : 0);
+    }
     if (create) {
         dpb.Int(isc_dpb_page_size, 8192);
         dpb.String(isc_dpb_set_db_charset, "NONE");
+        // A new file is filled by one script; synchronous writes would make
+        // every schema commit wait for the disk.
+        dpb.Int(isc_dpb_force_write, 0);
     }
 
     TStatus st;

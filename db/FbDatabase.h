@@ -44,6 +44,9 @@ struct TFbConnectParams {
     std::string Role;                   // empty: no role
     int Dialect = 3;
     TFbProvider Provider = TFbProvider::fpEmbedded;
+    // Connect: 1 or 0 switches the file's synchronous writes on or off for
+    // good (owner only); -1 leaves them as they are.
+    int ForcedWrites = -1;
 };
 
 // One connection to one database. Not copyable; movable only before use.
@@ -59,7 +62,8 @@ public:
     // already connected.
     void Connect();
     // Creates a new database file (default character set NONE, page size
-    // 8192) and stays connected to it. Throws EKestError with Firebird's
+    // 8192, synchronous writes off until a Connect with ForcedWrites = 1)
+    // and stays connected to it. Throws EKestError with Firebird's
     // message, also when the file exists.
     void Create();
     // Rolls back live transactions, drops statements and detaches. Never throws.

@@ -1,1 +1,91 @@
+#include "db/CreateDbTool.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "common/FileUtil.h"
+#include "db/FbDatabase.h"
+#include "db/tests/DbTestUtil.h"
+
+namespace kl {
+namespace {
+
+struct TRun {
+    int status;
+    std::string out, err;
+};
+
+TRun CreateDb(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = RunCreateDb(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+int32_t Projects(const std::filesystem::path& file) {
+    TFbDatabase db(test::ParamsFor(file));
+    db.Connect();
+    TFbTransaction tr(db, TFbTransactionKind::ftReadOnlySnapshot);
+    return test::Count(db, tr, "select count(*) from cms_project");
+}
+
+TEST(CreateDbTool, CreatesRefusesToOverwriteAndReplacesWhenForced) {
+    test::TTempDir dir;
+    const auto file = dir.Path() / "new" / "folder" / "KestLoomz.gdb";
+
+    TRun run = CreateDb({file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Created "), std::string::npos);
+    EXPECT_EQ(Projects(file), 0);
+
+    const std::string before = ReadFileBytes(file);
+    run = CreateDb({"--demo", file.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFileBytes(file) == before) << "an existing database stays untouched";
+
+    const auto extra = dir.Path() / "extra.sql";
+    WriteFileAtomic(extra, "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) VALUES (7, 'Extra');");
+    run = CreateDb({"--force", "--demo", "--script", extra.string(), file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Projects(file), 2);
+
+    // A failing script keeps the database that was there.
+    WriteFileAtomic(extra, "INSERT INTO NOSUCH VALUES (1);");
+    run = CreateDb({"--force", "--script", extra.string(), file.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("NOSUCH"), std::string::npos) << run.err;
+    EXPECT_EQ(Projects(file), 2);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+}
+
+TEST(CreateDbTool, RejectsBadCommandLines) {
+    test::TTempDir dir;
+    static const struct {
+        std::vector<std::string> args;
+        int status;
+    } kCases[] = {
+        {{"--frobnicate"}, 2},
+        {{"a.gdb", "b.gdb"}, 2},
+        {{"--script", "/nonexistent/seed.sql", "x.gdb"}, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = c.args;
+        for (auto& a : args) {
+            if (a.ends_with(".gdb")) a = (dir.Path() / a).string();
+        }
+        const TRun run = CreateDb(args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing is created on a bad call";
+
+    // A folder in the database's place is never replaced, --force or not.
+    std::filesystem::create_directory(dir.Path() / "folder.gdb");
+    EXPECT_EQ(CreateDb({"--force", (dir.Path() / "folder.gdb").string()}).status, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "folder.gdb"));
+}
+
+}  // namespace
+}  // namespace kl
