@@ -32,6 +32,9 @@ enum TRtfDestination : std::uint8_t {
     rdsNumbering = 12,
     rdsPicture = 13,
     rdsFieldInstruction = 14,  // a field's instruction text ("HYPERLINK ...")
+    // Keyword codes only, never a current destination: a field and its result.
+    rdsField = 15,
+    rdsFieldResult = 16,
 };
 
 // Saved state of one open group.
@@ -73,8 +76,10 @@ public:
     }
 
 private:
+public:
     struct TTokenDef;
-    class TScanner;
+
+private:
 
     void HandleGroupStart();
     void HandleGroupEnd();
@@ -88,12 +93,10 @@ private:
     void UnicodeStep(std::int64_t v);
     void CompleteFontEntry();
     void CompleteFontTable();
-    void CompleteField();
     [[nodiscard]] const TFontDescriptor* FindFont(std::int64_t n) const;
     [[nodiscard]] std::string FontNameOf(std::int64_t n);
     [[nodiscard]] std::int32_t FontCharsetOf(std::int64_t n) const;
     [[nodiscard]] IQxPictureAdapter* Adapter();
-    void ReadNext();
     void ProgressReport();
 
     TQxBase& converter_;
@@ -102,8 +105,6 @@ private:
     // Input and position.
     std::string_view input_;
     std::size_t pos_ = 0;
-    std::uint8_t cur_ = 0;
-    bool reread_ = false;  // the current byte has not been consumed yet
 
     TRtfDestination destination_ = rdsNormal;
     bool skipUnlisted_ = false;
@@ -126,6 +127,7 @@ private:
     int pictureCounter_ = 2;
     std::string pictureHex_;
     std::string hexPair_;
+    std::shared_ptr<IQxPictureAdapter> picture_;
     // Field instruction text of the innermost field being read.
     std::string fieldInstruction_;
 

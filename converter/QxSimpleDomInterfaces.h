@@ -12,7 +12,11 @@ namespace kl {
 
 // Base of the records a node carries as its data.
 struct TNodeData {
+    TNodeData() = default;
+    TNodeData(const TNodeData&) = default;
+    TNodeData& operator=(const TNodeData&) = default;
     virtual ~TNodeData() = default;
+    friend bool operator==(const TNodeData&, const TNodeData&) { return true; }
 };
 
 // Style bits of TCharacterProperties::Style.

@@ -1,0 +1,213 @@
+#include "converter/QxUnicode.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "common/Cp1252.h"
+
+namespace kl {
+namespace {
+
+std::string IconvName(int codePage) {
+    switch (codePage) {
+        case 10000: return "MACINTOSH";
+        case 20127: return "ASCII";
+        case 28591: return "ISO-8859-1";
+        case 65001: return "UTF-8";
+        default: return "CP" + std::to_string(codePage);
+    }
+}
+
+// One iconv descriptor per code page, opened on first use and kept for the
+// life of the process (the set of code pages is small). Tables of the
+// single-byte code pages are built once, so converting a byte is a lookup.
+class TCodePageCache {
+public:
+    static TCodePageCache& Instance() {
+        static TCodePageCache cache;
+        return cache;
+    }
+
+    // Table of a single-byte code page (0 = undefined byte), or null when the
+    // code page is unknown here or double-byte.
+    const std::array<char16_t, 256>* Table(int codePage) {
+        std::lock_guard lock(mutex_);
+        auto it = tables_.find(codePage);
+        if (it != tables_.end()) return it->second ? &*it->second : nullptr;
+        std::optional<std::array<char16_t, 256>> table;
+        if (codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950) {
+            if (iconv_t cd = Descriptor(codePage); cd != reinterpret_cast<iconv_t>(-1)) {
+                table.emplace();
+                for (int b = 0; b < 256; ++b) {
+                    const char in = static_cast<char>(b);
+                    const std::u16string out = ConvertLocked(cd, std::string_view(&in, 1));
+                    (*table)[static_cast<std::size_t>(b)] = out.size() == 1 ? out[0] : u'\0';
+                }
+            }
+        }
+        auto [pos, inserted] = tables_.emplace(codePage, table);
+        (void)inserted;
+        return pos->second ? &*pos->second : nullptr;
+    }
+
+    // Converts bytes with iconv; empty when the code page is unknown or the
+    // bytes are invalid in it.
+    std::u16string Convert(int codePage, std::string_view bytes) {
+        std::lock_guard lock(mutex_);
+        iconv_t cd = Descriptor(codePage);
+        if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+        return ConvertLocked(cd, bytes);
+    }
+
+    bool Supported(int codePage) {
+        std::lock_guard lock(mutex_);
+        return Descriptor(codePage) != reinterpret_cast<iconv_t>(-1);
+    }
+
+private:
+    iconv_t Descriptor(int codePage) {
+        auto it = descriptors_.find(codePage);
+        if (it != descriptors_.end()) return it->second;
+        iconv_t cd = codePage > 0 ? iconv_open("UTF-16LE", IconvName(codePage).c_str())
+                                  : reinterpret_cast<iconv_t>(-1);
+        descriptors_.emplace(codePage, cd);
+        return cd;
+    }
+
+    static void AppendUtf16Le(std::u16string& result, const char* begin, const char* end) {
+        for (const char* p = begin; p + 1 < end; p += 2)
+            result.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
+                                                   (static_cast<unsigned char>(p[1]) << 8)));
+    }
+
+    static std::u16string ConvertLocked(iconv_t cd, std::string_view bytes) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset shift state
+        std::u16string result;
+        char* in = const_cast<char*>(bytes.data());
+        std::size_t inLeft = bytes.size();
+        char buffer[256];
+        for (;;) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+            const int err = errno;
+            AppendUtf16Le(result, buffer, out);
+            if (rc != static_cast<std::size_t>(-1)) break;
+            if (err != E2BIG) return {};  // invalid or incomplete sequence
+        }
+        // A stateful code page (1258) may still hold a character back.
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        iconv(cd, nullptr, nullptr, &out, &outLeft);
+        AppendUtf16Le(result, buffer, out);
+        return result;
+    }
+
+    std::mutex mutex_;
+    std::map<int, iconv_t> descriptors_;
+    std::map<int, std::optional<std::array<char16_t, 256>>> tables_;
+};
+
+std::u16string SingleByte(int codePage, unsigned char byte) {
+    if (codePage == 1252) return std::u16string(1, Cp1252ToUnicode(byte));
+    if (const auto* table = TCodePageCache::Instance().Table(codePage)) {
+        const char16_t c = (*table)[byte];
+        return std::u16string(1, c != 0 ? c : u'?');
+    }
+    return CodePageToUtf16(codePage, std::string_view(reinterpret_cast<const char*>(&byte), 1));
+}
+
+}  // namespace
+
+int CharsetToCodePage(int charset) noexcept {
+    switch (charset) {
+        case 2: return 1252;  // symbol: its letters are mapped to Greek later
+        case 128: return 932;
+        case 129: return 949;
+        case 134: return 936;
+        case 136: return 950;
+        case 161: return 1253;
+        case 162: return 1254;
+        case 163: return 1258;
+        case 177: return 1255;
+        case 178: return 1256;
+        case 186: return 1257;
+        case 204: return 1251;
+        case 222: return 874;
+        case 238: return 1250;
+        case 0:
+        case 1: return 0;  // ANSI and default sets: the document's code page
+        default: return 1252;
+    }
+}
+
+bool IsDoubleByteCharset(int charset) noexcept {
+    return charset == 128 || charset == 129 || charset == 134 || charset == 136;
+}
+
+bool IsCodePageSupported(int codePage) {
+    return codePage == 1252 || TCodePageCache::Instance().Supported(codePage);
+}
+
+std::u16string CodePageToUtf16(int codePage, std::string_view bytes) {
+    if (bytes.empty()) return {};
+    if (codePage == 1252) return Cp1252ToUtf16(bytes);
+    std::u16string result = TCodePageCache::Instance().Convert(codePage, bytes);
+    if (result.empty()) result = u"?";
+    return result;
+}
+
+std::u16string SymbolToGreek(std::u16string_view text) {
+    const std::string bytes = Utf16ToCp1252(text);
+    std::u16string result;
+    result.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        result.push_back(letter ? static_cast<char16_t>(b + 848) : Cp1252ToUnicode(b));
+    }
+    return result;
+}
+
+void TUnicodeConverter::SetCharset(int charset) {
+    if (charset == charset_) return;
+    charset_ = charset;
+    codePage_ = CharsetToCodePage(charset);
+    doubleByte_ = IsDoubleByteCharset(charset);
+    if (doubleByte_) {
+        pendingCount_ = 2;
+        pendingLead_ = 0;
+    }
+}
+
+void TUnicodeConverter::SetDefaultCodePage(int codePage) {
+    // A code page this system cannot convert keeps the previous one.
+    if (codePage > 0 && IsCodePageSupported(codePage)) defaultCodePage_ = codePage;
+}
+
+std::u16string TUnicodeConverter::ConvertByte(unsigned char byte) {
+    const int codePage = codePage_ != 0 ? codePage_ : defaultCodePage_;
+    if (doubleByte_) {
+        if (pendingCount_ != 2 || byte >= 128) {
+            if (pendingCount_ == 2) {
+                pendingLead_ = byte;
+                pendingCount_ = 1;
+                return {};
+            }
+            const char pair[2] = {static_cast<char>(pendingLead_), static_cast<char>(byte)};
+            pendingCount_ = 2;
+            pendingLead_ = 0;
+            return CodePageToUtf16(codePage, std::string_view(pair, 2));
+        }
+        return std::u16string(1, static_cast<char16_t>(byte));
+    }
+    if (byte < 128) return std::u16string(1, static_cast<char16_t>(byte));
+    return SingleByte(codePage, byte);
+}
+
+}  // namespace kl

@@ -1,0 +1,222 @@
+#include "converter/QxWriter.h"
+
+#include "common/Cp1252.h"
+#include "converter/QxDocument.h"
+#include "converter/QxOptions.h"
+
+namespace kl {
+
+TQxWriter::TQxWriter(const IQxWriterOptions& options)
+    : options_(options),
+      document_(std::make_shared<TSimpleDomDocument>()),
+      converter_(std::make_unique<TUnicodeConverter>()) {
+    converter_->SetCharset(documentCharset_);
+}
+
+void TQxWriter::SetCharacterProperties(const TCharacterProperties& props) {
+    SetCharDirection(props.Direction);
+    SetBackgroundColor(props.BackgroundColor);
+    SetHighlightColor(props.HighlightColor);
+    SetFontColor(props.Color);
+    SetFontSize(props.FontSize);
+    SetFontStyle(props.Style);
+    SetFontName(props.FontName);
+    SetCharset(props.Charset);
+    SetLanguage(props.Language);
+    SetHyperlink(props.Hyperlink);
+    if (props.VerticalAlign == 1) {
+        SetSubscript(true);
+    } else if (props.VerticalAlign == 2) {
+        SetSuperscript(true);
+    } else {
+        SetSubscript(false);
+        SetSuperscript(false);
+    }
+}
+
+void TQxWriter::SetParagraphProperties(const TParagraphProperties& props) {
+    par_.Alignment = props.Alignment;
+    par_.Direction = props.Direction;
+    par_.InList = props.InList;
+    par_.LeftIndent = props.LeftIndent;
+    par_.RightIndent = props.RightIndent;
+    par_.FirstIndent = props.FirstIndent;
+}
+
+void TQxWriter::ResetCharacterFormat() {
+    const TQxOptionsOptimize& optimize = options_.OptionsOptimize();
+    SetBackgroundColor({});
+    SetHighlightColor({});
+    SetCharset(documentCharset_);
+    SetFontColor(optimize.DefaultFontColor());
+    SetFontName(optimize.DefaultFontName());
+    SetFontSize(optimize.DefaultFontSize());
+    SetFontStyle(0);
+    SetSubscript(false);
+    SetSuperscript(false);
+    hidden_ = false;
+}
+
+void TQxWriter::StartRun() {
+    ISimpleDomParagraph* paragraph = document_->LastParagraph();
+    if (paragraph == nullptr) paragraph = document_->AddParagraph();
+    paragraph->StartRun();
+    paragraph->LastRun()->SetCharacterProperties(chr_);
+}
+
+void TQxWriter::UpdateParagraph() {
+    if (ISimpleDomParagraph* paragraph = document_->LastParagraph())
+        paragraph->SetParagraphProperties(par_);
+}
+
+void TQxWriter::SetAlignment(std::uint8_t alignment) {
+    if (par_.Alignment == alignment) return;
+    par_.Alignment = alignment;
+    UpdateParagraph();
+}
+
+void TQxWriter::SetParagraphDirection(std::uint8_t direction) {
+    if (par_.Direction == direction) return;
+    par_.Direction = direction;
+    UpdateParagraph();
+}
+
+void TQxWriter::SetInList(bool inList) {
+    const std::uint8_t value = inList ? 1 : 0;
+    if (par_.InList == value) return;
+    par_.InList = value;
+    UpdateParagraph();
+}
+
+void TQxWriter::SetListType(std::uint8_t listType) {
+    if (par_.ListType == listType) return;
+    par_.ListType = listType;
+    UpdateParagraph();
+}
+
+void TQxWriter::SetLeftIndent(std::int32_t twips) {
+    if (par_.LeftIndent == twips) return;
+    par_.LeftIndent = twips;
+    UpdateParagraph();
+}
+
+void TQxWriter::SetRightIndent(std::int32_t twips) {
+    if (par_.RightIndent == twips) return;
+    par_.RightIndent = twips;
+    UpdateParagraph();
+}
+
+void TQxWriter::SetFirstIndent(std::int32_t twips) {
+    if (par_.FirstIndent == twips) return;
+    par_.FirstIndent = twips;
+    UpdateParagraph();
+}
+
+void TQxWriter::SetCharString(std::string TCharacterProperties::*field, const std::string& value,
+                              bool allowed) {
+    if (!allowed || chr_.*field == value) return;
+    chr_.*field = value;
+    StartRun();
+}
+
+void TQxWriter::SetFontColor(const std::string& color) {
+    SetCharString(&TCharacterProperties::Color, color,
+                  options_.FontConversionOptions().Contains(opFontColor));
+}
+
+void TQxWriter::SetBackgroundColor(const std::string& color) {
+    SetCharString(&TCharacterProperties::BackgroundColor, color,
+                  options_.FontConversionOptions().Contains(opFontBGColor));
+}
+
+void TQxWriter::SetHighlightColor(const std::string& color) {
+    SetCharString(&TCharacterProperties::HighlightColor, color,
+                  options_.FontConversionOptions().Contains(opFontHLColor));
+}
+
+void TQxWriter::SetFontName(const std::string& name) {
+    SetCharString(&TCharacterProperties::FontName, name,
+                  options_.FontConversionOptions().Contains(opFontName));
+}
+
+void TQxWriter::SetCharset(int charset) {
+    if (chr_.Charset == charset) return;
+    chr_.Charset = charset;
+    converter_->SetCharset(charset);
+}
+
+void TQxWriter::SetFontStyle(std::uint8_t style) {
+    if (!options_.FontConversionOptions().Contains(opFontStyle) || chr_.Style == style) return;
+    chr_.Style = style;
+    StartRun();
+}
+
+void TQxWriter::SetFontSize(std::int32_t size) {
+    if (!options_.FontConversionOptions().Contains(opFontSize) || chr_.FontSize == size) return;
+    chr_.FontSize = size;
+    StartRun();
+}
+
+void TQxWriter::SetCharDirection(std::uint8_t direction) {
+    if (chr_.Direction == direction) return;
+    chr_.Direction = direction;
+    StartRun();
+}
+
+void TQxWriter::SetSubscript(bool on) {
+    if (IsSubscript() == on) return;
+    chr_.VerticalAlign = on ? 1 : 0;
+    StartRun();
+}
+
+void TQxWriter::SetSuperscript(bool on) {
+    if (IsSuperscript() == on) return;
+    chr_.VerticalAlign = on ? 2 : 0;
+    StartRun();
+}
+
+void TQxWriter::SetLanguage(const std::string& code) {
+    if (!options_.ConvertLanguage() || chr_.Language == code) return;
+    chr_.Language = code == options_.DefaultLanguage() ? std::string() : code;
+    StartRun();
+}
+
+void TQxWriter::SetHyperlink(const std::u16string& target) {
+    if (chr_.Hyperlink == target) return;
+    chr_.Hyperlink = target;
+    StartRun();
+}
+
+void TQxWriter::WriteChar(std::uint8_t byte) {
+    if (hidden_ || byte == 0 || byte == 12) return;
+    if (byte == 9) {
+        StartRun();
+        document_->LastParagraph()->LastRun()->CharacterProperties().FontName.clear();
+        document_->AppendEncoded(Cp1252ToUtf16(options_.TabString()));
+        StartRun();
+        return;
+    }
+    if (byte == 10) {
+        document_->AddParagraph()->SetParagraphProperties(par_);
+        StartRun();
+        return;
+    }
+    const std::u16string text = converter_->ConvertByte(byte);
+    if (!text.empty()) document_->AppendText(text);
+}
+
+void TQxWriter::WriteText(std::u16string_view text) {
+    if (!hidden_) document_->AppendText(text);
+}
+
+void TQxWriter::ResetParagraphFormat() {
+    SetAlignment(0);
+    SetInList(false);
+    SetListType(0);
+    SetLeftIndent(0);
+    SetRightIndent(0);
+    SetFirstIndent(0);
+    numbering_ = false;
+}
+
+}  // namespace kl

@@ -1,0 +1,97 @@
+#include "converter/QxDocument.h"
+
+#include <gtest/gtest.h>
+
+#include "converter/QxDocumentParagraph.h"
+#include "converter/QxDocumentText.h"
+
+namespace kl {
+namespace {
+
+TEST(QxDocument, StartsWithOneParagraphOfOneEmptyRun) {
+    TSimpleDomDocument document;
+    ASSERT_EQ(document.ChildCount(), 1);
+    ISimpleDomParagraph* paragraph = document.LastParagraph();
+    ASSERT_EQ(paragraph->ChildCount(), 1);
+    EXPECT_EQ(paragraph->LastRun()->GetText(), u"");
+    EXPECT_FALSE(paragraph->LastRun()->GetEncoded());
+    EXPECT_EQ(paragraph->LastRun()->CharacterProperties(), TCharacterProperties{});
+    EXPECT_EQ(document.GetData(), nullptr);
+}
+
+TEST(QxDocument, AppendTextGoesToTheLastRunAndStartRunOnlyAfterText) {
+    TSimpleDomDocument document;
+    ISimpleDomParagraph* paragraph = document.LastParagraph();
+    paragraph->StartRun();  // last run still empty: no new run
+    EXPECT_EQ(paragraph->ChildCount(), 1);
+    document.AppendText(u"ab");
+    document.AppendText(u"c");
+    paragraph->StartRun();
+    document.AppendText(u"d");
+    ASSERT_EQ(paragraph->ChildCount(), 2);
+    EXPECT_EQ(paragraph->Run(0)->GetText(), u"abc");
+    EXPECT_EQ(paragraph->Run(1)->GetText(), u"d");
+    EXPECT_EQ(paragraph->Run(2), nullptr);
+}
+
+TEST(QxDocument, AppendEncodedMakesAnEncodedRunBetweenPlainOnes) {
+    TSimpleDomDocument document;
+    document.AppendText(u"a");
+    document.AppendEncoded(u"<br />");
+    document.AppendEncoded(u"");  // nothing: an empty encoded run would swallow later text
+    document.AppendText(u"b");
+    ISimpleDomParagraph* paragraph = document.LastParagraph();
+    ASSERT_EQ(paragraph->ChildCount(), 3);
+    EXPECT_FALSE(paragraph->Run(0)->GetEncoded());
+    EXPECT_TRUE(paragraph->Run(1)->GetEncoded());
+    EXPECT_EQ(paragraph->Run(1)->GetText(), u"<br />");
+    EXPECT_FALSE(paragraph->Run(2)->GetEncoded());
+    EXPECT_EQ(paragraph->Run(2)->GetText(), u"b");
+}
+
+TEST(QxDocument, SiblingsIndexAndRemoval) {
+    TSimpleDomDocument document;
+    ISimpleDomParagraph* first = document.LastParagraph();
+    ISimpleDomParagraph* second = document.AddParagraph();
+    ISimpleDomParagraph* third = document.AddParagraph();
+    EXPECT_EQ(document.IndexOf(second), 1);
+    EXPECT_EQ(first->PreviousSibling(), nullptr);
+    EXPECT_EQ(first->NextSibling(), second);
+    EXPECT_EQ(third->PreviousSibling(), second);
+    EXPECT_EQ(third->NextSibling(), nullptr);
+    EXPECT_EQ(second->GetParent(), &document);
+
+    document.RemoveChild(third);
+    EXPECT_EQ(document.LastParagraph(), second);
+    document.RemoveChild(first);
+    EXPECT_EQ(document.ChildCount(), 1);
+    EXPECT_EQ(document.IndexOf(first), -1);
+    document.RemoveChild(second);
+    EXPECT_EQ(document.LastParagraph(), nullptr);
+    document.AppendText(u"x");  // still safe: a new paragraph takes it
+    EXPECT_EQ(document.LastParagraph()->LastRun()->GetText(), u"x");
+}
+
+TEST(QxDocument, DataRecordsAreOwnedCopies) {
+    TParagraphNode paragraph;
+    TParagraphProperties props;
+    props.Alignment = 2;
+    props.ListType = 11;
+    paragraph.SetParagraphProperties(props);
+    props.Alignment = 0;
+    EXPECT_EQ(paragraph.ParagraphProperties().Alignment, 2);
+    auto* data = dynamic_cast<TParagraphProperties*>(paragraph.GetData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->ListType, 11);
+
+    TTextNode run;
+    auto chr = std::make_unique<TCharacterProperties>();
+    chr->FontName = "Arial";
+    run.SetData(std::move(chr));
+    EXPECT_EQ(run.CharacterProperties().FontName, "Arial");
+    run.SetData(std::make_unique<TParagraphProperties>());  // wrong record type: ignored
+    EXPECT_EQ(run.CharacterProperties().FontName, "Arial");
+}
+
+}  // namespace
+}  // namespace kl

@@ -1,0 +1,97 @@
+#include "converter/QxUnicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kl {
+namespace {
+
+std::u16string ConvertAll(TUnicodeConverter& converter, std::string_view bytes) {
+    std::u16string out;
+    for (const char b : bytes) out += converter.ConvertByte(static_cast<unsigned char>(b));
+    return out;
+}
+
+TEST(QxUnicode, CharsetsConvertRealBytesThroughTheirCodePages) {
+    static const struct {
+        int charset;
+        const char* bytes;
+        std::u16string expected;
+    } kCases[] = {
+        {238, "\x9A\xE8", u"\u0161\u010D"},                  // 1250: s caron, c caron
+        {204, "\xC0\xE9", u"\u0410\u0439"},                  // 1251: Cyrillic A, short i
+        {0, "\xE9\x80", u"\u00E9\u20AC"},                    // 1252: e acute, euro
+        {161, "\xE1\xC1", u"\u03B1\u0391"},                  // 1253: alpha, Alpha
+        {177, "\xE0", u"\u05D0"},                            // 1255: alef
+        {222, "\xA1", u"\u0E01"},                            // 874: ko kai
+        {128, "\x82\xA0\x93\xFA", u"\u3042\u65E5"},          // 932: hiragana a, sun
+        {134, "\xD6\xD0", u"\u4E2D"},                        // 936
+        {129, "\xB0\xA1", u"\uAC00"},                        // 949
+        {136, "\xA4\xA4", u"\u4E2D"},                        // 950
+        {2, "\xE9", u"\u00E9"},                              // symbol: bytes kept for the Greek mapping
+        {77, "\xE9", u"\u00E9"},                             // mac: as 1252
+        {128, "\x82\xA0" "A" "\x82\xA2", u"\u3042A\u3044"},  // ASCII between pairs passes through
+        {204, "abc", u"abc"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.charset);
+        TUnicodeConverter converter;
+        converter.SetCharset(c.charset);
+        EXPECT_EQ(ConvertAll(converter, c.bytes), c.expected);
+    }
+}
+
+TEST(QxUnicode, LeadByteYieldsNothingUntilItsTrailByte) {
+    TUnicodeConverter converter;
+    converter.SetCharset(128);
+    EXPECT_TRUE(converter.IsDoubleByte());
+    EXPECT_EQ(converter.ConvertByte(0x82), u"");
+    EXPECT_EQ(converter.ConvertByte(0xA0), u"\u3042");
+}
+
+TEST(QxUnicode, WaitingLeadByteIsDroppedWhenTheCharsetChanges) {
+    TUnicodeConverter converter;
+    converter.SetCharset(128);
+    EXPECT_EQ(converter.ConvertByte(0x82), u"");
+    converter.SetCharset(134);
+    EXPECT_EQ(ConvertAll(converter, "\xD6\xD0"), u"\u4E2D");
+}
+
+TEST(QxUnicode, FirstSetCharsetZeroKeepsTheDocumentCodePage) {
+    TUnicodeConverter converter;
+    converter.SetCharset(0);
+    EXPECT_EQ(converter.GetCodePage(), 0);
+    EXPECT_EQ(converter.ConvertByte(0xE9), u"\u00E9");
+    converter.SetCharset(204);
+    EXPECT_EQ(converter.ConvertByte(0xE9), u"\u0439");
+}
+
+TEST(QxUnicode, DefaultCodePageServesTheAnsiCharset) {
+    TUnicodeConverter converter;
+    converter.SetDefaultCodePage(1251);
+    EXPECT_EQ(converter.ConvertByte(0xE9), u"\u0439");
+    converter.SetCharset(238);  // an explicit set wins
+    EXPECT_EQ(converter.ConvertByte(0xE8), u"\u010D");
+    converter.SetCharset(0);
+    EXPECT_EQ(converter.ConvertByte(0xE9), u"\u0439");
+    converter.SetDefaultCodePage(99999);  // unknown here: keeps 1251
+    EXPECT_EQ(converter.GetDefaultCodePage(), 1251);
+}
+
+TEST(QxUnicode, UndefinedBytesAndPairsBecomeQuestionMarks) {
+    EXPECT_EQ(CodePageToUtf16(1253, "\xAA"), u"?");  // undefined in 1253
+    EXPECT_EQ(CodePageToUtf16(932, "\x82\x20"), u"?");
+    EXPECT_EQ(CodePageToUtf16(4242, "\xE9"), u"?");  // no such code page
+    TUnicodeConverter converter;
+    converter.SetCharset(161);
+    EXPECT_EQ(converter.ConvertByte(0xAA), u"?");
+}
+
+TEST(QxUnicode, SymbolLettersBecomeGreek) {
+    EXPECT_EQ(SymbolToGreek(u"abc"), u"\u03B1\u03B2\u03B3");
+    EXPECT_EQ(SymbolToGreek(u"AZ 1+"), u"\u0391\u03AA 1+");
+}
+
+}  // namespace
+}  // namespace kl
