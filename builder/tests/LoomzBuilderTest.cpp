@@ -1,1 +1,349 @@
+// The real LoomzBuilder program on a real project database, in a working
+// folder laid out as bin/ db/ www/: console lines, page and feed bytes,
+// exit statuses. Each run pauses (100 ms per step line, 1.5 s at the end),
+// so one rich run is checked for many things at once.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <utime.h>
+
+#include <chrono>
+#include <regex>
+
 #include <gtest/gtest.h>
+
+#include "builder/BuilderProgram.h"
+#include "builder/QuenbyAdapter.h"
+#include "builder/tests/TestFolder.h"
+#include "builder/tests/XmlLint.h"
+#include "common/Cp1252.h"
+#include "common/FileUtil.h"
+#include "common/StringList.h"
+#include "converter/QuenbyXHTML.h"
+#include "db/DbScript.h"
+
+extern char** environ;
+
+namespace kl {
+namespace {
+
+// A fixed zone one hour east of UTC without daylight saving.
+constexpr const char* kZone = "TZ=XYZ-1";
+
+const std::string kNewsRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red0\\green0\\blue255;}"
+    "\\f0\\fs20 See \\b bold\\b0  and {\\cf1\\ul Second}\\cf0\\ulnone  now \\'e9.\\par}";
+
+// A text as the inside of an SQL string literal.
+std::string SqlText(std::string text) {
+    for (std::size_t i = text.find('\''); i != std::string::npos; i = text.find('\'', i + 2)) text.insert(i, 1, '\'');
+    return text;
+}
+
+// Project 1: three pages, NEWS (by date, descending, on news.html) with a
+// list and an ATOM template, DOCS (by name, no page) with file facts, link
+// groups with and without a link template, nested snippets, an image.
+// Project 2 is noise that must not show. Project 3 has an unsafe page name.
+std::string SeedSql(const std::string& setupZip) {
+    return
+        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Demo Site', 'http://example.org/site/');\n"
+        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (2, 'Other', 'http://other/');\n"
+        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (3, 'Evil', 'http://evil/');\n"
+        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
+        "(10, 1, 'docs.html', 'Docs', '  %DOCS_FILES%  ', 'files', 'Downloads', ' <link rel=\"stylesheet\" href=\"s.css\" /> ');\n"
+        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
+        "(11, 1, 'index.html', 'Caf\xE9 home', '<h1>%Site%</h1>\r\n%NEWS_LIST%\r\n%logo.gif% %DOCS_LINKS% %NEWS_LINKS%', 'news', '', '');\n"
+        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
+        "(12, 1, 'news.html', 'News', '<p>%TIMESTAMP%|%timestamp_utc%</p>', '', '', '');\n"
+        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (20, 2, 'other.html', 'Other', 'x');\n"
+        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (30, 3, 'fine.html', 'Fine', 'x');\n"
+        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (31, 3, '../evil.html', 'Evil', 'x');\n"
+        "UPDATE CMS_PROJECT SET FK_PAGE_ID = 11 WHERE PROJECT_ID = 1;\n"
+        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_ABSTRACT, COLLECTION_SORTBY, COLLECTION_SORTDESC, FK_PAGE_ID) VALUES "
+        "(20, 1, 'NEWS', 'News', 'All news', 2, 1, 12);\n"
+        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_SORTBY, COLLECTION_SORTDESC) VALUES "
+        "(21, 1, ' DOCS ', 'Documents', 1, 0);\n"
+        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (29, 2, 'NEWS', 'Other news');\n"
+        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, DATA_ABSTRACT, DATA_TEXT) VALUES "
+        "(30, 1, 'Q&A <first>', '1.0', '2024-03-01 10:00:00', '', '', 'About \x96 things', 'Hello \xE9');\n"
+        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, DATA_ABSTRACT, DATA_TEXT) VALUES "
+        "(31, 1, 'Second', '', '2024-03-05 08:30:00', 'http://example.org/ext', '', 'Two', '" + SqlText(kNewsRtf) + "');\n"
+        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_FILE) VALUES (32, 1, 'Doc B', '" + setupZip + "');\n"
+        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_FILE) VALUES (33, 1, 'Doc A', '/nonexistent/tool.zip');\n"
+        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) VALUES (39, 2, 'Foreign');\n"
+        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (20, 30, 1);\n"
+        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (20, 31, 2);\n"
+        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (21, 32);\n"
+        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (21, 33);\n"
+        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (29, 39);\n"
+        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
+        "(40, 1, 'LIST', '<ul>', '<li>%ANCHOR%%NAME% %DATE% %TEXT% [%DOCS_LINKS%] [%NEWS_LINKS%]</li>', '</ul>');\n"
+        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
+        "(41, 1, 'ATOM', '', '<div class=\"entry\">%ABSTRACT% %logo.gif%</div>', '');\n"
+        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
+        "(42, 1, '%DOCS_LINKS%', '<span>', '<a href=\"#%HOME%\">%LINKTITLE%</a>;', '</span>');\n"
+        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
+        "(43, 1, 'FILES', '<table>', '<tr><td>%NAME%</td><td><a href=\"%FILE_URL%\">%FILE_NAME%</a></td><td>%FILE_SIZE% KB</td><td>%FILE_TIMESTAMP%</td></tr>', '</table>');\n"
+        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 40);\n"
+        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 41);\n"
+        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (21, 43);\n"
+        "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (50, 1, 'Site', '<em>%Company%</em>');\n"
+        "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (51, 1, 'Company', 'Caf\xE9 Ltd');\n"
+        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 32, 2, 'Setup');\n"
+        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 33, 1, 'Tool \xE9');\n"
+        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 31, 20, 30, 0, 'see');\n"
+        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL) VALUES (29, 39, 29, 39);\n";
+}
+
+struct TRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0;
+};
+
+// A working folder bin/ db/ www/ with the project database in db/.
+class LoomzBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(FDir.Path() / "bin/sub");
+        std::filesystem::create_directories(FDir.Path() / "www");
+        FSetupZip = FDir.Write("files/setup.zip", std::string(1536, 'z'));
+        // 2024-02-10 12:45:00 UTC, 13:45 in the fixed zone.
+        const utimbuf times{1707569100, 1707569100};
+        ::utime(FSetupZip.c_str(), &times);
+        FDir.Write("www/Demo Site/images/logo.gif", test::GifBytes(88, 31));
+        std::filesystem::create_directories(FDir.Path() / "db");
+        CreateDatabase(FDir.Path() / "db/KestLoomz.gdb", std::string(SchemaSql()) + "\n" + SeedSql(FSetupZip));
+    }
+
+    // Runs LoomzBuilder with `args` from `workDir` (default bin/).
+    TRun Run(const std::vector<std::string>& args, const std::string& workDir = "bin") const {
+        const std::string outFile = FDir / "stdout.txt";
+        const std::string errFile = FDir / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string cwd = FDir / workDir;
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        std::vector<std::string> argStore{KL_LOOMZBUILDER_EXE};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore{kZone};
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).substr(0, 3) != "TZ=") envStore.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        TRun run;
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0];
+            return run;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = ReadFileBytes(outFile);
+        run.err = ReadFileBytes(errFile);
+        return run;
+    }
+
+    [[nodiscard]] std::string Site(const std::string& name) const {
+        return ReadFileBytes(FDir.Path() / "www/Demo Site" / name);
+    }
+    [[nodiscard]] std::string SiteFolder() const { return FDir / "www/Demo Site/"; }
+
+    test::TTempFolder FDir;
+    std::string FSetupZip;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    TStringList list;
+    list.SetText(text);
+    return list.Lines();
+}
+
+// Page bytes as the program writes them: head and foot from a converter set
+// up like the program's, Windows-1252 text written as UTF-8.
+class TPageMaker {
+public:
+    TPageMaker() : FPort(FConverter) { ConfigureBuilderConverter(FConverter); }
+    std::string Page(const std::string& title, const std::string& headTags, const std::string& description,
+                     const std::string& keywords, const std::string& body) {
+        FPort.SetPageHead(title, headTags, description, keywords);
+        return Cp1252ToUtf8(FPort.HeadText() + "\r\n" + body + "\r\n" + FPort.FootText() + "\r\n");
+    }
+    std::string Convert(const std::string& hyperlinks, const std::string& rtf) {
+        FPort.SetHyperlinkList(hyperlinks);
+        return FPort.Convert(rtf);
+    }
+
+private:
+    TKWQuenbyXHTML FConverter;
+    TQuenbyBuilderConverter FPort;
+};
+
+TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
+    const TRun run = Run({"1", SiteFolder()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_GE(run.seconds, 1.5 + 0.1 * 12) << "step pauses and the final pause";
+
+    const std::string www = SiteFolder();
+    const std::vector<std::string> expectedLines = {
+        "CreateForm", "Connect", "Configure", "Load",
+        "--- Load started ---",
+        "Entering Part 1", "Entering Part 2", "Entering Part 3", "Entering Part 4",
+        "Entering Part 5", "Entering Part 6", "Entering Part 7", "Entering Part 8",
+        "Collection \"NEWS\" contains:", "Q&A <first>", "Second",
+        "Collection \"DOCS\" contains:", "Doc B", "Doc A",
+        "Entering Part 9", "Entering Part 10",
+        "look for %DOCS_LINKS%", "look for %NEWS_LINKS%",
+        "No link template named %NEWS_LINKS%: its links are left out",
+        "Leaving Part 10",
+        "--- Load complete ---",
+        "Build", "Add files", "Get Hyperlinks", "Progress 11",
+        FSetupZip,
+        "/nonexistent/tool.zip",
+        "The file /nonexistent/tool.zip (for Web Item \"Doc A\") does not exist",
+        "Progress 12", "Progress 13",
+        "Replace Snippets in docs.html", "Replace Snippets in index.html", "Replace Snippets in news.html",
+        "Progress 14",
+        www + "docs.html saved.", www + "index.html saved.", www + "news.html saved.",
+        "Build complete",
+    };
+    EXPECT_EQ(Lines(run.out), expectedLines);
+
+    TPageMaker maker;
+    EXPECT_EQ(Site("docs.html"),
+              maker.Page("Docs", "<link rel=\"stylesheet\" href=\"s.css\" />", "Downloads", "files",
+                         "<table>\r\n"
+                         "<tr><td>Doc A</td><td><a href=\"download/tool.zip\">tool.zip</a></td><td>0 KB</td><td>1899-12-30 00:00</td></tr>\r\n"
+                         "<tr><td>Doc B</td><td><a href=\"download/setup.zip\">setup.zip</a></td><td>2 KB</td><td>2024-02-10 13:45</td></tr>\r\n"
+                         "</table>\r\n"));
+
+    const std::string hyperlinks = "Q&A <first>=news.html#item_30\r\nSecond=http://example.org/ext\r\n";
+    const std::string rtfBody = maker.Convert(hyperlinks, kNewsRtf);
+    EXPECT_NE(rtfBody.find("<a href=\"http://example.org/ext\">Second</a>"), std::string::npos)
+        << "the hyperlink list reaches the converter: " << rtfBody;
+    const std::string newsList =
+        "<ul>\r\n"
+        "<li><a name=\"item_31\"></a>Second 2024-03-05 " + rtfBody + " [] []</li>\r\n"
+        "<li><a name=\"item_30\"></a>Q&A <first> 2024-03-01 Hello &#233; "
+        "[<span><a href=\"#\">Tool &#233;</a>;<a href=\"#\">Setup</a>;</span>] [%NEWS_LINKS%]</li>\r\n"
+        "</ul>\r\n";
+    EXPECT_EQ(Site("index.html"),
+              maker.Page("Caf\xE9 home", "", "", "news",
+                         "<h1><em>Caf\xE9 Ltd</em></h1>\r\n" + newsList + "\r\n"
+                         "<img src=\"images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" />  %NEWS_LINKS%"));
+
+    // Time stamps: local time and UTC, one hour apart in this zone.
+    const std::string news = Site("news.html");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(news, m, std::regex(
+        R"(<p>(\d{4}-\d\d-\d\d) (\d\d):(\d\d)\|(\d{4}-\d\d-\d\d)T(\d\d)-(\d\d)-\d\d</p>)")))
+        << news;
+    EXPECT_EQ((std::stoi(m[5]) + 1) % 24, std::stoi(m[2]));
+
+    // Feeds: exact but for the build time, well-formed, links to the NEWS page.
+    const std::regex updated(R"(<updated>\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+01:00</updated>)");
+    const std::string atom = Site("NEWS-atom.xml");
+    EXPECT_EQ(std::distance(std::sregex_iterator(atom.begin(), atom.end(), updated), std::sregex_iterator()), 3);
+    const std::string img = "<img src=\"http://example.org/site/images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" />";
+    const auto entry = [&](const std::string& id, const std::string& name, const std::string& summary) {
+        return "<entry>\r\n<title>" + name + "</title>\r\n"
+               "<id>http://example.org/site/index.html#item_" + id + "</id>\r\n<updated>T</updated>\r\n"
+               "<link href=\"http://example.org/site/news.html#item_" + id + "\"/>\r\n"
+               "<summary>" + summary + "</summary>\r\n"
+               "<content type=\"xhtml\" xml:base=\"http://www.example.com/\">\r\n"
+               "<div xmlns=\"http://www.w3.org/1999/xhtml\">\r\n\r\n"
+               "<div class=\"entry\">Two " + img + "</div>\r\n"
+               "<div class=\"entry\">About &#150; things " + img + "</div>\r\n"
+               "\r\n</div>\r\n</content>\r\n</entry>\r\n";
+    };
+    EXPECT_EQ(std::regex_replace(atom, updated, "<updated>T</updated>"),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+              "<feed xmlns=\"http://www.w3.org/2005/Atom\">\r\n"
+              "<title>Demo Site</title>\r\n<id>http://example.org/site/</id>\r\n<updated>T</updated>\r\n"
+              "<author>\r\n <name>anonymous</name> \r\n</author>\r\n"
+              "<link rel=\"self\" href=\"NEWS-atom.xml\" />\r\n" +
+              entry("31", "Second", "Two") + entry("30", "Q&amp;A &lt;first&gt;", "About &#8211; things") +
+              "</feed>\r\n");
+    const std::string rdf = Site("NEWS.rdf.xml");
+    EXPECT_NE(rdf.find("<item>\r\n<title>Q&amp;A &lt;first&gt;</title>\r\n"
+                       "<link>http://example.org/site/news.html#item_30</link>\r\n</item>\r\n</rdf:RDF>\r\n"),
+              std::string::npos) << rdf;
+    EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "NEWS-atom.xml"));
+    EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "NEWS.rdf.xml"));
+    EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "docs.html"));
+
+    // Nothing else in the folder: no temporary files, no other project.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(SiteFolder())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"NEWS-atom.xml", "NEWS.rdf.xml", "docs.html", "images",
+                                               "index.html", "news.html"}));
+}
+
+TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
+    static const struct {
+        const char* title;
+        std::vector<std::string> args;
+        const char* workDir;
+        const char* stderrHas;
+        const char* lastLine;
+    } kCases[] = {
+        {"id not a number", {"abc", "OUT"}, "bin", "\"abc\" is not a valid project id", "CreateForm"},
+        {"id out of range", {"2147483648", "OUT"}, "bin", "is not a valid project id", "CreateForm"},
+        {"folder missing", {"1"}, "bin", "Usage: LoomzBuilder", "CreateForm"},
+        {"folder empty", {"1", ""}, "bin", "Usage: LoomzBuilder", "CreateForm"},
+        {"unknown project", {"77", "OUT"}, "bin", "Project 77 does not exist", "Entering Part 1"},
+        {"no database from another folder", {"1", "OUT"}, "bin/sub", "KestLoomz.gdb", "Connect"},
+        {"page name leaving the folder", {"3", "OUT"}, "bin", "Page 31 has the name \"../evil.html\"",
+         "Build failed Page 31 has the name \"../evil.html\", which is not a plain file name inside the project folder"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        const std::string out = FDir / "www/out/";
+        std::vector<std::string> args = c.args;
+        for (auto& a : args)
+            if (a == "OUT") a = out;
+        const TRun run = Run(args, c.workDir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+        const auto lines = Lines(run.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.lastLine);
+        EXPECT_LT(run.seconds, 1.5) << "no final pause after a failure";
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(FDir / "www/evil.html"));
+    }
+}
+
+TEST(LoomzBuilderArgs, ProjectIdIsADecimal32BitNumber) {
+    static const struct {
+        const char* text;
+        std::optional<int32_t> id;
+    } kCases[] = {
+        {"1", 1}, {"+7", 7}, {"-3", -3}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt}, {"", std::nullopt}, {"12a", std::nullopt}, {" 1", std::nullopt},
+        {"0x10", std::nullopt}, {"+", std::nullopt}, {"1.0", std::nullopt},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseProjectId(c.text), c.id);
+    }
+}
+
+}  // namespace
+}  // namespace kl
