@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "common/KestError.h"
+#include "db/DbScript.h"
+#include "db/ProjectFolderTool.h"
+#include "db/tests/DbTestUtil.h"
 
 namespace kl {
 namespace {
@@ -52,6 +56,35 @@ TEST(ProjectFolders, DatabasePathIsRelativeToTheWorkingDirectory) {
     const std::string program = ProgramFolder().generic_string();
     EXPECT_EQ(program.back(), '/');
     EXPECT_TRUE(std::filesystem::exists(program + "db_tests"));
+}
+
+// The folder tool reads the project's name from the database.
+TEST(ProjectFolderTool, PrintsFolderAndHomePageOfAProject) {
+    test::TTempDir dir;
+    const auto file = test::MakeDatabase(dir, DemoProjectSql());
+    static const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // expected output, or part of the error
+    } kCases[] = {
+        {{"1"}, 0, "/Site/www/DemoSite/\n"},
+        {{"--home", "1"}, 0, "/Site/www/DemoSite/index.html\n"},
+        {{"2"}, 1, "no project 2"},
+        {{"x1"}, 2, "Not a project id"},
+        {{}, 2, "Not a project id"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.out);
+        std::vector<std::string> args = {"--database", file.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::ostringstream out, err;
+        EXPECT_EQ(RunProjectFolder(args, "/Site/Bin/", out, err), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(out.str(), c.out);
+        } else {
+            EXPECT_NE(err.str().find(c.out), std::string::npos) << err.str();
+        }
+    }
 }
 
 }  // namespace
