@@ -270,13 +270,13 @@ void TFtpFileUploader::AddLocal(std::u16string path) {
     const std::u16string prefix = (slash == std::u16string::npos ? path : path.substr(slash + 1)) + u"/";
     remoteDirs_.push_back(prefix);
     if (path.back() != u'/') path += u'/';
+    const fs::path canonical = fs::canonical(ToLocalPath(path), ec);
+    if (!ec) walked_.insert(canonical);
     WalkLocal(path, prefix);
 }
 
 void TFtpFileUploader::WalkLocal(const std::u16string& dir, const std::u16string& prefix) {
     std::error_code ec;
-    const fs::path canonical = fs::canonical(ToLocalPath(dir), ec);
-    if (ec || !walked_.insert(canonical).second) return;  // a link back into the tree
     std::vector<std::u16string> files, folders;
     for (fs::directory_iterator it(ToLocalPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
         const std::u16string name = FromNativeName(it->path().filename().string());
@@ -289,6 +289,8 @@ void TFtpFileUploader::WalkLocal(const std::u16string& dir, const std::u16string
     for (const auto& f : files) AddFile(dir + f, prefix);
     for (const auto& s : folders) {
         if (s.empty() || s[0] == u'.') continue;  // hidden folders stay home
+        const fs::path canonical = fs::canonical(ToLocalPath(dir + s), ec);
+        if (ec || !walked_.insert(canonical).second) continue;  // a link back into the tree
         const std::u16string sub = prefix + s + u"/";
         remoteDirs_.push_back(sub);
         WalkLocal(dir + s + u"/", sub);

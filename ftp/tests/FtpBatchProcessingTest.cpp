@@ -1,1 +1,245 @@
-#include <gtest/gtest.h>
+#include "FtpTestServer.h"
+
+#include "common/Cp1252.h"
+#include "ftp/FtpBatchProcessing.h"
+#include "ftp/FtpTransferProgress.h"
+
+#include <set>
+
+namespace kl::test {
+namespace {
+
+std::vector<std::string> Utf8(const std::vector<std::u16string>& v) {
+    std::vector<std::string> out;
+    for (const auto& s : v) out.push_back(Utf16ToUtf8(s));
+    return out;
+}
+
+class Batch : public FtpServerTest {
+protected:
+    void SetUp() override {
+        FtpServerTest::SetUp();
+        for (TFtpFileTransporter* t : std::initializer_list<TFtpFileTransporter*>{&downloader_, &uploader_, &deleter_}) {
+            t->SetConnection(conn_);
+            t->SetFileProgress(fileProgress_);
+            t->SetFilesProgress(filesProgress_);
+        }
+        collector_.SetFtp(&client_);
+        collector_.SetLogger(&logger_);
+        logger_.LogLevel = logInfo;
+    }
+
+    // /pub/x/{a.txt, sub1/{b.txt, deep/c.txt}, sub2/d.txt} and /top.txt
+    void MakeTree() {
+        WriteFile(Root() / "top.txt", TestBytes(1));
+        WriteFile(Root() / "pub/x/a.txt", TestBytes(1025));
+        WriteFile(Root() / "pub/x/sub1/b.txt", TestBytes(2048));
+        WriteFile(Root() / "pub/x/sub1/deep/c.txt", TestBytes(1));
+        WriteFile(Root() / "pub/x/sub2/d.txt", TestBytes(0));
+    }
+
+    std::shared_ptr<TProgressIndicator> fileProgress_ = std::make_shared<TProgressIndicator>();
+    std::shared_ptr<TProgressIndicator> filesProgress_ = std::make_shared<TProgressIndicator>();
+    TFtpFileCollector collector_;
+    TFtpFileDownloader downloader_;
+    TFtpFileUploader uploader_;
+    TFtpFileDeleter deleter_;
+};
+
+TEST_F(Batch, CollectASingleFileInTheRoot) {
+    MakeTree();
+    ConnectClient();
+    collector_.SetTotalKB(7);
+    collector_.Collect(u"", u"top.txt");
+    EXPECT_EQ(Utf8(collector_.Files()), std::vector<std::string>{"/top.txt"});
+    EXPECT_TRUE(collector_.Directories().empty());
+    EXPECT_EQ(collector_.GetTotalKB(), 7);  // selected files add nothing
+}
+
+TEST_F(Batch, CollectAFolderBreadthFirstAndReturnToTheWorkingFolder) {
+    MakeTree();
+    ConnectClient();
+    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
+    collector_.Collect(u"x", u"");
+    EXPECT_EQ(Utf8(collector_.Directories()),
+              (std::vector<std::string>{"/pub/x", "/pub/x/sub1", "/pub/x/sub1/deep", "/pub/x/sub2"}));
+    // files in walk order: each level before the next one (within a level
+    // the server's listing order holds)
+    const auto files = Utf8(collector_.Files());
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0], "/pub/x/a.txt");
+    EXPECT_EQ(std::set<std::string>(files.begin() + 1, files.begin() + 3),
+              (std::set<std::string>{"/pub/x/sub1/b.txt", "/pub/x/sub2/d.txt"}));
+    EXPECT_EQ(files[3], "/pub/x/sub1/deep/c.txt");
+    EXPECT_EQ(collector_.GetTotalKB(), 2 + 2 + 0 + 1);
+    EXPECT_EQ(conn_->CurrentDir(), u"/pub");
+}
+
+TEST_F(Batch, CollectFailureReachesTheCaller) {
+    ConnectClient();
+    EXPECT_THROW(collector_.Collect(u"missing", u""), EFtpReplyError);
+}
+
+TEST_F(Batch, LinkCyclesAreNotWalkedAgain) {
+    MakeTree();
+    fs::create_directory_symlink("..", Root() / "pub/x/sub1/back");   // -> /pub/x
+    fs::create_directory_symlink("../../..", Root() / "pub/x/sub2/root");  // -> / (holds /pub/x again)
+    ConnectClient();
+    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
+    collector_.Collect(u"x", u"");
+    for (const auto& d : Utf8(collector_.Directories())) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(d.find("/back/"), std::string::npos);
+        EXPECT_LT(d.size(), 60u);
+    }
+    EXPECT_NE(LogText().find("(folder already collected)"), std::string::npos) << LogText();
+    EXPECT_EQ(conn_->CurrentDir(), u"/pub");
+}
+
+TEST_F(Batch, DownloadMapsRemotePathsBelowTheTarget) {
+    MakeTree();
+    ConnectClient();
+    static const struct {
+        const char16_t* workingDir;
+        const char16_t* selected;
+        const char* remoteFile;  // below Root()
+        const char* localFile;   // below the target folder
+    } kCases[] = {
+        {u"/pub", u"x", "pub/x/sub1/deep/c.txt", "x/sub1/deep/c.txt"},
+        {u"/", u"pub", "pub/x/a.txt", "pub/x/a.txt"},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.workingDir));
+        const std::string target = Local("dl" + std::to_string(++n));
+        fs::create_directory(target);
+        ASSERT_TRUE(conn_->ChangeDir(c.workingDir));
+        TFtpFileCollector collector;
+        collector.SetFtp(&client_);
+        collector.Collect(c.selected, u"");
+        downloader_.SetTargetDir(Utf8ToUtf16(target));
+        ClearLog();
+        EXPECT_TRUE(downloader_.Download(collector));
+        EXPECT_EQ(ReadFile(fs::path(target) / c.localFile), ReadFile(Root() / c.remoteFile));
+        EXPECT_EQ(filesProgress_->GetPosition(), int64_t(collector.Files().size()));
+        EXPECT_EQ(log_.back().text, "Ready");
+    }
+    // the folder is created before anything is fetched into it
+    const std::string log = LogText();
+    EXPECT_LT(log.find("Create directory \"" + Local("dl2") + "/pub\""), log.find("Get /pub/x/a.txt"));
+}
+
+TEST_F(Batch, FailingGetEndsTheDownloadWithoutReady) {
+    WriteFile(Root() / "a.txt", "a");
+    WriteFile(Root() / "c.txt", "c");
+    ConnectClient();
+    collector_.Collect(u"", u"a.txt\nmissing.txt\nc.txt");
+    downloader_.SetTargetDir(Utf8ToUtf16(Local().string()));
+    EXPECT_FALSE(downloader_.Download(collector_));
+    EXPECT_TRUE(fs::exists(Local("a.txt")));
+    EXPECT_FALSE(fs::exists(Local("c.txt")));
+    EXPECT_TRUE(Logged("Failed to get /missing.txt"));
+    EXPECT_FALSE(Logged("Ready"));
+    EXPECT_EQ(filesProgress_->GetPosition(), 1);
+}
+
+TEST_F(Batch, DownloadNeverWritesThroughALocalLinkOutOfTheTarget) {
+    WriteFile(Root() / "x/y.txt", "y");
+    WriteFile(Root() / "z.txt", "z");
+    ConnectClient();
+    TempDir outside;
+    fs::create_directory(Local("dl"));
+    fs::create_directory_symlink(outside.Path(), Local("dl/x"));
+    collector_.Collect(u"x", u"z.txt");
+    downloader_.SetTargetDir(Utf8ToUtf16(Local("dl")));
+    EXPECT_FALSE(downloader_.Download(collector_));  // not everything arrived
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+    EXPECT_EQ(ReadFile(Local("dl/z.txt")), "z");  // the batch goes on
+    EXPECT_NE(LogText().find("Refusing \"/x/y.txt\": it would be written outside the target folder"),
+              std::string::npos)
+        << LogText();
+}
+
+TEST_F(Batch, UploadAFolderCreatesItsFoldersThenPutsItsFiles) {
+    WriteFile(Local("site/a.html"), "<p>a</p>");
+    WriteFile(Local("site/img/b.png"), TestBytes(3000));
+    WriteFile(Local("site/.hidden.txt"), "hidden files go");
+    WriteFile(Local("site/.git/config"), "hidden folders stay");
+    fs::create_directory_symlink("..", Local("site/img/loop"));  // must not walk forever
+    ConnectClient();
+    ClearLog();
+    EXPECT_TRUE(uploader_.Upload(Utf8ToUtf16(Local("site"))));
+    EXPECT_EQ(Utf8(uploader_.RemoteDirs()), (std::vector<std::string>{"site/", "site/img/"}));
+    EXPECT_EQ(Utf8(uploader_.RemoteNames()),
+              (std::vector<std::string>{"site/.hidden.txt", "site/a.html", "site/img/b.png"}));
+    EXPECT_EQ(LogText(),
+              "Create 2 directories\nStart upload of 3 files\nPut site/.hidden.txt\nPut site/a.html\n"
+              "Put site/img/b.png\nReady\n");
+    EXPECT_EQ(ReadFile(Root() / "site/img/b.png"), TestBytes(3000));
+    EXPECT_FALSE(fs::exists(Root() / "site/.git"));
+    EXPECT_EQ(filesProgress_->GetPosition(), 3);
+}
+
+TEST_F(Batch, UploadASingleFileIntoTheWorkingFolder) {
+    WriteFile(Local("x/readme.txt"), "read me");
+    fs::create_directory(Root() / "pub");
+    ConnectClient();
+    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
+    ClearLog();
+    EXPECT_TRUE(uploader_.Upload(Utf8ToUtf16(Local("x/readme.txt"))));
+    EXPECT_EQ(LogText(), "Start upload of 1 files\nPut readme.txt\nReady\n");
+    EXPECT_EQ(ReadFile(Root() / "pub/readme.txt"), "read me");
+}
+
+TEST_F(Batch, UploadStopsAtTheFirstFailedFileAndStillSaysReady) {
+    WriteFile(Local("a.txt"), "a");
+    WriteFile(Local("c.txt"), "c");
+    fs::create_directory(Root() / "existing");
+    ConnectClient();
+    EXPECT_FALSE(uploader_.Upload(Utf8ToUtf16(Local("a.txt") + "\n" + Local("missing.txt") + "\r\n" + Local("c.txt"))));
+    EXPECT_TRUE(fs::exists(Root() / "a.txt"));
+    EXPECT_FALSE(fs::exists(Root() / "c.txt"));
+    EXPECT_TRUE(Logged("Failed to put missing.txt"));
+    EXPECT_EQ(log_.back().text, "Ready");
+
+    // a folder that cannot be made ends folder creation; the files still go
+    WriteFile(Local("existing/e.txt"), "e");
+    ClearLog();
+    EXPECT_TRUE(uploader_.Upload(Utf8ToUtf16(Local("existing"))));
+    EXPECT_TRUE(Logged("Failed to create directory \"existing/\""));
+    EXPECT_EQ(ReadFile(Root() / "existing/e.txt"), "e");
+}
+
+TEST_F(Batch, DeleteRemovesFilesThenFoldersDeepestFirst) {
+    MakeTree();
+    ConnectClient();
+    logger_.LogLevel = logDebug;
+    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
+    collector_.Collect(u"x", u"");
+    ClearLog();
+    EXPECT_TRUE(deleter_.Delete(collector_));
+    EXPECT_FALSE(fs::exists(Root() / "pub/x"));
+    EXPECT_TRUE(fs::exists(Root() / "top.txt"));
+    const std::string log = LogText();
+    EXPECT_LT(log.find("D Delete /pub/x/sub1/deep/c.txt"), log.find("D Delete /pub/x/sub2\n"));
+    EXPECT_LT(log.find("D Delete /pub/x/sub1/deep\n"), log.find("D Delete /pub/x/sub1\n"));
+    EXPECT_LT(log.find("D Delete /pub/x/sub1\n"), log.find("D Delete /pub/x\n"));
+}
+
+TEST_F(Batch, DeleteSkipsFailedFilesButStopsAtAFolderThatStays) {
+    MakeTree();
+    ConnectClient();
+    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
+    collector_.Collect(u"x", u"");
+    collector_.Files().insert(collector_.Files().begin(), u"/pub/x/gone.txt");
+    WriteFile(Root() / "pub/x/sub2/late.txt", "arrived after collecting");
+    ClearLog();
+    EXPECT_FALSE(deleter_.Delete(collector_));
+    EXPECT_TRUE(Logged("\"/pub/x/gone.txt\" not deleted"));
+    EXPECT_FALSE(fs::exists(Root() / "pub/x/a.txt"));  // went on after the failure
+    EXPECT_TRUE(Logged("\"/pub/x/sub2\" not deleted, aborted"));
+    EXPECT_TRUE(fs::exists(Root() / "pub/x/sub1"));  // nothing after the abort
+}
+
+}  // namespace
+}  // namespace kl::test
