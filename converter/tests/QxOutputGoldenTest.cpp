@@ -1,0 +1,252 @@
+// Golden output rows (tests/data/output-golden.txt): RTF in, exact body out
+// per document type. Every row is also wrapped as a whole document in each
+// XHTML type and checked with xmllint (well-formed), and for XHTML 1.0
+// Strict/Transitional validated against the W3C DTDs from the local catalog.
+//
+// Row format:
+//   == one-line title
+//   set Name=Value          (options, as rtf2xhtml --set; any number)
+//   rtf:
+//   |RTF line               (lines joined with LF)
+//   expect dtXHTML_10_Strict, dtHTML_401_Strict:
+//   |output line            (each line followed by CR LF; no lines = empty)
+// Lines starting with "#" are comments. KL_GOLDEN_PRINT=1 prints every row's
+// actual output in this format (to review a new row before adding it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "common/FileUtil.h"
+#include "common/StringList.h"
+#include "converter/QuenbyXHTML.h"
+#include "converter/QxOptionNames.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Expectation {
+    std::vector<TDocumentType> types;
+    std::vector<std::string> lines;
+};
+
+struct GoldenRow {
+    std::string title;
+    int line = 0;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string rtf;
+    std::vector<Expectation> expectations;
+};
+
+TDocumentType TypeByName(std::string_view name) {
+    for (int i = 0; i < kDocumentTypeCount; ++i)
+        if (Trim(name) == EnumName(static_cast<TDocumentType>(i))) return static_cast<TDocumentType>(i);
+    ADD_FAILURE() << "unknown document type " << name;
+    return dtXHTML_10_Strict;
+}
+
+std::vector<GoldenRow> LoadRows(const fs::path& path) {
+    std::vector<GoldenRow> rows;
+    std::istringstream in(ReadFileBytes(path));
+    std::string line;
+    int number = 0;
+    enum { kNone, kRtf, kExpect } block = kNone;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with("#") || (line.empty() && block == kNone)) continue;
+        if (line.starts_with("== ")) {
+            rows.push_back({line.substr(3), number, {}, {}, {}});
+            block = kNone;
+            continue;
+        }
+        if (rows.empty()) {
+            ADD_FAILURE() << path << ":" << number << ": text before the first row";
+            continue;
+        }
+        GoldenRow& row = rows.back();
+        if (line.starts_with("set ")) {
+            const auto eq = line.find('=');
+            row.options.emplace_back(line.substr(4, eq - 4), eq == std::string::npos ? "" : line.substr(eq + 1));
+        } else if (line == "rtf:") {
+            block = kRtf;
+        } else if (line.starts_with("expect ") && line.ends_with(":")) {
+            Expectation e;
+            std::string_view names(line);
+            names = names.substr(7, names.size() - 8);
+            while (!names.empty()) {
+                const auto comma = names.find(',');
+                e.types.push_back(TypeByName(names.substr(0, comma)));
+                if (comma == std::string_view::npos) break;
+                names = names.substr(comma + 1);
+            }
+            row.expectations.push_back(std::move(e));
+            block = kExpect;
+        } else if (line.starts_with("|") && block == kRtf) {
+            if (!row.rtf.empty()) row.rtf += '\n';
+            row.rtf += line.substr(1);
+        } else if (line.starts_with("|") && block == kExpect) {
+            row.expectations.back().lines.push_back(line.substr(1));
+        } else if (!line.empty()) {
+            ADD_FAILURE() << path << ":" << number << ": cannot read \"" << line << "\"";
+        }
+    }
+    return rows;
+}
+
+// A fresh converter with the row's options; rows show the body alone
+// unless they switch AddOuterHTML on.
+std::unique_ptr<TKWQuenbyXHTML> MakeConverter(const GoldenRow& row, TDocumentType type,
+                                              std::string* log) {
+    auto c = std::make_unique<TKWQuenbyXHTML>();
+    c->OptionsHead().SetAddOuterHTML(false);
+    c->OptionsHead().SetMetaOptions({});  // no generator line: rows stay readable
+    for (const auto& [name, value] : row.options) SetOptionByName(*c, name, value);
+    c->SetDocumentType(type);
+    c->SetLogLevel(logWarning);
+    if (log)
+        c->OnLog = [log](TObject*, TLogLevel l, const std::string& t) {
+            *log += std::string(EnumName(l)) + ": " + t + "\r\n";
+        };
+    return c;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start) + "<no final CR LF>");
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// Line diff (longest common subsequence), "-" expected, "+" actual.
+std::string Diff(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            l[i][j] = a[i] == b[j] ? l[i + 1][j + 1] + 1 : std::max(l[i + 1][j], l[i][j + 1]);
+    std::string out;
+    std::size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && a[i] == b[j]) {
+            out += "  |" + a[i++] + "\n";
+            ++j;
+        } else if (j < m && (i == n || l[i][j + 1] >= l[i + 1][j])) {
+            out += "+ |" + b[j++] + "\n";
+        } else {
+            out += "- |" + a[i++] + "\n";
+        }
+    }
+    return out;
+}
+
+const fs::path kGolden = fs::path(KL_CONVERTER_TEST_DATA) / "output-golden.txt";
+
+TEST(OutputGolden, RowsMatchTheirExpectedOutput) {
+    const auto rows = LoadRows(kGolden);
+    ASSERT_FALSE(rows.empty());
+    const bool print = std::getenv("KL_GOLDEN_PRINT") != nullptr;
+    for (const auto& row : rows) {
+        SCOPED_TRACE("output-golden.txt:" + std::to_string(row.line) + " " + row.title);
+        EXPECT_FALSE(row.expectations.empty()) << "row without expectations";
+        for (const auto& e : row.expectations) {
+            for (TDocumentType type : e.types) {
+                std::string log;
+                auto c = MakeConverter(row, type, &log);
+                const std::string actual = c->Convert(row.rtf) + log;
+                std::string expected;
+                for (const auto& l : e.lines) expected += l + "\r\n";
+                if (actual == expected) continue;
+                if (print) {
+                    std::cerr << "== " << row.title << "\nexpect " << EnumName(type) << ":\n";
+                    for (const auto& l : SplitLines(actual)) std::cerr << "|" << l << "\n";
+                }
+                ADD_FAILURE() << EnumName(type) << " (- expected, + actual):\n"
+                              << Diff(SplitLines(expected), SplitLines(actual));
+            }
+        }
+    }
+}
+
+// Runs xmllint over files; returns its exit status and messages.
+std::pair<int, std::string> Xmllint(const std::string& flags, const std::vector<fs::path>& files,
+                                    const fs::path& dir) {
+    std::string cmd = "xmllint --noout --nonet " + flags;
+    for (const auto& f : files) cmd += " '" + f.string() + "'";
+    const fs::path messages = dir / "xmllint.txt";
+    cmd += " 2> '" + messages.string() + "'";
+    const int status = std::system(cmd.c_str());
+    return {status, ReadFileBytes(messages)};
+}
+
+class XmllintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("xmllint --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint missing";
+        std::string tmpl = (fs::temp_directory_path() / "kl-golden-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    // Writes every row as a whole document of `type`; returns the files.
+    std::vector<fs::path> WriteDocuments(TDocumentType type) {
+        std::vector<fs::path> files;
+        int n = 0;
+        for (const auto& row : LoadRows(kGolden)) {
+            ++n;
+            auto c = MakeConverter(row, type, nullptr);
+            if (c->ConvertToPlainText()) continue;
+            c->OptionsHead().SetAddOuterHTML(true);
+            c->OptionsHead().SetMetaOptions({moMetaGenerator, moMetaDate});
+            c->OptionsHead().SetDocumentTitle("Row \"" + row.title + "\" & <more>");
+            std::string page = c->Convert(row.rtf);
+            // A body that ended in an error has no frame: give it one.
+            if (page.find("<html") == std::string::npos) page = c->HeadText() + page + c->FootText();
+            const fs::path file = dir / (std::string(EnumName(type)) + "-line" +
+                                         std::to_string(row.line) + ".xhtml");
+            WriteFileAtomic(file, page);
+            files.push_back(file);
+        }
+        return files;
+    }
+    fs::path dir;
+};
+
+TEST_F(XmllintTest, EveryRowIsWellFormedInEveryXhtmlType) {
+    std::vector<fs::path> files;
+    for (TDocumentType type : {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_MP_10,
+                               dtXHTML_11, dtXHTML_20}) {
+        auto more = WriteDocuments(type);
+        files.insert(files.end(), more.begin(), more.end());
+    }
+    const auto [status, messages] = Xmllint("--loaddtd", files, dir);
+    EXPECT_EQ(status, 0) << messages;
+}
+
+TEST_F(XmllintTest, StrictAndTransitionalRowsValidateAgainstTheDtd) {
+    for (TDocumentType type : {dtXHTML_10_Strict, dtXHTML_10_Transitional}) {
+        SCOPED_TRACE(EnumName(type));
+        const auto [status, messages] = Xmllint("--valid", WriteDocuments(type), dir);
+        EXPECT_EQ(status, 0) << messages;
+        EXPECT_EQ(messages, "");
+    }
+}
+
+}  // namespace
+}  // namespace kl
