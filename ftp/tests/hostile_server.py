@@ -29,15 +29,14 @@ FILES = {}  # remote path -> bytes
 def listing_for(path):
     if SCENARIO == "traversal":
         if path == "/":
+            return ["type=file;size=3; ok.txt", "type=file;size=3; ..", "type=dir; sub"]
+        if path == "/sub":
             return [
-                "type=file;size=3; ok.txt",
+                "type=file;size=3; inner.txt",
                 "type=file;size=3; ../evil.txt",
                 "type=file;size=3; a\0b.txt",
-                "type=file;size=3; ..",
-                "type=dir; sub",
+                "type=dir; ../../up",
             ]
-        if path == "/sub":
-            return ["type=file;size=3; inner.txt"]
         return []
     if SCENARIO == "endless_tree":
         return ["type=dir; deeper", "type=file;size=1; f.txt"]
