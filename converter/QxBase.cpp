@@ -142,6 +142,29 @@ std::string TQxBase::HyperlinkMarkup(std::u16string_view url, std::u16string_vie
     return LinkStartTag(url) + translator_->Encode(text) + "</a>";
 }
 
+std::string TQxBase::HyperlinkTarget(std::string_view linkText) {
+    // The builder hands over one line per item and then converts every
+    // item: a scan per link would make big sites quadratic.
+    auto lookUp = [&]() -> long {
+        const auto it = hyperlinkIndex_.find(AsciiUpper(linkText));
+        if (it == hyperlinkIndex_.end()) return -1;
+        const std::size_t i = it->second;
+        return i < hyperlinkList_.Count() && SameTextAscii(hyperlinkList_.Name(i), linkText)
+                   ? static_cast<long>(i)
+                   : -2;
+    };
+    long i = hyperlinkIndexStale_ ? -2 : lookUp();
+    if (i == -2 || (i == -1 && hyperlinkIndexCount_ != hyperlinkList_.Count())) {
+        hyperlinkIndex_.clear();
+        for (std::size_t n = 0; n < hyperlinkList_.Count(); ++n)
+            hyperlinkIndex_.emplace(AsciiUpper(hyperlinkList_.Name(n)), n);
+        hyperlinkIndexCount_ = hyperlinkList_.Count();
+        hyperlinkIndexStale_ = false;
+        i = lookUp();
+    }
+    return i >= 0 ? hyperlinkList_.ValueFromIndex(static_cast<std::size_t>(i)) : std::string();
+}
+
 void TQxBase::MakeHyperlink(ISimpleDomTextNode& run) {
     if (OnHyperlink) {
         std::u16string text = run.GetText();
@@ -152,7 +175,7 @@ void TQxBase::MakeHyperlink(ISimpleDomTextNode& run) {
     const std::string text = Utf16ToCp1252(run.GetText());
     const std::string target = TargetAttribute();
     if (hyperlinkOptions_.Contains(hoUseHyperlinkList)) {
-        const std::string url = hyperlinkList_.Value(text);
+        const std::string url = HyperlinkTarget(text);
         if (!url.empty()) {
             run.SetText(Cp1252ToUtf16("<a href=\"" + EncodeAttribute(url) + "\"" + target + ">" +
                                       text + "</a>"));

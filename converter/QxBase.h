@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/StringList.h"
 #include "converter/QxCustomTranslator.h"
@@ -67,10 +68,21 @@ public:
     void SetFontConversionOptions(TFontConversionOptions v) noexcept { fontConversionOptions_ = v; }
     [[nodiscard]] TFontSizeScale FontSizeScale() const noexcept { return fontSizeScale_; }
     void SetFontSizeScale(TFontSizeScale v) noexcept { fontSizeScale_ = v; }
-    // link-text=URL lines for hoUseHyperlinkList.
-    [[nodiscard]] TStringList& HyperlinkList() noexcept { return hyperlinkList_; }
+    // link-text=URL lines for hoUseHyperlinkList. Lookups go through an
+    // index that the non-const accessor and the setter mark stale: edit the
+    // list through a fresh HyperlinkList() call, not through a reference
+    // kept from before a conversion.
+    [[nodiscard]] TStringList& HyperlinkList() noexcept {
+        hyperlinkIndexStale_ = true;
+        return hyperlinkList_;
+    }
     [[nodiscard]] const TStringList& HyperlinkList() const noexcept { return hyperlinkList_; }
-    void SetHyperlinkList(const TStringList& v) { hyperlinkList_.Assign(v); }
+    void SetHyperlinkList(const TStringList& v) {
+        hyperlinkList_.Assign(v);
+        hyperlinkIndexStale_ = true;
+    }
+    // URL of the first line named `linkText` (ASCII case ignored), empty if none.
+    [[nodiscard]] std::string HyperlinkTarget(std::string_view linkText);
     [[nodiscard]] THyperlinkOptions HyperlinkOptions() const noexcept { return hyperlinkOptions_; }
     void SetHyperlinkOptions(THyperlinkOptions v) noexcept { hyperlinkOptions_ = v; }
     [[nodiscard]] bool IncludeDocType() const noexcept { return includeDocType_; }
@@ -179,6 +191,9 @@ private:
     TFontConversionOptions fontConversionOptions_ = TFontConversionOptions::FromBits(31);
     TFontSizeScale fontSizeScale_ = fsPoint;
     TStringList hyperlinkList_;
+    std::unordered_map<std::string, std::size_t> hyperlinkIndex_;  // upper-cased name -> first line
+    std::size_t hyperlinkIndexCount_ = 0;
+    bool hyperlinkIndexStale_ = true;
     THyperlinkOptions hyperlinkOptions_;
     bool includeDocType_ = true;
     bool includeXMLDeclaration_ = true;

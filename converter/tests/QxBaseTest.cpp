@@ -329,3 +329,28 @@ TEST(QxBase, RunEncodingOptimisationsAndEvents) {
 
 }  // namespace
 }  // namespace kl
+
+namespace kl {
+namespace {
+
+TEST(QxBase, HyperlinkTargetFollowsListChanges) {
+    TKWQuenbyXHTML c;
+    EXPECT_EQ(c.HyperlinkTarget("a"), "");
+    c.HyperlinkList().Add("Home=index.html");
+    c.HyperlinkList().Add("HOME=second.html");  // the first line of a name wins
+    c.HyperlinkList().Add("Mail=mailto:x@y");
+    EXPECT_EQ(c.HyperlinkTarget("home"), "index.html");
+    EXPECT_EQ(c.HyperlinkTarget("mail"), "mailto:x@y");
+    EXPECT_EQ(c.HyperlinkTarget("Other"), "");
+    c.HyperlinkList().Add("Other=o.html");
+    EXPECT_EQ(c.HyperlinkTarget("Other"), "o.html");
+    c.SetHyperlinkList(TStringList{"News=n.html"});
+    EXPECT_EQ(c.HyperlinkTarget("Home"), "");
+    EXPECT_EQ(c.HyperlinkTarget("news"), "n.html");
+    c.HyperlinkList().SetText("A=1\r\nB=2\r\n");
+    EXPECT_EQ(c.HyperlinkTarget("b"), "2");
+    EXPECT_EQ(c.HyperlinkTarget("news"), "");
+}
+
+}  // namespace
+}  // namespace kl
