@@ -417,18 +417,20 @@ struct TFtpClient::Impl {
         } catch (...) {
             inTransfer = false;
             data.reset();
+            // The transfer's own reply (426 or a late 226) may come before
+            // ABOR's; read until ABOR's so the next command meets its own reply.
+            const int keep = owner.ReadTimeoutMs;
+            owner.ReadTimeoutMs = std::min(keep, 5000);
             try {
                 SendLine("ABOR");
-                const auto deadline = Clock::now() + std::chrono::seconds(5);
-                for (;;) {
-                    pollfd p{ctrl.get(), POLLIN, 0};
-                    WaitAny(&p, 1, deadline);
+                for (int replies = 0; replies < 3; ++replies) {
                     const int c = ReadReply().Code;
-                    if (c != 426 && c != 451 && c != 450 && c >= 200) break;
+                    if (c == 225 || (c == 226 && replies > 0) || (c >= 500 && c != 550)) break;
                 }
             } catch (...) {
                 CloseControl();  // no telling where the replies stand: start afresh
             }
+            owner.ReadTimeoutMs = keep;
             throw;
         }
         inTransfer = false;
@@ -679,8 +681,10 @@ void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path&
     if (!out) throw EFtpError("Cannot create local file \"" + localFile.string() + "\"");
     const bool ascii = TransferType == TFtpTransferType::ftASCII;
     try {
+        // The expected size for the work notifications: from SIZE, as few
+        // servers announce it in their 150 reply.
+        int64_t announced = !ascii && SupportsFeature("SIZE") ? std::max<int64_t>(0, Size(remoteName)) : 0;
         m.EnsureType(TransferType);
-        int64_t announced = 0;
         bool pendingCr = false;
         m.Transfer(
             "RETR " + remoteName,
