@@ -1,0 +1,80 @@
+// The rtf2xhtml tool, run in-process on real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "common/FileUtil.h"
+#include "converter/QxCommandLine.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+ToolRun RunTool(std::vector<std::string> args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = RunRtf2Xhtml(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(Rtf2Xhtml, ConvertsStandardInputWithOptions) {
+    const auto r = RunTool({"--set", "OptionsHead.AddOuterHTML=false", "--set=DocumentType=dtXHTML_10_Transitional",
+                        "--set", "ConvertHyperlinks=true", "--set", "HyperlinkOptions=[hoUseHyperlinkList]",
+                        "--set", "HyperlinkList=Home page=index.html"},
+                       "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}\\cf1\\ul Home page}");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "    <p>\r\n      <a href=\"index.html\">Home page</a>\r\n    </p>\r\n");
+}
+
+TEST(Rtf2Xhtml, ReadsAFileAndWrapsByDefault) {
+    const fs::path file = fs::temp_directory_path() / ("rtf2xhtml-" + std::to_string(::getpid()) + ".rtf");
+    WriteFileAtomic(file, "{\\rtf1 x}");
+    const auto r = RunTool({file.string()});
+    fs::remove(file);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("<?xml version=\"1.0\"?>\r\n"));
+    EXPECT_TRUE(r.out.ends_with("  </body>\r\n</html>"));
+    EXPECT_NE(r.err.find("logInfo: Start wrapping"), std::string::npos);
+}
+
+TEST(Rtf2Xhtml, FailuresGiveStatusOne) {
+    static const struct {
+        std::vector<std::string> args;
+        const char* input;
+        const char* err;
+    } kCases[] = {
+        {{}, "not rtf", "logError: No RTF header found\n"},
+        {{"--set", "Nope=1"}, "{\\rtf1}", "rtf2xhtml: Unknown option \"Nope\"\n"},
+        {{"--set"}, "", "rtf2xhtml: --set needs Name=Value\n"},
+        {{"--set", "ConvertSpaces"}, "", "rtf2xhtml: --set needs Name=Value, not \"ConvertSpaces\"\n"},
+        {{"--frobnicate"}, "", "rtf2xhtml: Unknown argument \"--frobnicate\" (try --help)\n"},
+        {{"a.rtf", "b.rtf"}, "", "rtf2xhtml: Only one input file may be given\n"},
+        {{"/nonexistent/file.rtf"}, "", nullptr},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.input);
+        const auto r = RunTool(k.args, k.input);
+        EXPECT_EQ(r.status, 1);
+        if (k.err) EXPECT_EQ(r.err, k.err);
+        else EXPECT_NE(r.err.find("/nonexistent/file.rtf"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Rtf2Xhtml, HelpListsOptions) {
+    const auto r = RunTool({"--set", "DocumentType=dtXHTML_11", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: rtf2xhtml"), std::string::npos);
+    EXPECT_NE(r.out.find("DocumentType (TDocumentType) = dtXHTML_11"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kl
