@@ -48,9 +48,10 @@ namespace {
 
 using TTokenDef = TQxReader::TTokenDef;
 
-// The keyword table. "ansicpg" and "fldinst" are ours: the document's code
-// page, and the instruction of a field (whose HYPERLINK address the result
-// text links to).
+// The keyword table. "ansicpg", "fldinst" and "nonshppict" are ours: the
+// document's code page, the instruction of a field (whose HYPERLINK address
+// the result text links to), and the fallback copy of a picture that word
+// processors write after the real one (read, it would show every picture twice).
 constexpr TTokenDef kKeywords[] = {
     // characters
     {"par", 0, false, tkCharacter, 10},
@@ -102,6 +103,7 @@ constexpr TTokenDef kKeywords[] = {
     {"docvar", 0, false, tkDestination, rdsSkip},
     {"fldrslt", 0, false, tkDestination, rdsFieldResult},
     {"fldinst", 0, false, tkDestination, rdsFieldInstruction},
+    {"nonshppict", 0, false, tkDestination, rdsNonShpPict},
     // specials
     {"bin", 0, false, tkSpecial, ipfBin},
     {"'", 0, false, tkSpecial, ipfHex},
@@ -419,7 +421,15 @@ void TQxReader::ChangeDestination(TRtfDestination d) {
             destination_ = d;
             builder_->SetNumbering(true);
             break;
+        case rdsNonShpPict:
+            destination_ = rdsSkip;
+            if (nonShpPictDepth_ == 0) nonShpPictDepth_ = depth_;
+            break;
         case rdsPicture:
+            if (nonShpPictDepth_ > 0) {
+                destination_ = rdsSkip;
+                break;
+            }
             destination_ = d;
             if (converter_.ConvertPictures()) {
                 if (IQxPictureAdapter* adapter = Adapter()) {
@@ -685,6 +695,7 @@ void TQxReader::HandleGroupStart() {
 void TQxReader::HandleGroupEnd() {
     --depth_;
     const TRtfDestination closing = destination_;
+    if (depth_ < nonShpPictDepth_) nonShpPictDepth_ = 0;
     if (depth_ <= 0) converter_.SetStopParsing(true);
     if (depth_ == 1 && closing == rdsFontTable) {
         CompleteFontEntry();

@@ -35,6 +35,7 @@ enum TRtfDestination : std::uint8_t {
     // Keyword codes only, never a current destination: a field and its result.
     rdsField = 15,
     rdsFieldResult = 16,
+    rdsNonShpPict = 17,  // the old-style copy of a picture that a "\shppict" group already had
 };
 
 // Saved state of one open group.
@@ -128,6 +129,8 @@ private:
     std::string pictureHex_;
     std::string hexPair_;
     std::shared_ptr<IQxPictureAdapter> picture_;
+    // Depth of the open "nonshppict" group (0: none); pictures in it are skipped.
+    std::int32_t nonShpPictDepth_ = 0;
     // Field instruction text of the innermost field being read.
     std::string fieldInstruction_;
 

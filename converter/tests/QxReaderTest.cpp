@@ -319,6 +319,20 @@ TEST(QxReaderPictures, PictureGoesThroughTheAdapter) {
     EXPECT_EQ(adapter->props.GoalHeight, 480);
 }
 
+TEST(QxReaderPictures, WordProcessorPictureIsReadOnceNotAlsoItsFallbackCopy) {
+    TKWQuenbyXHTML converter;
+    auto adapter = std::make_shared<TRecordingPictureAdapter>();
+    converter.SetPictureAdapter(adapter);
+    converter.SetConvertPictures(true);
+    const std::string tree = ReadToTree(converter, ReadFile(kData / "picture.rtf"));
+    EXPECT_EQ(adapter->begun, 1);
+    EXPECT_EQ(adapter->props.PictureType, 2);
+    ASSERT_EQ(adapter->bytes.size(), 69u);
+    EXPECT_EQ(adapter->bytes[1], 'P');
+    EXPECT_EQ(adapter->bytes.back(), 0x82);
+    EXPECT_NE(tree.find("\"<img src=\\\"pic1.png\\\" />\" enc"), std::string::npos) << tree;
+}
+
 // --- the keyword table -------------------------------------------------------------
 
 TEST(QxReaderKeywords, ControlSymbolsAndWordEndings) {

@@ -1,0 +1,63 @@
+// libFuzzer target over the whole conversion run. The first input byte picks
+// the option set (plain defaults, the builder's settings, pictures through an
+// adapter, the optional conversions); the rest is the RTF text.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "converter/QuenbyXHTML.h"
+
+namespace {
+
+class TNullPictureAdapter : public kl::IQxPictureAdapter {
+public:
+    kl::TQxPictureProperties& GetPictureProperties() override { return props_; }
+    void BeginPicture() override { size_ = 0; }
+    void AddByte(std::uint8_t) override { ++size_; }
+    void EndPicture() override {}
+    std::string GetHtml() override { return "<img alt=\"" + std::to_string(size_) + "\" />"; }
+
+private:
+    kl::TQxPictureProperties props_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::uint8_t flags = data[0];
+    std::string rtf(reinterpret_cast<const char*>(data + 1), size - 1);
+    // Most inputs should get past the header check.
+    if (!(flags & 0x80) && rtf.rfind("{\\rtf", 0) != 0) rtf.insert(0, "{\\rtf1 ");
+
+    kl::TKWQuenbyXHTML converter;
+    converter.SetLogLevel(kl::logDebug);
+    converter.OnLog = [](kl::TObject*, kl::TLogLevel, const std::string&) {};
+    if (flags & 1) {  // the builder's settings
+        converter.SetDocumentType(kl::dtXHTML_10_Transitional);
+        converter.SetConvertHyperlinks(true);
+        converter.SetHyperlinkOptions({kl::hoUseHyperlinkList});
+        converter.HyperlinkList().Add("example=http://example.com/");
+        converter.OptionsHead().SetAddOuterHTML(false);
+        converter.OptionsOptimize().SetIncludeDefaultFontStyle(true);
+        converter.OptionsOptimize().SetDefaultFontName("Arial,Helvetica,sans-serif");
+        converter.OptionsOptimize().SetDefaultFontSize(10);
+    }
+    if (flags & 2) {
+        converter.SetConvertPictures(true);
+        if (flags & 4) converter.SetPictureAdapter(std::make_shared<TNullPictureAdapter>());
+    }
+    if (flags & 8) {
+        converter.SetConvertIndent(true);
+        converter.SetConvertLanguage(true);
+        converter.SetConvertSpaces(true);
+        converter.SetConvertEmptyParagraphs(true);
+        converter.SetFontConversionOptions(kl::TFontConversionOptions::FromBits(63));
+    }
+    if (flags & 16) converter.SetDocumentType(static_cast<kl::TDocumentType>((flags >> 5) & 7));
+    if (flags & 64) converter.SetConvertToPlainText(true);
+    (void)converter.Convert(rtf);
+    return 0;
+}
