@@ -64,8 +64,11 @@ TEST(Rtf2Xhtml, FailuresGiveStatusOne) {
         SCOPED_TRACE(k.input);
         const auto r = RunTool(k.args, k.input);
         EXPECT_EQ(r.status, 1);
-        if (k.err) EXPECT_EQ(r.err, k.err);
-        else EXPECT_NE(r.err.find("/nonexistent/file.rtf"), std::string::npos) << r.err;
+        if (k.err) {
+            EXPECT_EQ(r.err, k.err);
+        } else {
+            EXPECT_NE(r.err.find("/nonexistent/file.rtf"), std::string::npos) << r.err;
+        }
     }
 }
 

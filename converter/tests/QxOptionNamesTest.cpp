@@ -86,7 +86,9 @@ TEST(QxOptionNames, RejectsWhatItCannotSet) {
             SetOptionByName(c, k.name, k.value);
             ADD_FAILURE() << "accepted";
         } catch (const EKestError& e) {
-            if (k.message) EXPECT_STREQ(e.what(), k.message);
+            if (k.message) {
+                EXPECT_STREQ(e.what(), k.message);
+            }
         }
         EXPECT_EQ(c.DocumentType(), dtXHTML_10_Strict);
         EXPECT_TRUE(c.HyperlinkOptions().Empty());

@@ -68,8 +68,9 @@ TEST(XhtmlTranslator, DocTypeAndHtmlStartTag) {
         EXPECT_EQ(t->DocTypeDeclaration(), c.doctype);
         EXPECT_EQ(t->DocTypeName(), c.name);
         EXPECT_EQ(t->EmptyTagEnd(), " />");
-        if (c.type != dtXHTML_20)
+        if (c.type != dtXHTML_20) {
             EXPECT_EQ(t->HtmlStartTag(), "<html xmlns=\"http://www.w3.org/1999/xhtml\">");
+        }
     }
     EXPECT_EQ(TXHTML20Translator().HtmlStartTag(),
               "<html xmlns=\"http://www.w3.org/2002/06/xhtml2/\"\r\n"
