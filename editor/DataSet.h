@@ -141,10 +141,14 @@ public:
     bool ApplyUpdates();
     [[nodiscard]] int ChangeCount() const;
 
-    // Filter over the cache (empty: all rows); an active filter replaces the
-    // previous one and moves to the first row.
+    // Filter over the cache (empty: all rows); it is given the cache row
+    // index (read it with CacheValue). An active filter replaces the previous
+    // one and moves to the first row.
     void SetFilter(std::function<bool(const TDataSet&, int rowIndex)> filter);
     [[nodiscard]] bool Filtered() const { return static_cast<bool>(FFilter); }
+    [[nodiscard]] const QVariant& CacheValue(int rowIndex, int field) const {
+        return FRows[static_cast<std::size_t>(rowIndex)].Values[static_cast<std::size_t>(field)];
+    }
 
     // Text form of a value for grids and dialogs.
     [[nodiscard]] static QString DisplayText(const TField& field, const QVariant& value);

@@ -120,7 +120,13 @@ TMainForm::TMainForm(Tdm1& dm, QWidget* parent) : QMainWindow(parent), FDm(dm) {
     UpdateActions();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The widgets going away change the focus; nothing may call back into
+    // a half-destroyed window.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (TDataSet* list : FDm.EditLists()) disconnect(list, nullptr, this, nullptr);
+    disconnect(&FDm, nullptr, this, nullptr);
+}
 
 // Actions ------------------------------------------------------------------------------------
 
@@ -785,11 +791,11 @@ void TMainForm::SetFilter(QAction* action) {
         items->SetFilter(nullptr);
     } else if (action == ActionFilterShowDated) {
         const int f = column("DATA_DATETIME");
-        items->SetFilter([f](const TDataSet& ds, int row) { return f >= 0 && !ds.Value(row, f).isNull(); });
+        items->SetFilter([f](const TDataSet& ds, int row) { return f >= 0 && !ds.CacheValue(row, f).isNull(); });
     } else {
         const int f = column(action == ActionFilterShowLinked ? "DATA_URL" : "DATA_FILE");
         items->SetFilter([f](const TDataSet& ds, int row) {
-            const QVariant v = f >= 0 ? ds.Value(row, f) : QVariant();
+            const QVariant v = f >= 0 ? ds.CacheValue(row, f) : QVariant();
             return !v.isNull() && !v.toByteArray().isEmpty();
         });
     }

@@ -1,0 +1,268 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "EditorTestSupport.h"
+#include "editor/GridDelegate.h"
+#include "editor/MainFrm.h"
+#include "editor/TipsWindow.h"
+#include "editor/u_about.h"
+
+namespace kl::test {
+
+// Visible column titles of a grid, in order.
+QStringList VisibleTitles(const QTableView* grid) {
+    QStringList titles;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c)) titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return titles;
+}
+
+QStringList TabCaptions(const QTabWidget* tabs) {
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+    return captions;
+}
+
+// The main window on the test database, shown offscreen and idle.
+class MainWindow : public TEditorFixture {
+protected:
+    TMainForm& Open(std::string_view seed = kSeedSql) {
+        MakeDatabase(seed);
+        Module();
+        Window = std::make_unique<TMainForm>(*Dm);
+        Window->ShowTipsOnShow = false;
+        Window->show();
+        Idle();
+        return *Window;
+    }
+    static void Idle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    void TearDown() override { Window.reset(); }
+    std::unique_ptr<TMainForm> Window;
+};
+
+TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
+    TMainForm& w = Open();
+    EXPECT_EQ(w.windowTitle(), "KestLoomz 1.5.22");
+    EXPECT_TRUE(w.MainTabs->isVisible());
+    EXPECT_EQ(TabCaptions(w.MainTabs), QStringList({"Web Projects", "Web Pages", "Web Collections", "Web Items",
+                                                    "Web Templates", "Web Snippets", "Upload"}));
+    static const struct {
+        int Tab;
+        QStringList Captions;
+    } kLowerTabs[] = {
+        {0, {"Project Properties"}},
+        {1, {"Page Code", "Page Properties"}},
+        {2, {"Collection Items", "Collection Templates", "Collection Properties"}},
+        {3, {"Web Item Text", "Web Item Collections"}},
+        {4, {"Template Definition"}},
+        {5, {"Snippet Text"}},
+        {6, {"References"}},
+    };
+    for (const auto& t : kLowerTabs) {
+        SCOPED_TRACE(t.Tab);
+        EXPECT_EQ(TabCaptions(w.LowerTabs[t.Tab]), t.Captions);
+    }
+    static const struct {
+        QTableView* TMainForm::*Grid;
+        QStringList Titles;
+        int Rows;
+    } kGrids[] = {
+        {&TMainForm::GridProjects, {"Project name", "URL", "Last upload"}, 2},
+        {&TMainForm::GridPages, {"Page name", "Title", "Description"}, 3},
+        {&TMainForm::GridCollections, {"Code", "Collection name", "Description"}, 1},
+        {&TMainForm::GridItems, {"Item name", "Version", "Timestamp", "URL", "File", "Description"}, 2},
+        {&TMainForm::GridTemplates, {"Template name"}, 1},
+        {&TMainForm::GridSnippets, {"Snippet Name"}, 1},
+        {&TMainForm::GridCollectionItems, {"Item name", "Description"}, 2},
+        {&TMainForm::GridItemLinks, {"Collection name", "Item name"}, 1},
+        {&TMainForm::GridCollectionTemplates, {"Template name"}, 1},
+        {&TMainForm::GridItemCollections, {"Collection name"}, 1},
+    };
+    for (const auto& g : kGrids) {
+        const QTableView* grid = w.*g.Grid;
+        SCOPED_TRACE(VisibleTitles(grid).join(',').toStdString());
+        EXPECT_EQ(VisibleTitles(grid), g.Titles);
+        EXPECT_EQ(grid->model()->rowCount(), g.Rows);
+    }
+}
+
+TEST_F(MainWindow, ActionsCarryCaptionsShortcutsAndHints) {
+    TMainForm& w = Open();
+    static const struct {
+        QAction* TMainForm::*Action;
+        const char* Caption;
+        const char* Shortcut;
+        const char* Hint;
+    } kActions[] = {
+        {&TMainForm::actBuild, "&Build", "Ctrl+F9", "Build project"},
+        {&TMainForm::actPreview, "&Preview", "F9", "Run project"},
+        {&TMainForm::actConnect, "&Connect", "F5", "Connect to FTP server"},
+        {&TMainForm::actUpload, "&Transfer", "F6", "Transfer files to FTP server"},
+        {&TMainForm::actSettings, "&Settings...", "Ctrl+T", "Settings..."},
+        {&TMainForm::actQuit, "&Quit", "Ctrl+Q", "Close the application"},
+        {&TMainForm::EditCopy1, "&Copy", "Ctrl+C", "Copy"},
+        {&TMainForm::DataSetInsert2, "&Insert", "", "Insert"},
+        {&TMainForm::ActionFilterShowLinked, "S&how items with URL", "", "Display items with an URL"},
+        {&TMainForm::NewProject, "Add Web Project", "", "Creates a new web project with default home page"},
+    };
+    for (const auto& a : kActions) {
+        SCOPED_TRACE(a.Caption);
+        const QAction* action = w.*a.Action;
+        EXPECT_EQ(action->text(), a.Caption);
+        EXPECT_EQ(action->shortcut().toString(), a.Shortcut);
+        EXPECT_EQ(action->statusTip(), a.Hint);
+    }
+    EXPECT_FALSE(w.actUpload->isEnabled());  // enabled by the upload workflow only
+    EXPECT_TRUE(w.actBuild->isEnabled());
+}
+
+TEST_F(MainWindow, SwitchingProjectsPostsTypedTextAndReloadsTheLists) {
+    TMainForm& w = Open();
+    ASSERT_TRUE(Dm->QryEditPage->Locate("PAGE_ID", 11));
+    Idle();
+    // Text typed into the page code editor is in the edit buffer only...
+    auto* body = w.LowerTabs[1]->widget(0)->findChild<QPlainTextEdit*>();
+    if (!body) body = qobject_cast<QPlainTextEdit*>(w.LowerTabs[1]->widget(0));
+    ASSERT_NE(body, nullptr);
+    ASSERT_FALSE(body->isReadOnly());
+    body->setPlainText("<p>typed</p>");
+    EXPECT_EQ(Dm->QryEditPage->State(), TDataSetState::dsEdit);
+
+    // ...and reaches the database before the other project's lists replace it.
+    w.GridProjects->selectRow(1);
+    Idle();
+    EXPECT_EQ(Dm->CurrentProjectId(), 2);
+    EXPECT_EQ(Count("select count(*) from CMS_PAGE where page_id = 11 and page_body = '<p>typed</p>'"), 1);
+    EXPECT_EQ(w.GridPages->model()->rowCount(), 1);
+    EXPECT_EQ(w.GridItems->model()->rowCount(), 0);
+    EXPECT_EQ(Dm->QryPageLookup->RecordCount(), 1);
+    EXPECT_EQ(VisibleTitles(w.GridPages), QStringList({"Page name", "Title", "Description"}));
+
+    // Returning loads the first project again, with the new text.
+    w.GridProjects->selectRow(0);
+    Idle();
+    ASSERT_TRUE(Dm->QryEditPage->Locate("PAGE_ID", 11));
+    EXPECT_EQ(Dm->QryEditPage->AsString("PAGE_BODY"), "<p>typed</p>");
+}
+
+TEST_F(MainWindow, ItemFiltersReplaceEachOther) {
+    TMainForm& w = Open();
+    static const struct {
+        QAction* TMainForm::*Action;
+        int Rows;
+    } kSteps[] = {
+        {&TMainForm::ActionFilterShowDated, 1},   // only 41 has a date
+        {&TMainForm::ActionFilterShowFiles, 1},   // 41 has an empty file name
+        {&TMainForm::ActionFilterShowLinked, 1},  // 42 has an empty URL
+        {&TMainForm::ActionFilterShowAll, 2},
+    };
+    for (const auto& s : kSteps) {
+        (w.*s.Action)->trigger();
+        EXPECT_EQ(w.GridItems->model()->rowCount(), s.Rows) << (w.*s.Action)->text().toStdString();
+    }
+}
+
+TEST_F(MainWindow, FilterSubmenuOnlyOnTheItemsGrid) {
+    TMainForm& w = Open();
+    w.PrepareGridPopup(w.GridItems);
+    EXPECT_TRUE(w.FilterMenu->menuAction()->isVisible());
+    EXPECT_EQ(w.FilterMenu->title(), "FiIter");
+    w.PrepareGridPopup(w.MainTabs);
+    EXPECT_FALSE(w.FilterMenu->menuAction()->isVisible());
+    w.PrepareGridPopup(w.GridPages);
+    EXPECT_FALSE(w.FilterMenu->menuAction()->isVisible());
+}
+
+TEST_F(MainWindow, RichTextIsNeverSavedAsPlainText) {
+    TMainForm& w = Open();
+    auto* text = w.findChild<QPlainTextEdit*>("ItemText");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(Dm->QryEditItem->Locate("DATA_ID", 41));
+    Idle();
+    EXPECT_TRUE(text->isReadOnly());  // RTF
+    ASSERT_TRUE(Dm->QryEditItem->Locate("DATA_ID", 42));
+    Idle();
+    EXPECT_FALSE(text->isReadOnly());  // plain text can be typed
+    EXPECT_EQ(text->toPlainText(), "Plain text");
+}
+
+TEST_F(MainWindow, HomePagePickersAndCollectionProperties) {
+    TMainForm& w = Open();
+    auto* home = w.findChild<QComboBox*>("HomePagePicker");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->currentText(), "index.html");
+    EXPECT_EQ(home->count(), 4);  // no page + three pages
+
+    auto* collectionHome = w.findChild<QComboBox*>("CollectionHomePagePicker");
+    ASSERT_NE(collectionHome, nullptr);
+    EXPECT_EQ(collectionHome->currentText(), "news.html");
+    // Ctrl+C clears the collection's home page.
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(collectionHome, &copy);
+    EXPECT_TRUE(Dm->QryEditCollection->Value("FK_PAGE_ID").isNull());
+    ASSERT_TRUE(Dm->QryEditCollection->Post());
+    EXPECT_EQ(Count("select count(*) from CMS_COLLECTION where collection_id = 31 and fk_page_id is null"), 1);
+}
+
+TEST_F(MainWindow, FileButtonStoresThePathAndPostsIt) {
+    TMainForm& w = Open();
+    Recorder.FileToChoose = "/home/user/report.pdf";
+    const int file = Dm->QryEditItem->FindField("DATA_FILE");
+    const int name = Dm->QryEditItem->FindField("DATA_NAME");
+    EXPECT_FALSE(w.ItemsDelegate->ChooseFileFor(w.GridItems->model()->index(0, name)));  // another column: nothing
+    ASSERT_TRUE(w.ItemsDelegate->ChooseFileFor(w.GridItems->model()->index(0, file)));
+    EXPECT_EQ(Dm->QryEditItem->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Text("select data_file from CMS_DATA where data_id = 41"), "/home/user/report.pdf");
+}
+
+TEST_F(MainWindow, TipsAndAboutBox) {
+    MakeDatabase();
+    Module();
+    TMainForm w(*Dm);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_NE(w.TipsWindow(), nullptr);
+    EXPECT_TRUE(w.TipsWindow()->isVisible());
+    EXPECT_EQ(w.TipsWindow()->windowTitle(), "Tips and Tricks");
+    EXPECT_TRUE(w.TipsWindow()->TipText().startsWith("KestLoomz uses the free FTP client"));
+    w.TipsWindow()->NextTip();
+    EXPECT_EQ(w.TipsWindow()->TipText(),
+              "Use \"%imagename.ext%\" to embed images automatically if the image file is in the images subfolder "
+              "of the project directory");
+    w.TipsWindow()->NextTip();
+    w.TipsWindow()->NextTip();
+    EXPECT_EQ(w.TipsWindow()->CurrentTip(), 0);
+
+    w.ActionAbout->trigger();
+    ASSERT_NE(w.AboutBox(), nullptr);
+    EXPECT_TRUE(w.AboutBox()->isVisible());
+    EXPECT_EQ(w.AboutBox()->VersionText(), "KestLoomz 1.5.22");
+    EXPECT_EQ(w.AboutBox()->size(), QSize(513, 385));
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w.AboutBox(), &click);
+    EXPECT_FALSE(w.AboutBox()->isVisible());
+}
+
+TEST_F(MainWindow, ClosingPostsTypedText) {
+    TMainForm& w = Open();
+    ASSERT_TRUE(Dm->QryEditSnippet->SetString("SNIPPET_TEXT", "<b>last words</b>"));
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(Text("select snippet_text from CMS_SNIPPET where snippet_id = 61"), "<b>last words</b>");
+}
+
+TEST_F(MainWindow, EmptyDatabaseKeepsTheTabsHidden) {
+    TMainForm& w = Open("");
+    EXPECT_FALSE(w.MainTabs->isVisible());
+    EXPECT_EQ(Dm->CurrentProjectId(), -1);
+    EXPECT_FALSE(Dm->QryEditPage->Active());
+}
+
+}  // namespace kl::test

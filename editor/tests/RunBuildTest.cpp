@@ -1,0 +1,140 @@
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "EditorTestSupport.h"
+#include "common/FileUtil.h"
+#include "editor/MainFrm.h"
+
+namespace kl::test {
+namespace {
+
+// The builder built next to the test program (both land in <build>/bin).
+std::filesystem::path BuiltBuilder() {
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "LoomzBuilder";
+}
+
+// An installation in a private folder: bin/ (with the real builder linked
+// in when wanted), db/KestLoomz.gdb, www/. The test runs in bin/, as the
+// editor does, so the builder's "../db/KestLoomz.gdb" names the test database.
+class RunBuild : public TEditorFixture {
+protected:
+    void SetUp() override { FOldDir = std::filesystem::current_path(); }
+    void TearDown() override {
+        Window.reset();
+        std::filesystem::current_path(FOldDir);
+    }
+    TMainForm& Open(bool withBuilder, std::string_view seed = kSeedSql) {
+        if (withBuilder) std::filesystem::create_symlink(BuiltBuilder(), Bin() / "LoomzBuilder");
+        std::filesystem::current_path(Bin());
+        MakeDatabase(seed);
+        Module();
+        Window = std::make_unique<TMainForm>(*Dm);
+        Window->ShowTipsOnShow = false;
+        Window->show();
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        return *Window;
+    }
+    std::filesystem::path Site() const { return Root() / "www" / "Demo Site"; }
+
+    std::unique_ptr<TMainForm> Window;
+
+private:
+    std::filesystem::path FOldDir;
+};
+
+bool HaveBuilder() { return std::filesystem::exists(BuiltBuilder()); }
+
+TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
+    if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built next to the tests: " << BuiltBuilder();
+    TMainForm& w = Open(true);
+    // Typed but not posted: the build must still see it.
+    ASSERT_TRUE(Dm->QryEditPage->Locate("PAGE_ID", 11));
+    ASSERT_TRUE(Dm->QryEditPage->SetString("PAGE_BODY", "<h1>Typed just now</h1>%NEWS_LIST%"));
+
+    // While the builder runs the window keeps working, with read-only lists.
+    bool checked = false, writableDuringBuild = true, connectedDuringBuild = true;
+    QTimer::singleShot(200, &w, [&] {
+        checked = true;
+        writableDuringBuild = Dm->QryEditPage->CanModify() || Dm->QryEditPage->SetString("PAGE_TITLE", "lost?");
+        connectedDuringBuild = Dm->IsConnected();
+        EXPECT_TRUE(w.BuildRunning());
+        EXPECT_FALSE(w.actBuild->isEnabled());
+        EXPECT_FALSE(w.RunBuild(false));  // no second build meanwhile
+    });
+    ASSERT_TRUE(w.RunBuild(true)) << w.LastBuild().Output.toStdString() << w.LastBuild().Errors.toStdString();
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(writableDuringBuild);
+    EXPECT_FALSE(connectedDuringBuild);
+
+    EXPECT_EQ(w.LastBuild().ExitCode, 0);
+    EXPECT_TRUE(w.LastBuild().Output.contains("Build complete"));
+    const std::string page = ReadFileBytes(Site() / "index.html");
+    EXPECT_NE(page.find("Typed just now"), std::string::npos);
+    // Back on the built project, connected and editable again.
+    EXPECT_TRUE(Dm->IsConnected());
+    EXPECT_EQ(Dm->CurrentProjectId(), 1);
+    EXPECT_TRUE(Dm->QryEditPage->CanModify());
+    EXPECT_EQ(w.MainTabs->currentWidget(), w.UploadTab);
+    // The preview opens the home page.
+    ASSERT_EQ(Recorder.Opened.size(), 1u);
+    EXPECT_EQ(Recorder.Opened[0], QUrl::fromLocalFile(QString::fromStdString((Site() / "index.html").string())));
+    EXPECT_TRUE(Recorder.Errors.empty());
+    EXPECT_TRUE(Recorder.Infos.empty());
+}
+
+TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {
+    if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built next to the tests: " << BuiltBuilder();
+    TMainForm& w = Open(true);
+    Exec("update CMS_PAGE set page_name = '../evil.html' where page_id = 13");
+    EXPECT_FALSE(w.RunBuild(true));
+    EXPECT_EQ(w.LastBuild().ExitCode, 1);
+    ASSERT_EQ(Recorder.Infos.size(), 1u);
+    EXPECT_TRUE(Recorder.Infos[0].startsWith("Build failed|Build failed (exit status 1)."));
+    EXPECT_TRUE(Recorder.Infos[0].contains("../evil.html")) << Recorder.Infos[0].toStdString();
+    EXPECT_TRUE(Recorder.Opened.empty());  // no preview of a failed build
+    EXPECT_FALSE(std::filesystem::exists(Root() / "www" / "evil.html"));
+    EXPECT_TRUE(Dm->IsConnected());
+    EXPECT_TRUE(Dm->QryEditPage->CanModify());
+}
+
+TEST_F(RunBuild, ProblemsBeforeTheBuilderRuns) {
+    static const struct {
+        const char* Title;
+        const char* Builder;      // content of bin/LoomzBuilder; nullptr = none
+        const char* ProjectName;  // nullptr = keep
+        const char* Message;
+    } kCases[] = {
+        {"no builder", nullptr, nullptr, "The site builder could not be started:"},
+        {"builder not executable", "not a program", nullptr, "The site builder could not be started:"},
+        {"name leaves the www folder", nullptr, "../../outside", "cannot name an output folder"},
+        {"empty name", nullptr, "", "cannot name an output folder"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Title);
+        Window.reset();
+        Dm.reset();
+        std::filesystem::remove(DatabaseFile());
+        std::filesystem::remove(Bin() / "LoomzBuilder");
+        Recorder.Errors.clear();
+        if (c.Builder) {
+            std::ofstream(Bin() / "LoomzBuilder") << c.Builder;
+        }
+        TMainForm& w = Open(false);
+        if (c.ProjectName) {
+            ASSERT_TRUE(Dm->QryEditProject->SetString("PROJECT_NAME", c.ProjectName));
+        }
+        EXPECT_FALSE(w.RunBuild(false));
+        ASSERT_EQ(Recorder.Errors.size(), 1u);
+        EXPECT_TRUE(Recorder.Errors[0].contains(c.Message)) << Recorder.Errors[0].toStdString();
+        EXPECT_TRUE(Recorder.Opened.empty());
+        EXPECT_TRUE(Dm->DatabaseAvailable());
+        EXPECT_FALSE(std::filesystem::exists(Root().parent_path() / "outside"));
+    }
+}
+
+}  // namespace
+}  // namespace kl::test
