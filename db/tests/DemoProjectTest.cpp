@@ -3,8 +3,8 @@
 // builder can link it), and its image and download files are in the repository.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -16,6 +16,41 @@ namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Names written between percent signs (letters, digits, "_" and ".").
+std::vector<std::string> Placeholders(const std::string& text) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while ((at = text.find('%', at)) != std::string::npos) {
+        size_t end = at + 1;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
+                                     text[end] == '_' || text[end] == '.')) {
+            ++end;
+        }
+        if (end < text.size() && text[end] == '%' && end > at + 1) {
+            names.push_back(text.substr(at + 1, end - at - 1));
+            at = end + 1;
+        } else {
+            at = end;
+        }
+    }
+    return names;
+}
+
+// Texts of the blue underlined runs (colour 1), the editor's hyperlinks.
+std::vector<std::string> Hyperlinks(const std::string& rtf) {
+    static const std::string kStart = "\\cf1\\ul ", kEnd = "\\cf0\\ulnone";
+    std::vector<std::string> links;
+    size_t at = 0;
+    while ((at = rtf.find(kStart, at)) != std::string::npos) {
+        at += kStart.size();
+        const size_t end = rtf.find(kEnd, at);
+        if (end == std::string::npos) break;
+        links.push_back(rtf.substr(at, end - at));
+        at = end;
+    }
+    return links;
+}
 
 class DemoProjectTest : public ::testing::Test {
 protected:
@@ -81,15 +116,14 @@ TEST_F(DemoProjectTest, PagePlaceholdersNameExistingThings) {
     known.insert("TIMESTAMP");
     known.insert("TIMESTAMP_UTC");
 
-    const std::regex placeholder("%([A-Za-z0-9_.]+)%");
     std::vector<std::string> texts = Column("select page_body from cms_page");
     for (const auto& t : Column("select snippet_text from cms_snippet")) texts.push_back(t);
     for (const auto& t : Column("select template_header from cms_template")) texts.push_back(t);
     int seen = 0;
     for (const std::string& text : texts) {
-        for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it) {
+        for (const std::string& name : Placeholders(text)) {
             SCOPED_TRACE(text);
-            EXPECT_TRUE(known.count((*it)[1].str())) << (*it)[0].str() << " names nothing";
+            EXPECT_TRUE(known.count(name)) << "%" << name << "% names nothing";
             ++seen;
         }
     }
@@ -100,8 +134,6 @@ TEST_F(DemoProjectTest, RichTextsAreRtfAndTheirHyperlinksNameItems) {
     std::set<std::string> items;
     for (const auto& name : Column("select data_name from cms_data")) items.insert(name);
 
-    // Blue underlined runs (colour 1 of each table) are the editor's hyperlinks.
-    const std::regex hyperlink(R"(\\cf1\\ul ([^\\]+)\\cf0\\ulnone)");
     int rtf = 0, links = 0;
     std::string all;
     for (const std::string& text : Column("select data_text from cms_data")) {
@@ -110,8 +142,8 @@ TEST_F(DemoProjectTest, RichTextsAreRtfAndTheirHyperlinksNameItems) {
         EXPECT_EQ(text.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u);
         EXPECT_NE(text.find("{\\colortbl ;\\red0\\green0\\blue255;"), std::string::npos);
         all += text;
-        for (std::sregex_iterator it(text.begin(), text.end(), hyperlink), end; it != end; ++it) {
-            EXPECT_TRUE(items.count((*it)[1].str())) << (*it)[1].str();
+        for (const std::string& link : Hyperlinks(text)) {
+            EXPECT_TRUE(items.count(link)) << link;
             ++links;
         }
     }
