@@ -63,6 +63,9 @@ void TQxOutputWriter::ExecuteMarkup() {
                document_->Paragraph(i)->ParagraphProperties().InList != 0;
     };
     const std::string contentIndent = converter_->Translator().ContentIndent();
+    // A list keeps the element it was opened with, even when a later item
+    // has the other list type: the closing tag must match the opening one.
+    bool bulleted = false;
     for (int i = 0; i < last; ++i) {
         if (empty[static_cast<std::size_t>(i)]) {
             if (emptyParagraphsAsLineBreaks_) {
@@ -76,9 +79,9 @@ void TQxOutputWriter::ExecuteMarkup() {
         std::string text;
         if (props.InList) {
             if (!isItem(i - 1)) {
+                bulleted = props.ListType == 11;
                 text += "    ";
-                text += props.ListType == 11 ? converter_->UnorderedListStart()
-                                             : converter_->OrderedListStart();
+                text += bulleted ? converter_->UnorderedListStart() : converter_->OrderedListStart();
                 text += kCrLf;
             }
             text += "      " + converter_->ListItemStart() + kCrLf + contentIndent;
@@ -86,7 +89,7 @@ void TQxOutputWriter::ExecuteMarkup() {
             text += std::string(kCrLf) + "      </li>";
             if (!isItem(i + 1)) {
                 text += kCrLf;
-                text += props.ListType == 11 ? "    </ul>" : "    </ol>";
+                text += bulleted ? "    </ul>" : "    </ol>";
             }
         } else {
             text = converter_->Translator().ParagraphStartTag(props);

@@ -14,6 +14,7 @@
 // actual output in this format (to review a new row before adding it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,43 @@ TEST_F(XmllintTest, StrictAndTransitionalRowsValidateAgainstTheDtd) {
         EXPECT_EQ(status, 0) << messages;
         EXPECT_EQ(messages, "");
     }
+}
+
+// Real-world files (the shared corpus, when present): every file that
+// converts gives a well-formed document in the XHTML types, and a valid
+// one in XHTML 1.0 Strict and Transitional.
+TEST_F(XmllintTest, RealWorldFilesGiveWellFormedAndValidDocuments) {
+    const fs::path corpus = KL_RTF_CORPUS;
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no RTF corpus at " << corpus;
+    std::vector<fs::path> inputs;
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.path().extension() == ".rtf") inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    std::vector<fs::path> all, valid;
+    // One type of each markup variant (presentational, CSS, strong/em, XHTML 2 frame).
+    for (TDocumentType type : {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_20}) {
+        for (const auto& input : inputs) {
+            TKWQuenbyXHTML c;
+            c.SetDocumentType(type);
+            c.SetConvertHyperlinks(true);
+            c.SetConvertIndent(true);
+            c.SetConvertLanguage(true);
+            c.SetConvertSpaces(true);
+            c.SetConvertEmptyParagraphs(true);
+            const std::string page = c.Convert(ReadFileBytes(input));
+            if (page.empty()) continue;  // not RTF at all: nothing to check
+            const fs::path file = dir / (input.stem().string() + "." + EnumName(type) + ".xhtml");
+            WriteFileAtomic(file, page);
+            all.push_back(file);
+            if (type == dtXHTML_10_Strict || type == dtXHTML_10_Transitional) valid.push_back(file);
+        }
+    }
+    ASSERT_FALSE(all.empty());
+    const auto [status, messages] = Xmllint("--loaddtd", all, dir);
+    EXPECT_EQ(status, 0) << messages;
+    const auto [validStatus, validMessages] = Xmllint("--valid", valid, dir);
+    EXPECT_EQ(validStatus, 0) << validMessages;
+    EXPECT_EQ(validMessages, "");
 }
 
 }  // namespace

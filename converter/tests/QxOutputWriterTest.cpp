@@ -110,8 +110,12 @@ TEST_F(OutputWriterTest, Lists) {
         {"numbered list at the end", "x|#a|#b",
          "    <p>\n      x\n    </p>\n    <ol>\n      <li>\n      a\n      </li>\n"
          "      <li>\n      b\n      </li>\n    </ol>\n"},
-        {"type change inside a list: closing follows the last item", "*a|#b",
-         "    <ul>\n      <li>\n      a\n      </li>\n      <li>\n      b\n      </li>\n    </ol>\n"},
+        // The list stays one list and closes with the element it opened with.
+        {"type change inside a list", "*a|#b",
+         "    <ul>\n      <li>\n      a\n      </li>\n      <li>\n      b\n      </li>\n    </ul>\n"},
+        {"type change inside a numbered list", "#a|*b|c",
+         "    <ol>\n      <li>\n      a\n      </li>\n      <li>\n      b\n      </li>\n    </ol>\n"
+         "    <p>\n      c\n    </p>\n"},
         // An empty item cannot sit inside the list as a paragraph: the list
         // closes before it and opens again after it.
         {"empty item between items", "*a|*|*b",
