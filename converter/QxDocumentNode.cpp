@@ -1,10 +1,9 @@
 // TSimpleDomNode is a template defined in its header; this unit instantiates
-// it for the three node interfaces so their code is compiled once.
+// it for the paragraph and document interfaces so their code is compiled once.
 #include "converter/QxDocumentNode.h"
 
 namespace kl {
 
-template class TSimpleDomNode<ISimpleDomTextNode>;
 template class TSimpleDomNode<ISimpleDomParagraph>;
 template class TSimpleDomNode<ISimpleDomDocument>;
 

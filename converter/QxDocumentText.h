@@ -1,25 +1,50 @@
 // A text run of the document tree.
 #pragma once
 
-#include "converter/QxDocumentNode.h"
+#include <memory>
+#include <string>
+
+#include "converter/QxSimpleDomInterfaces.h"
 
 namespace kl {
 
 // Text with one set of character properties; created empty and not encoded.
-class TTextNode final : public TSimpleDomNode<ISimpleDomTextNode> {
+// A leaf: it never has children. Its properties are shared with the runs that
+// have the same ones until one of them changes its own (copy on write).
+class TTextNode final : public ISimpleDomTextNode {
 public:
     TTextNode() = default;
-    explicit TTextNode(const TCharacterProperties& props) : props_(props) {}
+    explicit TTextNode(const TCharacterProperties& props);
 
-    TNodeData* GetData() override { return &props_; }
+    void AppendText(std::u16string_view text) override { text_.append(text); }
+    // A run has no children: the node is dropped and null returned.
+    ISimpleDomNode* AppendChild(std::unique_ptr<ISimpleDomNode>) override { return nullptr; }
+    TNodeData* GetData() override { return &CharacterProperties(); }
     ISimpleDomNode* SetData(std::unique_ptr<TNodeData> data) override;
-    void SetCharacterProperties(const TCharacterProperties& props) override { props_ = props; }
-    TCharacterProperties& CharacterProperties() override { return props_; }
+    const std::u16string& GetText() const override { return text_; }
+    void SetText(std::u16string text) override { text_ = std::move(text); }
+    int ChildCount() const override { return 0; }
+    ISimpleDomNode* GetChild(int) const override { return nullptr; }
+    ISimpleDomNode* LastChild() const override { return nullptr; }
+    int IndexOf(const ISimpleDomNode*) const override { return -1; }
+    ISimpleDomNode* PreviousSibling() const override;
+    ISimpleDomNode* NextSibling() const override;
+    void RemoveChild(ISimpleDomNode*) override {}
+    ISimpleDomNode* GetParent() const override { return parent_; }
+    void SetParent(ISimpleDomNode* parent) override { parent_ = parent; }
+
+    void SetCharacterProperties(const TCharacterProperties& props) override;
+    void ShareCharacterProperties(std::shared_ptr<const TCharacterProperties> props) override {
+        props_ = std::move(props);
+    }
+    TCharacterProperties& CharacterProperties() override;
     bool GetEncoded() const override { return encoded_; }
     void SetEncoded(bool encoded) override { encoded_ = encoded; }
 
 private:
-    TCharacterProperties props_;
+    std::u16string text_;
+    ISimpleDomNode* parent_ = nullptr;
+    std::shared_ptr<const TCharacterProperties> props_;  // null: all empty
     bool encoded_ = false;
 };
 

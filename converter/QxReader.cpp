@@ -577,9 +577,20 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
     }
 }
 
+std::vector<std::string> TQxReader::ColorTable() const {
+    std::vector<std::string> table;
+    for (const TRgb& c : colors_)
+        table.push_back("#" + ColorComponent(c.Red) + ColorComponent(c.Green) + ColorComponent(c.Blue));
+    return table;
+}
+
 void TQxReader::ColorStep(int code, std::int64_t v) {
     const bool valid = v >= 0 && static_cast<std::uint64_t>(v) < colors_.size();
-    const std::string color = valid ? colors_[static_cast<std::size_t>(v)] : std::string();
+    std::string color;
+    if (valid) {
+        const TRgb& c = colors_[static_cast<std::size_t>(v)];
+        color = "#" + ColorComponent(c.Red) + ColorComponent(c.Green) + ColorComponent(c.Blue);
+    }
     if (code == ipColor) {
         const std::string& fallback = converter_.OptionsOptimize().DefaultFontColor();
         if (colors_.empty()) {
@@ -646,8 +657,7 @@ void TQxReader::CharacterStep(std::uint8_t b) {
         case rdsFontTable: pendingFontName_ += static_cast<char>(b); break;
         case rdsColorTable:
             if (b == ';') {
-                colors_.push_back("#" + ColorComponent(red_) + ColorComponent(green_) +
-                                  ColorComponent(blue_));
+                colors_.push_back({red_, green_, blue_});
                 red_ = green_ = blue_ = 0;
             }
             break;

@@ -69,8 +69,8 @@ public:
     [[nodiscard]] std::string ClassName() const override { return "TQxReader"; }
     void Parse(std::string_view rtf) override;
 
-    // Tables as read so far (for tests and diagnostics).
-    [[nodiscard]] const std::vector<std::string>& ColorTable() const noexcept { return colors_; }
+    // Colour entries in table order, as "#rrggbb" (for tests and diagnostics).
+    [[nodiscard]] std::vector<std::string> ColorTable() const;
     // Font entries in table order, keyed by font number.
     [[nodiscard]] const std::vector<std::pair<std::int32_t, TFontDescriptor>>& FontTable() const noexcept {
         return fonts_;
@@ -117,7 +117,12 @@ private:
     std::int32_t defaultFont_ = 0;
     std::vector<std::pair<std::int32_t, TFontDescriptor>> fonts_;
     std::unordered_map<std::int32_t, std::size_t> fontIndex_;
-    std::vector<std::string> colors_;
+    // Components as read; formatted when a run uses the colour. A table of a
+    // million ";" stays a few bytes per entry.
+    struct TRgb {
+        std::int32_t Red, Green, Blue;
+    };
+    std::vector<TRgb> colors_;
     std::int32_t pendingFont_ = 0;
     std::string pendingFontName_;
     std::uint8_t pendingFamily_ = 0;

@@ -101,6 +101,10 @@ class ISimpleDomTextNode : public ISimpleDomNode {
 public:
     // Copies the record into the run's own properties.
     virtual void SetCharacterProperties(const TCharacterProperties& props) = 0;
+    // Shares an immutable record with other runs (copied when the run changes
+    // it), so the many runs a document has cost little memory. Null: empty.
+    virtual void ShareCharacterProperties(std::shared_ptr<const TCharacterProperties> props) = 0;
+    // The run's own record, for reading and changing.
     [[nodiscard]] virtual TCharacterProperties& CharacterProperties() = 0;
     // True when the text already is markup and must not be escaped again.
     [[nodiscard]] virtual bool GetEncoded() const = 0;

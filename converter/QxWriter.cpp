@@ -61,7 +61,16 @@ void TQxWriter::StartRun() {
     ISimpleDomParagraph* paragraph = document_->LastParagraph();
     if (paragraph == nullptr) paragraph = document_->AddParagraph();
     paragraph->StartRun();
-    paragraph->LastRun()->SetCharacterProperties(chr_);
+    paragraph->LastRun()->ShareCharacterProperties(Snapshot());
+}
+
+std::shared_ptr<const TCharacterProperties> TQxWriter::Snapshot() {
+    for (const auto& record : recent_)
+        if (record && *record == chr_) return record;
+    auto record = std::make_shared<const TCharacterProperties>(chr_);
+    recent_[recentNext_] = record;
+    recentNext_ = (recentNext_ + 1) % std::size(recent_);
+    return record;
 }
 
 void TQxWriter::UpdateParagraph() {

@@ -66,6 +66,8 @@ private:
                        bool allowed);
     // Copies the current paragraph record into the last paragraph.
     void UpdateParagraph();
+    // The current character properties as a record runs can share.
+    [[nodiscard]] std::shared_ptr<const TCharacterProperties> Snapshot();
 
     const IQxWriterOptions& options_;
     TCharacterProperties chr_;
@@ -76,6 +78,9 @@ private:
     bool numbering_ = false;
     bool hidden_ = false;
     std::unique_ptr<IUnicodeConverter> converter_;
+    // Recently used records, so alternating formats share theirs too.
+    std::shared_ptr<const TCharacterProperties> recent_[4];
+    std::size_t recentNext_ = 0;
 };
 
 }  // namespace kl
