@@ -14,22 +14,26 @@
 #include <optional>
 #include <variant>
 
+#include <unistd.h>
+
 namespace kl {
 
 using namespace Firebird;
 
 namespace {
 
-// Engine paths: the Debian client library knows its own root and the lock
-// folder defaults to /tmp/firebird; both can still be overridden from outside.
+// The embedded engine keeps its lock files in one folder. Debian's default
+// (/run/firebird3.0) exists only with a server installed, and the fallback
+// /tmp/firebird belongs to whoever made it first, which locks other users
+// out. A folder per user is safe: the engine also locks each database file
+// itself, so two processes never open one file at once either way. A
+// FIREBIRD_LOCK set from outside wins.
 void PrepareEnvironment() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The lock files of embedded engines of several processes meet here;
-        // a private folder would break nothing but would hide the
-        // one-process-per-file rule, so the default stays unless set.
         if (std::getenv("FIREBIRD_LOCK") == nullptr) {
-            ::setenv("FIREBIRD_LOCK", "/tmp/firebird", 0);
+            const std::string folder = "/tmp/firebird-" + std::to_string(::getuid());
+            ::setenv("FIREBIRD_LOCK", folder.c_str(), 0);
         }
     });
 }

@@ -177,6 +177,16 @@ TEST_F(FbDatabaseTest, NamedParameters) {
     query.SetInteger("offset", 100);
     query.Execute();
     EXPECT_TRUE(query.Fetch());
+
+    // Text longer than a short column can take is refused with a message,
+    // never cut; positional "?" parameters are not supported.
+    TFbQuery rename(db, tr, "update cms_project set project_name = :name");
+    rename.SetText("name", std::string(40000, 'x'));
+    EXPECT_THROW(rename.Execute(), EKestError);
+    rename.SetText("name", std::string(300, 'x'));
+    EXPECT_THROW(rename.Execute(), EKestError) << "the column holds 255 bytes";
+    TFbQuery positional(db, tr);
+    EXPECT_THROW(positional.Prepare("select * from cms_project where project_id = ?"), EKestError);
 }
 
 TEST_F(FbDatabaseTest, GeneratorsDrawIncreasingIds) {
