@@ -1,5 +1,6 @@
 #include "builder/u_factory.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,13 @@ void TWebFactory::ShowHomePage() {
     if (child == 0) {
         if (::fork() == 0) {
             ::setsid();
+            // No error dialogs or noise on the builder's console.
+            const int devNull = ::open("/dev/null", O_RDWR);
+            if (devNull >= 0) {
+                ::dup2(devNull, 0);
+                ::dup2(devNull, 1);
+                ::dup2(devNull, 2);
+            }
             ::execlp("xdg-open", "xdg-open", path.c_str(), static_cast<char*>(nullptr));
         }
         ::_exit(0);

@@ -1,6 +1,10 @@
 // The build over a model made in memory, with the real converter: link
 // groups, hyperlink list, page names that would leave the folder, pages
 // written as UTF-8, the produced-file list.
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "builder/QuenbyAdapter.h"
@@ -212,6 +216,27 @@ TEST_F(FactoryTest, CharacterZeroInBodyOrHeadTagsFailsBeforeAnyPageIsWritten) {
     F->Pages[1].Body = "ok";
     F->Pages[1].HeadTags = std::string("<meta>\0", 7);
     EXPECT_THROW(F->Build(), EKestError);
+}
+
+TEST_F(FactoryTest, ShowHomePageHandsTheBuiltFileToTheDesktopWithoutWaiting) {
+    // A stand-in for the desktop's opener that records what it was given and
+    // takes its time, as a browser start does.
+    test::TTempFolder tools;
+    const std::string record = tools / "opened.txt";
+    const std::string script = tools.Write("xdg-open", "#!/bin/sh\nsleep 2\necho \"$1\" > '" + record + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ::setenv("PATH", (tools.Path().string() + ":" + std::getenv("PATH")).c_str(), 1);
+
+    F->ShowHomePage();  // no home page yet: nothing happens
+    F->HomePage = &AddPage(1, "index.html", "home");
+    F->Build();
+    const auto start = std::chrono::steady_clock::now();
+    F->ShowHomePage();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadFileBytes(record), FDir / "index.html" + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// In-process throughput of the converter, as the site builder uses it: one
+// converter, many Convert calls. Prints MB/s of RTF input per file set.
+//   converter_bench [--builder] [--min-seconds S] FILE...
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter/QuenbyXHTML.h"
+
+int main(int argc, char** argv) {
+    bool builder = false;
+    double minSeconds = 2.0;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--builder") {
+            builder = true;
+        } else if (arg == "--min-seconds" && i + 1 < argc) {
+            minSeconds = std::stod(argv[++i]);
+        } else {
+            std::ifstream in(arg, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            inputs.push_back(text.str());
+        }
+    }
+    if (inputs.empty()) {
+        std::cerr << "usage: converter_bench [--builder] [--min-seconds S] FILE...\n";
+        return 2;
+    }
+    kl::TKWQuenbyXHTML converter;
+    if (builder) {
+        converter.SetDocumentType(kl::dtXHTML_10_Transitional);
+        converter.SetConvertHyperlinks(true);
+        converter.SetHyperlinkOptions({kl::hoUseHyperlinkList});
+        converter.OptionsHead().SetAddOuterHTML(false);
+        converter.OptionsOptimize().SetIncludeDefaultFontStyle(true);
+        converter.OptionsOptimize().SetDefaultFontName("Arial,Helvetica,sans-serif");
+        converter.OptionsOptimize().SetDefaultFontSize(10);
+    }
+    std::size_t bytes = 0, outBytes = 0, rounds = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double seconds = 0;
+    do {
+        for (const std::string& rtf : inputs) {
+            outBytes += converter.Convert(rtf).size();
+            bytes += rtf.size();
+        }
+        ++rounds;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (seconds < minSeconds);
+    std::printf("%.1f MB/s (%zu files x %zu rounds, %.1f MB in, %.1f MB out, %.2f s)\n",
+                static_cast<double>(bytes) / 1e6 / seconds, inputs.size(), rounds,
+                static_cast<double>(bytes) / 1e6, static_cast<double>(outBytes) / 1e6, seconds);
+    return 0;
+}

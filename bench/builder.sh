@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Scaling benchmark of LoomzBuilder: generates projects of N items (about
+# 2 KB of RTF each; 20 pages, 5 collections with 3 templates each, link
+# templates and references), builds each one and reports wall time without
+# the program's fixed pauses, items per second and peak RSS (GNU time -v).
+#
+#   bench/builder.sh [N ...]        default: 1000 10000 100000
+#   KL_BENCH_PLAIN=1 bench/builder.sh ...   plain-text items (no RTF conversion)
+#
+# Not run by ctest. Uses build/bench (Release) and a scratch folder under /tmp.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps
+if [ ! -x /usr/bin/time ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends time
+fi
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKL_BUILD_EDITOR=OFF >/dev/null
+cmake --build "$build" --target LoomzBuilder kl_db -j2 >/dev/null
+g++ -std=c++20 -O2 -I. -I/usr/include bench/builder_gen.cpp \
+  "$build/db/libkl_db.a" "$build/common/libkl_common.a" -lfbclient -o "$build/builder_gen"
+
+# The program's fixed waits: 12 step lines of 100 ms and 1500 ms at the end.
+pauses=2.7
+plain=""
+[ "${KL_BENCH_PLAIN:-0}" = 1 ] && plain="--plain"
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000 100000)
+
+printf "%-8s %-6s %8s %8s %9s %12s %9s %9s\n" items text "wall s" "net s" "items/s" "peak RSS MB" "text MB" "site MB"
+for n in "${sizes[@]}"; do
+  work=$(mktemp -d /tmp/kl-bench-XXXXXX)
+  mkdir -p "$work/bin" "$work/db" "$work/www/Bench"
+  textBytes=$("$build/builder_gen" "$work/db/KestLoomz.gdb" "$n" $plain)
+  (cd "$work/bin" && /usr/bin/time -v -o "$work/time.txt" \
+      "$OLDPWD/$build/bin/LoomzBuilder" 1 "$work/www/Bench/" >"$work/out.txt" 2>"$work/err.txt") || {
+    echo "build of $n items failed:"; tail -5 "$work/out.txt" "$work/err.txt"; exit 1; }
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,t,":"); s=0; for(i=1;i<=n;i++) s=s*60+t[i]; print s}' "$work/time.txt")
+  rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2/1024}' "$work/time.txt")
+  textMB=$(awk -v b="$textBytes" 'BEGIN {printf "%.1f", b/1048576}')
+  siteMB=$(du -sb "$work/www/Bench" | awk '{printf "%.1f", $1/1048576}')
+  net=$(awk -v w="$wall" -v p="$pauses" 'BEGIN {printf "%.2f", w-p}')
+  rate=$(awk -v n="$n" -v t="$net" 'BEGIN {printf "%.0f", (t > 0 ? n/t : 0)}')
+  kind=rtf; [ -n "$plain" ] && kind=plain
+  printf "%-8s %-6s %8s %8s %9s %12s %9s %9s\n" "$n" "$kind" "$wall" "$net" "$rate" "$rss" "$textMB" "$siteMB"
+  rm -rf "$work"
+done

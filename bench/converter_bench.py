@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Runs the tools over each corpus folder and prints a table of MB/s."""
+import os
+import subprocess
+import sys
+import time
+
+build, corpus, pandoc = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+rtf2xhtml = os.path.join(build, "bin", "rtf2xhtml")
+bench = os.path.join(build, "converter_bench")
+
+TOOLS = [
+    ("rtf2xhtml", lambda f: [rtf2xhtml, "--set", "DocumentType=dtXHTML_10_Transitional", f]),
+    ("unrtf --html", lambda f: ["unrtf", "--html", f]),
+]
+if pandoc:
+    TOOLS.append(("pandoc", lambda f: ["pandoc", "-f", "rtf", "-t", "html", f]))
+
+
+def run_tool(command, files, timeout=900):
+    start = time.monotonic()
+    for f in files:
+        subprocess.run(command(f), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=timeout, check=False)
+    return time.monotonic() - start
+
+
+sets = sorted(d for d in os.listdir(corpus) if os.path.isdir(os.path.join(corpus, d)))
+print("%-14s %8s  %12s %12s %12s %12s  %s" % ("corpus", "MB", "in-process", "rtf2xhtml",
+                                              "unrtf", "pandoc", "rtf2xhtml/unrtf"))
+for name in sets:
+    folder = os.path.join(corpus, name)
+    files = sorted(os.path.join(folder, f) for f in os.listdir(folder))
+    mb = sum(os.path.getsize(f) for f in files) / 1e6
+    inproc = subprocess.run([bench, "--builder", "--min-seconds", "2"] + files,
+                            capture_output=True, text=True).stdout.split()[0]
+    speeds = {}
+    for tool, command in TOOLS:
+        seconds = run_tool(command, files)
+        speeds[tool] = mb / seconds
+    pd = "%12.2f" % speeds["pandoc"] if "pandoc" in speeds else "%12s" % "-"
+    print("%-14s %8.2f  %12s %12.2f %12.2f %s  %.1fx" % (
+        name, mb, inproc, speeds["rtf2xhtml"], speeds["unrtf --html"], pd,
+        speeds["rtf2xhtml"] / speeds["unrtf --html"]), flush=True)
