@@ -26,6 +26,14 @@ bool IsTextKind(TFbFieldKind kind) {
     return kind == TFbFieldKind::fkText || kind == TFbFieldKind::fkBlobText || kind == TFbFieldKind::fkBlob;
 }
 
+// ":N3" and the like; built by appending (GCC 12 warns falsely about
+// const char* + std::string temporaries under -O2).
+std::string Param(char prefix, std::size_t index) {
+    std::string name(1, prefix);
+    name += std::to_string(index);
+    return name;
+}
+
 bool SameValue(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
     return a == b;
@@ -389,15 +397,21 @@ std::string TDataSet::ApplyOne(TUpdateKind kind, const TRow& values, const TRow&
         std::string names, params;
         for (std::size_t i : cols) {
             names += (names.empty() ? "" : ", ") + FFields[i].FieldName;
-            params += (params.empty() ? ":N" : ", :N") + std::to_string(i);
+            params += params.empty() ? ":" : ", :";
+            params += Param('N', i);
         }
         sql = "INSERT INTO " + FTable + " (" + names + ") VALUES (" + params + ")";
     } else if (kind == TUpdateKind::ukModify) {
         std::string sets;
-        for (std::size_t i : cols) sets += (sets.empty() ? "" : ", ") + FFields[i].FieldName + " = :N" + std::to_string(i);
+        for (std::size_t i : cols) {
+            if (!sets.empty()) sets += ", ";
+            sets += FFields[i].FieldName;
+            sets += " = :";
+            sets += Param('N', i);
+        }
         sql = "UPDATE " + FTable + " SET " + sets + " WHERE " + FFields[static_cast<std::size_t>(key)].FieldName + " = :K";
         for (std::size_t i : compared)
-            sql += " AND " + FFields[i].FieldName + " IS NOT DISTINCT FROM :O" + std::to_string(i);
+            sql += " AND " + FFields[i].FieldName + " IS NOT DISTINCT FROM :" + Param('O', i);
     } else {
         sql = "DELETE FROM " + FTable + " WHERE " + FFields[static_cast<std::size_t>(key)].FieldName + " = :K";
     }
@@ -405,8 +419,8 @@ std::string TDataSet::ApplyOne(TUpdateKind kind, const TRow& values, const TRow&
         FDatabase.Connect();
         TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
         TFbQuery query(FDatabase, transaction, sql);
-        for (std::size_t i : cols) BindValue(query, "N" + std::to_string(i), FFields[i], values[i]);
-        for (std::size_t i : compared) BindValue(query, "O" + std::to_string(i), FFields[i], original[i]);
+        for (std::size_t i : cols) BindValue(query, Param('N', i), FFields[i], values[i]);
+        for (std::size_t i : compared) BindValue(query, Param('O', i), FFields[i], original[i]);
         if (kind != TUpdateKind::ukInsert)
             BindValue(query, "K", FFields[static_cast<std::size_t>(key)], original[static_cast<std::size_t>(key)]);
         query.Execute();

@@ -1,0 +1,60 @@
+// Takes the README's screenshots of the main window on the demo project
+// (offscreen): projects, pages and items tabs, as PNG files in a folder.
+//   editor_screenshots <output folder>
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <iostream>
+
+#include "db/DbScript.h"
+#include "editor/EditorPrompts.h"
+#include "editor/MainFrm.h"
+#include "editor/d_main.h"
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: editor_screenshots <output folder>\n";
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("bin"));
+    QDir(root.path()).mkpath(QStringLiteral("db"));
+    const std::filesystem::path database = root.path().toStdString() + "/db/KestLoomz.gdb";
+    try {
+        kl::CreateDatabase(database, std::string(kl::SchemaSql()) + "\n" + std::string(kl::DemoProjectSql()));
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    kl::TEditorPrompts prompts = kl::DesktopPrompts();
+    kl::Tdm1 dm(prompts, {database.string(), false, root.path().toStdString() + "/bin/"});
+    kl::TMainForm window(dm);
+    window.ShowTipsOnShow = false;
+    window.resize(1100, 720);
+    window.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+    const struct {
+        int Tab;
+        const char* File;
+    } kShots[] = {{0, "projects.png"}, {1, "pages.png"}, {3, "items.png"}};
+    for (const auto& shot : kShots) {
+        window.MainTabs->setCurrentIndex(shot.Tab);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        const QString file = QDir(out).filePath(QString::fromLatin1(shot.File));
+        if (!window.grab().save(file)) {
+            std::cerr << "cannot write " << file.toStdString() << '\n';
+            return 1;
+        }
+        std::cout << file.toStdString() << '\n';
+    }
+    return 0;
+}
