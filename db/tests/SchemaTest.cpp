@@ -159,6 +159,45 @@ TEST(Schema, ColumnDefaults) {
     EXPECT_EQ(query.AsInteger("MEMBER_SEQ"), 0);
 }
 
+// Exactly the columns the programs know, per table.
+TEST(Schema, TablesHaveTheirColumns) {
+    static const struct {
+        const char* table;
+        const char* columns;  // in declaration order
+    } kTables[] = {
+        {"CMS_PROJECT", "PROJECT_ID PROJECT_NAME REMOTE_ROOT FTP_LAST_UPLOAD FK_PAGE_ID"},
+        {"CMS_PAGE", "PAGE_ID FK_PROJECT_ID PAGE_NAME PAGE_TITLE PAGE_BODY PAGE_KEYWORDS PAGE_ABSTRACT PAGE_HEADTAGS"},
+        {"CMS_COLLECTION", "COLLECTION_ID FK_PROJECT_ID COLLECTION_CODE COLLECTION_NAME COLLECTION_ABSTRACT "
+                           "COLLECTION_TEXT COLLECTION_SORTBY COLLECTION_SORTDESC FK_PAGE_ID"},
+        {"CMS_DATA", "DATA_ID FK_PROJECT_ID DATA_NAME DATA_VERSION DATA_DATETIME DATA_URL DATA_FILE "
+                     "DATA_ABSTRACT DATA_TEXT"},
+        {"CMS_TEMPLATE", "TEMPLATE_ID FK_PROJECT_ID TEMPLATE_NAME TEMPLATE_HEADER TEMPLATE_BODY TEMPLATE_FOOTER"},
+        {"CMS_SNIPPET", "SNIPPET_ID FK_PROJECT_ID SNIPPET_NAME SNIPPET_TEXT"},
+        {"CMS_COLLECTION_DATA", "FK_COLLECTION_ID FK_DATA_ID DATA_SEQUENCE"},
+        {"CMS_COLLECTION_TEMPLATE", "FK_COLLECTION_ID FK_TEMPLATE_ID"},
+        {"CMS_DATA_DATA", "FK_COLLECTION_ID_MASTER FK_DATA_ID_MASTER FK_COLLECTION_ID_DETAIL "
+                          "FK_DATA_ID_DETAIL DATA_ENABLED DATA_SEQUENCE DATA_LINKINFO"},
+    };
+    test::TTempDir dir;
+    const auto file = test::MakeDatabase(dir);
+    TFbDatabase db(ParamsFor(file));
+    db.Connect();
+    TFbTransaction tr(db, TFbTransactionKind::ftReadOnlySnapshot);
+    EXPECT_EQ(Count(db, tr, "select count(*) from rdb$relations where rdb$relation_name like 'CMS\\_%' escape '\\'"), 9);
+    EXPECT_EQ(Count(db, tr, "select count(*) from rdb$generators where rdb$system_flag = 0"), 6);
+    for (const auto& t : kTables) {
+        SCOPED_TRACE(t.table);
+        TFbQuery query(db, tr,
+                       "select trim(rdb$field_name) from rdb$relation_fields "
+                       "where rdb$relation_name = :table order by rdb$field_position");
+        query.SetText("table", t.table);
+        query.Execute();
+        std::string columns;
+        while (query.Fetch()) columns += (columns.empty() ? "" : " ") + query.AsText(0);
+        EXPECT_EQ(columns, t.columns);
+    }
+}
+
 // Every statement the builder and the editor run must prepare against the
 // schema (unknown or ambiguous columns would fail here, e.g. data_sequence
 // over the join of memberships and items).
