@@ -124,7 +124,18 @@ void TFtpFileCollector::WalkFirstDirectory() {
     }
     ftp_->List();
     const std::u16string here = Utf8ToUtf16(ftp_->RetrieveCurrentDir());
-    for (const auto& entry : ftp_->ListResult()) {
+    const std::vector<TFtpListEntry> listing = ftp_->ListResult();
+    for (TFtpListEntry entry : listing) {
+        if (entry.ItemType == TFtpItemKind::ditSymbolicLink && entry.UniqueId.empty() &&
+            entry.FileName.find('/') == std::string::npos && !entry.FileName.empty()) {
+            // "ls -l" does not tell where a link leads: a folder is what we can enter
+            try {
+                ftp_->ChangeDir(Utf16ToUtf8(here) + "/" + entry.FileName);
+                entry.ItemType = TFtpItemKind::ditSymbolicLinkDir;
+                ftp_->ChangeDir(Utf16ToUtf8(here));
+            } catch (const EFtpReplyError&) {
+            }
+        }
         const auto data = TExtraFileData::FromListEntry(entry);
         if (!IsPlainName(data->Name)) {
             Warn(FormatText(Tr("Refusing remote name \"%s\""), {data->Name}));

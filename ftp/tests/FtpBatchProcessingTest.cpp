@@ -4,6 +4,7 @@
 #include "ftp/FtpBatchProcessing.h"
 #include "ftp/FtpTransferProgress.h"
 
+#include <algorithm>
 #include <set>
 
 namespace kl::test {
@@ -93,6 +94,33 @@ TEST_F(Batch, LinkCyclesAreNotWalkedAgain) {
         EXPECT_LT(d.size(), 60u);
     }
     EXPECT_NE(LogText().find("(folder already collected)"), std::string::npos) << LogText();
+    EXPECT_EQ(conn_->CurrentDir(), u"/pub");
+}
+
+class BatchWithoutMlsd : public Batch {
+protected:
+    BatchWithoutMlsd() { serverOptions_ = {"--no-mlsd"}; }
+};
+
+// "ls -l" listings show links without saying where they lead: links to
+// folders are walked, links back up are not.
+TEST_F(BatchWithoutMlsd, LinksInUnixListings) {
+    MakeTree();
+    fs::create_directory_symlink("sub1", Root() / "pub/x/alias");       // -> /pub/x/sub1
+    fs::create_directory_symlink("..", Root() / "pub/x/sub1/back");      // -> /pub/x
+    fs::create_symlink("../top.txt", Root() / "pub/x/top-link.txt");    // a file
+    ConnectClient();
+    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
+    collector_.Collect(u"x", u"");
+    const auto dirs = Utf8(collector_.Directories());
+    EXPECT_EQ(std::count(dirs.begin(), dirs.end(), "/pub/x/sub1/back"), 0);
+    const auto files = Utf8(collector_.Files());
+    for (const auto& f : files) EXPECT_EQ(f.find("/back/"), std::string::npos) << f;
+    EXPECT_EQ(std::count(files.begin(), files.end(), "/pub/x/top-link.txt"), 1);
+    // the folder behind the alias is a folder (collected once or twice, by
+    // the listing's order), never fetched as a file
+    EXPECT_EQ(std::count(files.begin(), files.end(), "/pub/x/alias"), 0);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "/pub/x/sub1/b.txt"), 1);
     EXPECT_EQ(conn_->CurrentDir(), u"/pub");
 }
 
