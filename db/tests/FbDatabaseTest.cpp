@@ -286,7 +286,8 @@ TEST_F(FbDatabaseTest, FailuresCarryFirebirdsMessage) {
 // error. (The embedded engine does not check passwords, so a wrong password
 // can only be shown against a server.)
 TEST_F(FbDatabaseTest, ServerThatIsNotRunningGivesFirebirdsMessage) {
-    // A free loopback port: bind, read the number, close.
+    // A loopback port that is bound but not listening: connections to it are
+    // refused, and no other process can take it while the test runs.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_in address{};
@@ -296,7 +297,10 @@ TEST_F(FbDatabaseTest, ServerThatIsNotRunningGivesFirebirdsMessage) {
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const int port = ntohs(address.sin_port);
-    ::close(fd);
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer{fd};
 
     TFbConnectParams params = ParamsFor("127.0.0.1/" + std::to_string(port) + ":" + FFile.string());
     params.Provider = TFbProvider::fpServer;
