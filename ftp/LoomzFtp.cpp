@@ -149,10 +149,6 @@ public:
             t->SetFileProgress(fileProgress_);
             t->SetFilesProgress(filesProgress_);
         }
-        filesProgress_->SetOnProgress([this](const void*, int64_t pos, int64_t max) {
-            filesDone_ = pos;
-            filesTotal_ = max;
-        });
         // Work notifications drive the per-file progress as the GUI does.
         client_.OnWorkBegin = [this](TWorkMode mode, int64_t expected) {
             if (mode == TWorkMode::wmWrite || expected > 0) fileProgress_->SetMaximum(expected);
@@ -297,7 +293,10 @@ private:
 
     void ShowProgress(const TTransferStatus& s) {
         if (!progressLine_) return;
-        err_ << "\r\033[K[" << filesDone_ << '/' << filesTotal_ << "] " << FormatStatus(s) << std::flush;
+        const int64_t total = filesProgress_->GetMaximum();
+        err_ << "\r\033[K";
+        if (total > 0) err_ << "[file " << std::min(filesProgress_->GetPosition() + 1, total) << '/' << total << "] ";
+        err_ << FormatStatus(s) << std::flush;
         progressShown_ = true;
     }
 
@@ -312,7 +311,6 @@ private:
     std::ostream& err_;
     bool progressLine_;
     bool progressShown_ = false;
-    int64_t filesDone_ = 0, filesTotal_ = 0;
     TLogger logger_;
     TFtpClient client_;
     std::shared_ptr<TFtpConnection> conn_ = std::make_shared<TFtpConnection>();
