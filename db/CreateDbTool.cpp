@@ -1,5 +1,10 @@
 #include "db/CreateDbTool.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +18,17 @@ namespace kl {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The engine keeps a flock on every database file it has open. Replacing a
+// file that a running editor holds would leave the editor writing into the
+// old, unlinked file and losing everything it saves from then on.
+bool InUse(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy;
+}
 
 constexpr const char* kUsage =
     "Usage: kl-createdb [--force] [--demo] [--script FILE]... [DATABASE]\n"
@@ -67,6 +83,11 @@ int RunCreateDb(const std::vector<std::string>& args, std::ostream& out, std::os
             }
             if (!fs::is_regular_file(status)) {
                 err << path.string() << " is not a database file; it is left alone\n";
+                return 1;
+            }
+            if (InUse(path)) {
+                err << "The database " << path.string()
+                    << " is in use by another program; close it first\n";
                 return 1;
             }
         }

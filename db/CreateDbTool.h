@@ -12,7 +12,8 @@ namespace kl {
 //   kl-createdb [--force] [--demo] [--script FILE]... [DATABASE]
 // DATABASE defaults to ../db/KestLoomz.gdb (relative to the working folder);
 // its folder is created when missing. An existing file is kept and the tool
-// fails unless --force is given, which replaces it. Messages go to `out` and
+// fails unless --force is given, which replaces it (never while a program
+// has it open). Messages go to `out` and
 // `err`; returns the exit status (0 success, 1 failure, 2 usage error).
 [[nodiscard]] int RunCreateDb(const std::vector<std::string>& args, std::ostream& out,
                               std::ostream& err);

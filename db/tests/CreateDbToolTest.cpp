@@ -50,6 +50,16 @@ TEST(CreateDbTool, CreatesRefusesToOverwriteAndReplacesWhenForced) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Projects(file), 2);
 
+    // A database that a program has open is not replaced under it.
+    {
+        TFbDatabase open(test::ParamsFor(file));
+        open.Connect();
+        run = CreateDb({"--force", file.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("in use"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Projects(file), 2);
+
     // A failing script keeps the database that was there.
     WriteFileAtomic(extra, "INSERT INTO NOSUCH VALUES (1);");
     run = CreateDb({"--force", "--script", extra.string(), file.string()});
