@@ -52,7 +52,6 @@ public:
     TStatus(const TStatus&) = delete;
     TStatus& operator=(const TStatus&) = delete;
 
-    CheckStatusWrapper* operator&() { return &FWrapper; }
     CheckStatusWrapper* Get() { return &FWrapper; }
     [[nodiscard]] bool Failed() const {
         return (FWrapper.getState() & IStatus::STATE_ERRORS) != 0;
@@ -101,9 +100,9 @@ bool IsIdentChar(char c) {
 // Builds a DPB/TPB through Firebird's own builder.
 class TXpb {
 public:
-    TXpb(unsigned kind) {
+    explicit TXpb(unsigned kind) {
         TStatus st;
-        FBuilder = Master()->getUtilInterface()->getXpbBuilder(&st, kind, nullptr, 0);
+        FBuilder = Master()->getUtilInterface()->getXpbBuilder(st.Get(), kind, nullptr, 0);
         st.Check();
     }
     ~TXpb() { FBuilder->dispose(); }
@@ -112,28 +111,28 @@ public:
 
     void String(unsigned char tag, const std::string& value) {
         TStatus st;
-        FBuilder->insertString(&st, tag, value.c_str());
+        FBuilder->insertString(st.Get(), tag, value.c_str());
         st.Check();
     }
     void Int(unsigned char tag, int value) {
         TStatus st;
-        FBuilder->insertInt(&st, tag, value);
+        FBuilder->insertInt(st.Get(), tag, value);
         st.Check();
     }
     void Tag(unsigned char tag) {
         TStatus st;
-        FBuilder->insertTag(&st, tag);
+        FBuilder->insertTag(st.Get(), tag);
         st.Check();
     }
     [[nodiscard]] unsigned Length() {
         TStatus st;
-        const unsigned length = FBuilder->getBufferLength(&st);
+        const unsigned length = FBuilder->getBufferLength(st.Get());
         st.Check();
         return length;
     }
     [[nodiscard]] const unsigned char* Buffer() {
         TStatus st;
-        const unsigned char* buffer = FBuilder->getBuffer(&st);
+        const unsigned char* buffer = FBuilder->getBuffer(st.Get());
         st.Check();
         return buffer;
     }
@@ -264,8 +263,8 @@ void TFbDatabase::TImpl::Attach(bool create) {
     const unsigned length = dpb.Length();
     const unsigned char* buffer = dpb.Buffer();
     IAttachment* attachment =
-        create ? provider->createDatabase(&st, Params.Database.c_str(), length, buffer)
-               : provider->attachDatabase(&st, Params.Database.c_str(), length, buffer);
+        create ? provider->createDatabase(st.Get(), Params.Database.c_str(), length, buffer)
+               : provider->attachDatabase(st.Get(), Params.Database.c_str(), length, buffer);
     provider->release();
     if (st.Failed()) {
         if (attachment != nullptr) attachment->release();
@@ -279,7 +278,7 @@ void TFbDatabase::TImpl::Detach() noexcept {
     for (TFbQuery::TImpl* query : Queries) query->FreeStatement();
     for (TFbTransaction::TImpl* transaction : Transactions) transaction->Drop();
     TStatus st;
-    Attachment->detach(&st);
+    Attachment->detach(st.Get());
     if (st.Failed()) {
         // A detach that fails still leaves nothing we could use; drop the handle.
         Attachment->release();
@@ -334,7 +333,7 @@ void TFbTransaction::TImpl::Start() {
     TStatus st;
     const unsigned length = tpb.Length();
     ITransaction* handle =
-        Database->Impl().Attachment->startTransaction(&st, length, tpb.Buffer());
+        Database->Impl().Attachment->startTransaction(st.Get(), length, tpb.Buffer());
     if (st.Failed()) {
         if (handle != nullptr) handle->release();
         st.Check();
@@ -345,7 +344,7 @@ void TFbTransaction::TImpl::Start() {
 void TFbTransaction::TImpl::Drop() noexcept {
     if (Handle == nullptr) return;
     TStatus st;
-    Handle->rollback(&st);
+    Handle->rollback(st.Get());
     if (st.Failed()) Handle->release();
     Handle = nullptr;
 }
@@ -369,7 +368,7 @@ TFbTransaction::~TFbTransaction() {
 void TFbTransaction::Commit() {
     ITransaction* handle = FImpl->Require();
     TStatus st;
-    handle->commit(&st);
+    handle->commit(st.Get());
     st.Check();  // on failure the transaction stays active and can be rolled back
     FImpl->Handle = nullptr;
 }
@@ -377,14 +376,14 @@ void TFbTransaction::Commit() {
 void TFbTransaction::CommitRetaining() {
     ITransaction* handle = FImpl->Require();
     TStatus st;
-    handle->commitRetaining(&st);
+    handle->commitRetaining(st.Get());
     st.Check();
 }
 
 void TFbTransaction::Rollback() {
     ITransaction* handle = FImpl->Require();
     TStatus st;
-    handle->rollback(&st);
+    handle->rollback(st.Get());
     if (st.Failed()) {
         handle->release();
         FImpl->Handle = nullptr;
@@ -486,7 +485,7 @@ std::string DateTimeToText(TDateTime value) {
 void TFbQuery::TImpl::CloseCursor() noexcept {
     if (Cursor != nullptr) {
         TStatus st;
-        Cursor->close(&st);
+        Cursor->close(st.Get());
         if (st.Failed()) Cursor->release();
         Cursor = nullptr;
     }
@@ -503,7 +502,7 @@ void TFbQuery::TImpl::FreeStatement() noexcept {
     OutputMeta = nullptr;
     if (Statement != nullptr) {
         TStatus st;
-        Statement->free(&st);
+        Statement->free(st.Get());
         if (st.Failed()) Statement->release();
         Statement = nullptr;
     }
@@ -543,14 +542,14 @@ std::string TFbQuery::TImpl::ReadBlob(int index) const {
     ISC_QUAD id;
     std::memcpy(&id, ColumnData(index), sizeof id);
     TStatus st;
-    IBlob* blob = Attachment()->openBlob(&st, Transaction->Impl().Require(), &id, 0, nullptr);
+    IBlob* blob = Attachment()->openBlob(st.Get(), Transaction->Impl().Require(), &id, 0, nullptr);
     st.Check();
     std::string bytes;
     std::vector<char> buffer(65535);
     for (;;) {
         unsigned got = 0;
         const int result =
-            blob->getSegment(&st, static_cast<unsigned>(buffer.size()), buffer.data(), &got);
+            blob->getSegment(st.Get(), static_cast<unsigned>(buffer.size()), buffer.data(), &got);
         if (st.Failed()) {
             blob->release();
             st.Check();
@@ -561,7 +560,7 @@ std::string TFbQuery::TImpl::ReadBlob(int index) const {
             break;
         }
     }
-    blob->close(&st);
+    blob->close(st.Get());
     if (st.Failed()) blob->release();
     cached = bytes;
     return bytes;
@@ -570,18 +569,18 @@ std::string TFbQuery::TImpl::ReadBlob(int index) const {
 ISC_QUAD TFbQuery::TImpl::WriteBlob(std::string_view bytes) {
     ISC_QUAD id{};
     TStatus st;
-    IBlob* blob = Attachment()->createBlob(&st, Transaction->Impl().Require(), &id, 0, nullptr);
+    IBlob* blob = Attachment()->createBlob(st.Get(), Transaction->Impl().Require(), &id, 0, nullptr);
     st.Check();
     constexpr size_t kSegment = 32768;
     for (size_t at = 0; at < bytes.size(); at += kSegment) {
         const size_t n = std::min(kSegment, bytes.size() - at);
-        blob->putSegment(&st, static_cast<unsigned>(n), bytes.data() + at);
+        blob->putSegment(st.Get(), static_cast<unsigned>(n), bytes.data() + at);
         if (st.Failed()) {
             blob->release();
             st.Check();
         }
     }
-    blob->close(&st);
+    blob->close(st.Get());
     if (st.Failed()) {
         blob->release();
         st.Check();
@@ -628,7 +627,7 @@ void TFbQuery::Prepare(std::string_view sql) {
 
     TStatus st;
     IStatement* statement =
-        q.Attachment()->prepare(&st, q.Transaction->Impl().Require(), 0, text.c_str(),
+        q.Attachment()->prepare(st.Get(), q.Transaction->Impl().Require(), 0, text.c_str(),
                                 static_cast<unsigned>(q.Database->Params().Dialect),
                                 IStatement::PREPARE_PREFETCH_METADATA);
     if (st.Failed()) {
@@ -637,30 +636,30 @@ void TFbQuery::Prepare(std::string_view sql) {
     }
     q.Statement = statement;
     try {
-        q.StatementType = statement->getType(&st);
+        q.StatementType = statement->getType(st.Get());
         st.Check();
-        q.InputMeta = statement->getInputMetadata(&st);
+        q.InputMeta = statement->getInputMetadata(st.Get());
         st.Check();
-        q.OutputMeta = statement->getOutputMetadata(&st);
+        q.OutputMeta = statement->getOutputMetadata(st.Get());
         st.Check();
-        if (q.InputMeta->getCount(&st) != q.Occurrences.size()) {
+        if (q.InputMeta->getCount(st.Get()) != q.Occurrences.size()) {
             st.Check();
             throw EKestError("Only named parameters (:NAME) are supported in: " + q.Sql);
         }
-        const unsigned count = q.OutputMeta->getCount(&st);
+        const unsigned count = q.OutputMeta->getCount(st.Get());
         st.Check();
         for (unsigned i = 0; i < count; ++i) {
             TFbField field;
             TColumn column;
-            field.Name = q.OutputMeta->getAlias(&st, i);
-            field.Relation = q.OutputMeta->getRelation(&st, i);
-            column.Type = q.OutputMeta->getType(&st, i) & ~1u;
-            column.SubType = q.OutputMeta->getSubType(&st, i);
-            column.Scale = q.OutputMeta->getScale(&st, i);
-            column.Length = q.OutputMeta->getLength(&st, i);
-            column.Offset = q.OutputMeta->getOffset(&st, i);
-            column.NullOffset = q.OutputMeta->getNullOffset(&st, i);
-            field.Nullable = q.OutputMeta->isNullable(&st, i);
+            field.Name = q.OutputMeta->getAlias(st.Get(), i);
+            field.Relation = q.OutputMeta->getRelation(st.Get(), i);
+            column.Type = q.OutputMeta->getType(st.Get(), i) & ~1u;
+            column.SubType = q.OutputMeta->getSubType(st.Get(), i);
+            column.Scale = q.OutputMeta->getScale(st.Get(), i);
+            column.Length = q.OutputMeta->getLength(st.Get(), i);
+            column.Offset = q.OutputMeta->getOffset(st.Get(), i);
+            column.NullOffset = q.OutputMeta->getNullOffset(st.Get(), i);
+            field.Nullable = q.OutputMeta->isNullable(st.Get(), i);
             st.Check();
             field.Length = column.Length;
             switch (column.Type) {
@@ -686,7 +685,7 @@ void TFbQuery::Prepare(std::string_view sql) {
             q.Fields.push_back(std::move(field));
             q.Columns.push_back(column);
         }
-        q.Row.assign(q.OutputMeta->getMessageLength(&st), 0);
+        q.Row.assign(q.OutputMeta->getMessageLength(st.Get()), 0);
         st.Check();
         q.BlobCache.assign(count, std::nullopt);
     } catch (...) {
@@ -757,26 +756,26 @@ void TFbQuery::Execute() {
 
     const unsigned count = static_cast<unsigned>(q.Occurrences.size());
     if (count > 0) {
-        IMetadataBuilder* builder = q.InputMeta->getBuilder(&st);
+        IMetadataBuilder* builder = q.InputMeta->getBuilder(st.Get());
         st.Check();
         try {
             for (unsigned i = 0; i < count; ++i) {
                 const TParamValue& value = q.Values[static_cast<size_t>(q.Occurrences[i])];
-                const unsigned described = q.InputMeta->getType(&st, i) & ~1u;
+                const unsigned described = q.InputMeta->getType(st.Get(), i) & ~1u;
                 st.Check();
                 switch (value.index()) {
                     case pkNull:
-                        builder->setType(&st, i, described | 1u);
+                        builder->setType(st.Get(), i, described | 1u);
                         break;
                     case pkInteger:
-                        builder->setType(&st, i, SQL_LONG | 1u);
-                        builder->setLength(&st, i, sizeof(ISC_LONG));
-                        builder->setScale(&st, i, 0);
-                        builder->setSubType(&st, i, 0);
+                        builder->setType(st.Get(), i, SQL_LONG | 1u);
+                        builder->setLength(st.Get(), i, sizeof(ISC_LONG));
+                        builder->setScale(st.Get(), i, 0);
+                        builder->setSubType(st.Get(), i, 0);
                         break;
                     case pkText: {
                         if (described == SQL_BLOB) {
-                            builder->setType(&st, i, SQL_BLOB | 1u);
+                            builder->setType(st.Get(), i, SQL_BLOB | 1u);
                             break;
                         }
                         const size_t size = std::get<pkText>(value).size();
@@ -787,30 +786,30 @@ void TFbQuery::Execute() {
                                              "\"");
                         }
                         if (described != SQL_TEXT && described != SQL_VARYING) {
-                            builder->setCharSet(&st, i, 0);  // NONE: plain digits etc.
+                            builder->setCharSet(st.Get(), i, 0);  // NONE: plain digits etc.
                         }
-                        builder->setType(&st, i, SQL_VARYING | 1u);
-                        builder->setLength(&st, i, static_cast<unsigned>(std::max<size_t>(size, 1)));
-                        builder->setScale(&st, i, 0);
-                        builder->setSubType(&st, i, 0);
+                        builder->setType(st.Get(), i, SQL_VARYING | 1u);
+                        builder->setLength(st.Get(), i, static_cast<unsigned>(std::max<size_t>(size, 1)));
+                        builder->setScale(st.Get(), i, 0);
+                        builder->setSubType(st.Get(), i, 0);
                         break;
                     }
                     case pkDateTime:
-                        builder->setType(&st, i, SQL_TIMESTAMP | 1u);
-                        builder->setLength(&st, i, sizeof(ISC_TIMESTAMP));
-                        builder->setScale(&st, i, 0);
-                        builder->setSubType(&st, i, 0);
+                        builder->setType(st.Get(), i, SQL_TIMESTAMP | 1u);
+                        builder->setLength(st.Get(), i, sizeof(ISC_TIMESTAMP));
+                        builder->setScale(st.Get(), i, 0);
+                        builder->setSubType(st.Get(), i, 0);
                         break;
                     case pkDouble:
-                        builder->setType(&st, i, SQL_DOUBLE | 1u);
-                        builder->setLength(&st, i, sizeof(double));
-                        builder->setScale(&st, i, 0);
-                        builder->setSubType(&st, i, 0);
+                        builder->setType(st.Get(), i, SQL_DOUBLE | 1u);
+                        builder->setLength(st.Get(), i, sizeof(double));
+                        builder->setScale(st.Get(), i, 0);
+                        builder->setSubType(st.Get(), i, 0);
                         break;
                 }
                 st.Check();
             }
-            input = builder->getMetadata(&st);
+            input = builder->getMetadata(st.Get());
             st.Check();
         } catch (...) {
             builder->release();
@@ -818,13 +817,13 @@ void TFbQuery::Execute() {
         }
         builder->release();
 
-        buffer.assign(input->getMessageLength(&st), 0);
+        buffer.assign(input->getMessageLength(st.Get()), 0);
         st.Check();
         for (unsigned i = 0; i < count; ++i) {
             const TParamValue& value = q.Values[static_cast<size_t>(q.Occurrences[i])];
-            const unsigned offset = input->getOffset(&st, i);
-            const unsigned nullOffset = input->getNullOffset(&st, i);
-            const unsigned type = input->getType(&st, i) & ~1u;
+            const unsigned offset = input->getOffset(st.Get(), i);
+            const unsigned nullOffset = input->getNullOffset(st.Get(), i);
+            const unsigned type = input->getType(st.Get(), i) & ~1u;
             st.Check();
             const short isNull = value.index() == pkNull ? -1 : 0;
             std::memcpy(buffer.data() + nullOffset, &isNull, sizeof isNull);
@@ -870,7 +869,7 @@ void TFbQuery::Execute() {
     const bool hasOutput = !q.Columns.empty();
     if (q.StatementType == isc_info_sql_stmt_select ||
         q.StatementType == isc_info_sql_stmt_select_for_upd) {
-        IResultSet* cursor = q.Statement->openCursor(&st, transaction, input,
+        IResultSet* cursor = q.Statement->openCursor(st.Get(), transaction, input,
                                                      count > 0 ? buffer.data() : nullptr,
                                                      q.OutputMeta, 0);
         if (st.Failed()) {
@@ -882,10 +881,10 @@ void TFbQuery::Execute() {
         q.Affected = 0;
         return;
     }
-    q.Statement->execute(&st, transaction, input, count > 0 ? buffer.data() : nullptr,
+    q.Statement->execute(st.Get(), transaction, input, count > 0 ? buffer.data() : nullptr,
                          hasOutput ? q.OutputMeta : nullptr, hasOutput ? q.Row.data() : nullptr);
     st.Check();
-    q.Affected = static_cast<int64_t>(q.Statement->getAffectedRecords(&st));
+    q.Affected = static_cast<int64_t>(q.Statement->getAffectedRecords(st.Get()));
     if (st.Failed()) q.Affected = 0;
     // EXECUTE PROCEDURE and RETURNING give one row, delivered by the next Fetch.
     q.PendingSingleton = hasOutput;
@@ -906,7 +905,7 @@ bool TFbQuery::Fetch() {
         return false;
     }
     TStatus st;
-    const int result = q.Cursor->fetchNext(&st, q.Row.data());
+    const int result = q.Cursor->fetchNext(st.Get(), q.Row.data());
     st.Check();
     if (result == IStatus::RESULT_OK) {
         q.HasRow = true;
@@ -1111,7 +1110,7 @@ void ExecuteSql(TFbDatabase& database, TFbTransaction& transaction, std::string_
     }
     const std::string text(sql);
     TStatus st;
-    database.Impl().Attachment->execute(&st, transaction.Impl().Require(),
+    database.Impl().Attachment->execute(st.Get(), transaction.Impl().Require(),
                                         static_cast<unsigned>(text.size()), text.c_str(),
                                         static_cast<unsigned>(database.Params().Dialect), nullptr,
                                         nullptr, nullptr, nullptr);
