@@ -469,7 +469,23 @@ struct TFtpClient::Impl {
 TFtpClient::TFtpClient() : impl_(std::make_unique<Impl>(*this)) {}
 TFtpClient::~TFtpClient() = default;
 
-bool TFtpClient::Connected() const noexcept { return impl_->ctrl.valid(); }
+bool TFtpClient::Connected() const noexcept {
+    Impl& m = *impl_;
+    if (!m.ctrl.valid()) return false;
+    if (m.inTransfer || !m.rbuf.empty()) return true;
+    // A server that hung up (idle timeout, restart) shows as an orderly end
+    // of the stream; notice it without consuming anything.
+    pollfd p{m.ctrl.get(), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0) {
+        char c;
+        const ssize_t n = ::recv(m.ctrl.get(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            m.CloseControl();
+            return false;
+        }
+    }
+    return true;
+}
 
 bool TFtpClient::SupportsFeature(std::string_view name) const {
     for (const auto& f : features_) {

@@ -85,6 +85,7 @@ public:
     // QUIT (answer awaited briefly) and close; the socket is closed even when
     // QUIT fails, the failure is then thrown.
     void Disconnect();
+    // False once the server has closed the control connection.
     [[nodiscard]] bool Connected() const noexcept;
 
     [[nodiscard]] const TFtpReply& Greeting() const noexcept { return greeting_; }

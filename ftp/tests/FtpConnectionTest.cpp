@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 namespace kl::test {
 namespace {
 
@@ -71,6 +74,13 @@ TEST_F(Connection, ConnectLogsGreetingAndLoginReply) {
     EXPECT_EQ(conn_->CurrentDir(), u"/");
     conn_->Disconnect();
     EXPECT_FALSE(conn_->Connected());
+
+    ConnectClient();
+    server_.reset();  // the server goes away
+    for (int i = 0; i < 100 && conn_->Connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(conn_->Connected());
+    conn_->Disconnect();  // nothing to do, nothing logged
+    EXPECT_EQ(log_.size(), 4u) << LogText();
 }
 
 TEST_F(Connection, ConnectWithFolderChangesOrLogsTheRefusal) {
