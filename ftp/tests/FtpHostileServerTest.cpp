@@ -114,6 +114,49 @@ TEST_F(Hostile, IntegrityCheckDecidesTheResult) {
     }
 }
 
+TEST_F(Hostile, EveryChecksumCommandWeKnowIsUsed) {
+    for (const char* scenario : {"check_xmd5", "check_xsha1", "check_hash"}) {
+        SCOPED_TRACE(scenario);
+        log_.clear();
+        Start(scenario);
+        ASSERT_TRUE(conn_->Connect(u""));
+        EXPECT_TRUE(conn_->SupportsVerification());
+        const std::string file = (local_.Path() / (std::string(scenario) + ".bin")).string();
+        WriteFile(file, TestBytes(5000));
+        EXPECT_TRUE(conn_->Put(Utf8ToUtf16(file), u"f.bin")) << log_;
+        EXPECT_TRUE(Has("Transfer integrity verification successful!")) << log_;
+        conn_->Disconnect();
+    }
+}
+
+TEST_F(Hostile, DataChannelFallsBackToPasvAndPort) {
+    static const struct {
+        const char* scenario;
+        bool passive;
+    } kCases[] = {{"pasv_only", true}, {"port_only", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.scenario);
+        Start(c.scenario);
+        client_.Passive = c.passive;
+        ASSERT_TRUE(conn_->Connect(u""));
+        const std::string file = (local_.Path() / (std::string(c.scenario) + ".bin")).string();
+        WriteFile(file, TestBytes(300000));
+        ASSERT_TRUE(conn_->Put(Utf8ToUtf16(file), u"f.bin")) << log_;
+        client_.List();  // the second transfer goes the fallback way at once
+        ASSERT_EQ(client_.ListResult().size(), 1u);
+        EXPECT_EQ(client_.ListResult()[0].Size, 300000);
+        conn_->Disconnect();
+    }
+}
+
+TEST_F(Hostile, MultiLineRepliesKeepTheirLines) {
+    Start("record");
+    ASSERT_TRUE(conn_->Connect(u""));
+    EXPECT_EQ(client_.Greeting().Code, 220);
+    EXPECT_EQ(client_.Greeting().Text, "hostile ready\n 220 is not the end\nstill greeting\nready");
+    EXPECT_TRUE(Has("220 hostile ready\n 220 is not the end\nstill greeting\nready\n230 welcome\n")) << log_;
+}
+
 TEST_F(Hostile, DownloadStaysInsideTheTargetFolder) {
     Start("traversal");
     ASSERT_TRUE(conn_->Connect(u""));

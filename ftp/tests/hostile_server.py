@@ -12,10 +12,15 @@ Scenarios:
   active_foreign     connects to the client's PORT/EPRT from 127.0.0.2
   bad_checksum       offers XCRC and answers with a wrong CRC
   good_checksum      offers XCRC and answers with the right CRC
+  check_xmd5, check_xsha1, check_hash
+                     offer only that checksum command, answering rightly
+  pasv_only          no EPSV; PASV points to 127.0.0.1
+  port_only          no EPRT; PORT works
   traversal          listings with names that would escape the target folder
   endless_tree       every folder holds a deeper one, no folder identities
   record             plain server that answers "CWD .." and "CDUP" differently
 """
+import hashlib
 import os
 import socket
 import sys
@@ -69,9 +74,19 @@ def serve(conn):
     feats = ["UTF8"]
     if SCENARIO in ("bad_checksum", "good_checksum"):
         feats.append("XCRC")
-    if SCENARIO in ("traversal", "endless_tree", "bad_checksum", "good_checksum", "record"):
+    if SCENARIO == "check_xmd5":
+        feats.append("XMD5")
+    if SCENARIO == "check_xsha1":
+        feats.append("XSHA1")
+    if SCENARIO == "check_hash":
+        feats.append("HASH SHA-256*;SHA-1;MD5;CRC32")
+    hash_algo = "SHA-256"
+    if SCENARIO not in ("pasv_foreign", "active_foreign"):
         feats.append("MLST type*;size*;")
-    say("220 hostile ready")
+    say("220-hostile ready")
+    say(" 220 is not the end")
+    say("220-still greeting")
+    say("220 ready")
     cwd = "/"
     pasv = None
     active = None
@@ -106,6 +121,9 @@ def serve(conn):
             for x in feats:
                 say(" " + x)
             say("211 End")
+        elif cmd == "OPTS" and arg.upper().startswith("HASH "):
+            hash_algo = arg[5:].strip().upper()
+            say("200 " + hash_algo)
         elif cmd in ("OPTS", "TYPE", "NOOP"):
             say("200 ok")
         elif cmd == "PWD":
@@ -120,7 +138,7 @@ def serve(conn):
             cwd = os.path.dirname(cwd.rstrip("/")) or "/"
             say("250 went up by CDUP")
         elif cmd == "EPSV":
-            if SCENARIO == "pasv_foreign":
+            if SCENARIO in ("pasv_foreign", "pasv_only"):
                 say("500 no EPSV here")
                 continue
             pasv = socket.socket()
@@ -133,8 +151,11 @@ def serve(conn):
             pasv.bind(("127.0.0.1", 0))
             pasv.listen(1)
             port = pasv.getsockname()[1]
-            say("227 Entering passive mode (10,1,2,3,%d,%d)" % (port // 256, port % 256))
+            host = "127,0,0,1" if SCENARIO == "pasv_only" else "10,1,2,3"
+            say("227 Entering passive mode (%s,%d,%d)" % (host, port // 256, port % 256))
             active = None
+        elif cmd == "EPRT" and SCENARIO == "port_only":
+            say("500 EPRT not understood")
         elif cmd == "EPRT":
             parts = arg.split(arg[0])
             active = (parts[2], int(parts[3]))
@@ -183,6 +204,17 @@ def serve(conn):
             if SCENARIO == "bad_checksum":
                 crc ^= 0x1
             say("250 %08X" % crc)
+        elif cmd in ("XMD5", "XSHA1"):
+            body = FILES.get(path_of(arg), b"abc")
+            h = hashlib.md5(body) if cmd == "XMD5" else hashlib.sha1(body)
+            say("250 " + h.hexdigest().upper())
+        elif cmd == "HASH":
+            body = FILES.get(path_of(arg), b"abc")
+            algo = {"SHA-1": hashlib.sha1, "MD5": hashlib.md5, "SHA-256": hashlib.sha256}.get(hash_algo)
+            if algo is None:
+                say("213 %s 0-%d %08x %s" % (hash_algo, len(body), zlib.crc32(body) & 0xFFFFFFFF, arg))
+            else:
+                say("213 %s 0-%d %s %s" % (hash_algo, len(body), algo(body).hexdigest(), arg))
         elif cmd == "MLST":
             say("500 no MLST")
         elif cmd == "QUIT":
