@@ -49,6 +49,7 @@ TEST_F(Hostile, BrokenGreetingsEndInBoundedTime) {
         {"endless_line", "reply line longer than 8192 bytes"},
         {"endless_multiline", "reply longer than 1 MB"},
         {"silent", "Timed out waiting for the server."},
+        {"malformed", "malformed reply"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.scenario);
@@ -74,6 +75,21 @@ TEST_F(Hostile, PassiveAddressOfAnotherHostIsRefused) {
     WriteFile(file, "a");
     EXPECT_FALSE(conn_->Put(Utf8ToUtf16(file), u"a.txt"));
     EXPECT_TRUE(Has("E Refusing the passive address 10.1.2.3")) << log_;
+}
+
+TEST_F(Hostile, MalformedPassiveAnswersAreRefused) {
+    for (const char* scenario : {"bad_epsv", "bad_pasv"}) {
+        SCOPED_TRACE(scenario);
+        log_.clear();
+        Start(scenario);
+        ASSERT_TRUE(conn_->Connect(u""));
+        const std::string file = (local_.Path() / "a.txt").string();
+        WriteFile(file, "a");
+        EXPECT_FALSE(conn_->Put(Utf8ToUtf16(file), u"a.txt"));
+        EXPECT_TRUE(Has(std::string("E Malformed ") + (scenario[4] == 'e' ? "EPSV" : "PASV") + " reply.")) << log_;
+        EXPECT_TRUE(conn_->Connected());  // the session itself is fine
+        conn_->Disconnect();
+    }
 }
 
 TEST_F(Hostile, ActiveDataConnectionFromAnotherAddressIsRefused) {

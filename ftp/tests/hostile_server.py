@@ -14,6 +14,9 @@ Scenarios:
   good_checksum      offers XCRC and answers with the right CRC
   check_xmd5, check_xsha1, check_hash
                      offer only that checksum command, answering rightly
+  malformed          a greeting without a reply code
+  bad_epsv           EPSV answer with a port out of range
+  bad_pasv           no EPSV; PASV answer with a number out of range
   pasv_only          no EPSV; PASV points to 127.0.0.1
   port_only          no EPRT; PORT works
   traversal          listings with names that would escape the target folder
@@ -64,6 +67,9 @@ def serve(conn):
                 conn.sendall(chunk)
         except OSError:
             return
+    if SCENARIO == "malformed":
+        say("hello there")
+        threading.Event().wait()
     if SCENARIO == "endless_multiline":
         try:
             while True:
@@ -137,8 +143,12 @@ def serve(conn):
         elif cmd == "CDUP":
             cwd = os.path.dirname(cwd.rstrip("/")) or "/"
             say("250 went up by CDUP")
+        elif cmd == "EPSV" and SCENARIO == "bad_epsv":
+            say("229 Entering extended passive mode (|||123456789012|)")
+        elif cmd == "PASV" and SCENARIO == "bad_pasv":
+            say("227 Entering passive mode (127,0,0,1,300,1)")
         elif cmd == "EPSV":
-            if SCENARIO in ("pasv_foreign", "pasv_only"):
+            if SCENARIO in ("pasv_foreign", "pasv_only", "bad_pasv"):
                 say("500 no EPSV here")
                 continue
             pasv = socket.socket()
