@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "common/DateTime.h"
@@ -369,6 +370,19 @@ TEST_F(FbDatabaseTest, DisconnectInvalidatesTransactionsAndQueries) {
     query.Execute();
     ASSERT_TRUE(query.Fetch());
     EXPECT_EQ(query.AsText(0), "Demo");
+
+    // A connection destroyed first leaves its transaction and query inert
+    // (the sanitizer build would catch a use of freed state here).
+    auto early = std::make_unique<TFbDatabase>(ParamsFor(FFile));
+    early->Connect();
+    auto orphanTr = std::make_unique<TFbTransaction>(*early, TFbTransactionKind::ftReadOnlySnapshot);
+    auto orphanQuery = std::make_unique<TFbQuery>(*early, *orphanTr, "select * from cms_project");
+    orphanQuery->Execute();
+    early.reset();
+    EXPECT_THROW(orphanQuery->Execute(), EKestError);
+    EXPECT_FALSE(orphanTr->Active());
+    orphanQuery.reset();
+    orphanTr.reset();
 }
 
 }  // namespace
