@@ -180,7 +180,12 @@ void TMainForm::CreateActions() {
     for (QAction* a : {EditCopy1, EditCut1, EditPaste1}) a->setShortcutContext(Qt::WidgetShortcut);
 
     connect(actBuild, &QAction::triggered, this, [this] { RunBuild(false); });
-    connect(actPreview, &QAction::triggered, this, [this] { RunBuild(true); });
+    connect(actPreview, &QAction::triggered, this, [this] {
+        // Out of the browser's way; back again when there is nothing to see.
+        const bool maximized = isMaximized();
+        showMinimized();
+        if (!RunBuild(true)) maximized ? showMaximized() : showNormal();
+    });
     connect(actQuit, &QAction::triggered, this, &QWidget::close);
     connect(ActionAbout, &QAction::triggered, this, &TMainForm::ShowAbout);
     connect(actHome, &QAction::triggered, this, [this] {
@@ -586,6 +591,7 @@ void TMainForm::FormShow() {
     FDm.CollectionTemplatesView = std::make_shared<TTableView>(
         FDm.NewNamedQuery("CollTemp", std::string(PreparedStatements[4])), GridCollectionTemplates);
     FDm.CollectionTemplatesView->Init();
+    GridProjects->setFocus();  // the dataset actions apply to it at once
     if (ShowTipsOnShow) FTips->show();
     ScheduleIdleCheck();
 }

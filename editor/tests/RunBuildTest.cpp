@@ -84,6 +84,12 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     EXPECT_EQ(Recorder.Opened[0], QUrl::fromLocalFile(QString::fromStdString((Site() / "index.html").string())));
     EXPECT_TRUE(Recorder.Errors.empty());
     EXPECT_TRUE(Recorder.Infos.empty());
+
+    // Without a home page the preview opens the project folder itself.
+    ASSERT_TRUE(Dm->QryEditProject->SetValue("FK_PAGE_ID", QVariant()));
+    ASSERT_TRUE(w.RunBuild(true));
+    ASSERT_EQ(Recorder.Opened.size(), 2u);
+    EXPECT_EQ(Recorder.Opened[1], QUrl::fromLocalFile(QString::fromStdString(Site().string() + "/")));
 }
 
 TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {
