@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
@@ -26,16 +27,31 @@ std::string DatePart(const TDateTimeParts& p) {
 }  // namespace
 
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) noexcept {
-    if (needle.empty() || text.size() < needle.size()) return std::string_view::npos;
+    if (needle.empty() || text.size() < needle.size() || from > text.size() - needle.size())
+        return std::string_view::npos;
     const unsigned char first = Fold(static_cast<unsigned char>(needle[0]));
+    const bool caseless = !(first >= 'a' && first <= 'z');
     const std::size_t last = text.size() - needle.size();
+    const auto matchesAt = [&](std::size_t i) {
+        for (std::size_t k = 1; k < needle.size(); ++k)
+            if (Fold(static_cast<unsigned char>(text[i + k])) != Fold(static_cast<unsigned char>(needle[k])))
+                return false;
+        return true;
+    };
+    if (caseless) {
+        // Placeholders begin with "%": jump from one candidate to the next.
+        std::size_t i = from;
+        while (i <= last) {
+            const void* hit = std::memchr(text.data() + i, first, last - i + 1);
+            if (!hit) return std::string_view::npos;
+            i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+            if (matchesAt(i)) return i;
+            ++i;
+        }
+        return std::string_view::npos;
+    }
     for (std::size_t i = from; i <= last; ++i) {
-        if (Fold(static_cast<unsigned char>(text[i])) != first) continue;
-        std::size_t k = 1;
-        while (k < needle.size() && Fold(static_cast<unsigned char>(text[i + k])) ==
-                                        Fold(static_cast<unsigned char>(needle[k])))
-            ++k;
-        if (k == needle.size()) return i;
+        if (Fold(static_cast<unsigned char>(text[i])) == first && matchesAt(i)) return i;
     }
     return std::string_view::npos;
 }

@@ -85,6 +85,10 @@ void TWebFactory::BuildSteps() {
         if (Collections[c].Code == "NEWS") WriteRdfFeed(Collections[c]);
     }
 
+    // Every collection is rendered now: item texts are not needed any more,
+    // and a big site needs the memory for its pages.
+    for (std::size_t i = 0; i < Items.Count(); ++i) std::string().swap(Items[i].Data.Text);
+
     LogStep("Progress 13");
     IBuilderConverter* converter = FBuilder.Converter();
     for (std::size_t p = 0; p < Pages.Count(); ++p) {
@@ -99,30 +103,31 @@ void TWebFactory::BuildSteps() {
         }
         if (page.Body.find('\0') != std::string::npos)
             throw EKestError("Character 0 detected in " + name + " body");
-        page.Output = StyledCollections.Replace(page.Body);
+        // The replacements themselves cannot fail; they run page by page
+        // below, so only one expanded page is in memory at a time.
         Log("Replace Snippets in " + name);
-        page.Output = Snippets.Replace(std::move(page.Output));
-        page.Output = Images.Replace(std::move(page.Output));
     }
 
     LogStep("Progress 14");
     for (std::size_t p = 0; p < Pages.Count(); ++p) {
         TWebPage& page = Pages[p];
+        page.Output = StyledCollections.Replace(page.Body);
+        page.Output = Snippets.Replace(std::move(page.Output));
+        page.Output = Images.Replace(std::move(page.Output));
         page.Output = Templates.RemoveTemplateNames(std::move(page.Output));
         // The file system and the console speak UTF-8; the name keeps its
         // database form until here (links and feeds use it).
         page.Name = folder + Cp1252ToUtf8(page.Name);
         // Pages declare UTF-8, so their Windows-1252 text is written as UTF-8.
-        std::string bytes = page.Header;
+        std::string bytes = Cp1252ToUtf8(page.Header);
         bytes += "\r\n";
-        bytes += page.Output;
+        bytes += Cp1252ToUtf8(page.Output);
         bytes += "\r\n";
-        bytes += page.Footer;
+        bytes += Cp1252ToUtf8(page.Footer);
         bytes += "\r\n";
-        WriteFileAtomic(page.Name, Cp1252ToUtf8(bytes));
-        // The file holds the page now; a big site needs the memory back.
-        page.Output.clear();
-        page.Output.shrink_to_fit();
+        // The file holds the page now.
+        std::string().swap(page.Output);
+        WriteFileAtomic(page.Name, bytes);
         FFiles.Add(page.Name, "");
         Log(page.Name + " saved.");
     }

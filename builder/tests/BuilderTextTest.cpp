@@ -22,6 +22,8 @@ TEST(BuilderTextTest, ReplaceNoCaseReplacesEveryOccurrenceOnceAsPlainText) {
         {"overlap resolved left to right", "%%A%%", "%A%", "-", "%-%"},
         {"bytes above 127 compared exactly", "\xC9%A%\xE9", "%a%", "<b>", "\xC9<b>\xE9"},
         {"placeholder longer than text", "%A", "%A%", "X", "%A"},
+        {"needle starting with a letter", "abcABCab", "BC", "-", "a-A-ab"},
+        {"candidate at the very end", "x%", "%", "!", "x!"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
@@ -29,6 +31,13 @@ TEST(BuilderTextTest, ReplaceNoCaseReplacesEveryOccurrenceOnceAsPlainText) {
         ReplaceNoCase(text, c.placeholder, c.replacement);
         EXPECT_EQ(text, c.expected);
     }
+}
+
+TEST(BuilderTextTest, FindNoCaseFromAPosition) {
+    EXPECT_EQ(FindNoCase("%a% %A%", "%A%", 1), 4u);
+    EXPECT_EQ(FindNoCase("%a% %A%", "%A%", 5), std::string_view::npos);
+    EXPECT_EQ(FindNoCase("%a%", "%A%", 99), std::string_view::npos);
+    EXPECT_EQ(FindNoCase("xyz", "", 0), std::string_view::npos);
 }
 
 TEST(BuilderTextTest, HtmlEncodeLeavesAsciiAndEncodesHighBytes) {

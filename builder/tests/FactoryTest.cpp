@@ -223,7 +223,7 @@ TEST_F(FactoryTest, ShowHomePageHandsTheBuiltFileToTheDesktopWithoutWaiting) {
     // takes its time, as a browser start does.
     test::TTempFolder tools;
     const std::string record = tools / "opened.txt";
-    const std::string script = tools.Write("xdg-open", "#!/bin/sh\nsleep 2\necho \"$1\" > '" + record + "'\n");
+    const std::string script = tools.Write("xdg-open", "#!/bin/sh\nsleep 1\necho \"$1\" > '" + record + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     ::setenv("PATH", (tools.Path().string() + ":" + std::getenv("PATH")).c_str(), 1);
 

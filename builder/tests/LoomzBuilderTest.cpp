@@ -65,6 +65,9 @@ std::string SeedSql(const std::string& setupZip) {
         "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_SORTBY, COLLECTION_SORTDESC) VALUES "
         "(21, 1, ' DOCS ', 'Documents', 1, 0);\n"
         "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (29, 2, 'NEWS', 'Other news');\n"
+        // Read last: its home page and its template belong to project 2, so
+        // the collection and template steps log their failure and go on.
+        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, FK_PAGE_ID) VALUES (22, 1, 'BAD', 'Bad', 20);\n"
         "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, DATA_ABSTRACT, DATA_TEXT) VALUES "
         "(30, 1, 'Q&A <first>', '1.0', '2024-03-01 10:00:00', '', '', 'About \x96 things', 'Hello \xE9');\n"
         "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, DATA_ABSTRACT, DATA_TEXT) VALUES "
@@ -88,6 +91,8 @@ std::string SeedSql(const std::string& setupZip) {
         "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 40);\n"
         "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 41);\n"
         "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (21, 43);\n"
+        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_BODY) VALUES (49, 2, 'OTHER', 'x');\n"
+        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (22, 49);\n"
         "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (50, 1, 'Site', '<em>%Company%</em>');\n"
         "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (51, 1, 'Company', 'Caf\xE9 Ltd');\n"
         "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 32, 2, 'Setup');\n"
@@ -203,10 +208,11 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     const std::vector<std::string> expectedLines = {
         "CreateForm", "Connect", "Configure", "Load",
         "--- Load started ---",
-        "Entering Part 1", "Entering Part 2", "Entering Part 3", "Entering Part 4",
-        "Entering Part 5", "Entering Part 6", "Entering Part 7", "Entering Part 8",
+        "Entering Part 1", "Entering Part 2", "Part2 Assertion fehlges", "Entering Part 3", "Entering Part 4",
+        "Entering Part 5", "Entering Part 6", "Entering Part 7", "Part7 Assertion fehlges", "Entering Part 8",
         "Collection \"NEWS\" contains:", "Q&A <first>", "Second",
         "Collection \"DOCS\" contains:", "Doc B", "Doc A",
+        "Collection \"BAD\" contains:",
         "Entering Part 9", "Entering Part 10",
         "look for %DOCS_LINKS%", "look for %NEWS_LINKS%",
         "No link template named %NEWS_LINKS%: its links are left out",
