@@ -166,29 +166,53 @@ std::string TQxBase::HyperlinkTarget(std::string_view linkText) {
 }
 
 void TQxBase::MakeHyperlink(ISimpleDomTextNode& run) {
+    std::string text = Utf16ToCp1252(run.GetText());
+    MakeHyperlinkText(text);
+    run.SetText(Cp1252ToUtf16(text));
+}
+
+void TQxBase::MakeHyperlinkText(std::string& text) {
     if (OnHyperlink) {
-        std::u16string text = run.GetText();
-        OnHyperlink(this, text);
-        run.SetText(std::move(text));
+        std::u16string wide = Cp1252ToUtf16(text);
+        OnHyperlink(this, wide);
+        text = Utf16ToCp1252(wide);
         return;
     }
-    const std::string text = Utf16ToCp1252(run.GetText());
     const std::string target = TargetAttribute();
     if (hyperlinkOptions_.Contains(hoUseHyperlinkList)) {
         const std::string url = HyperlinkTarget(text);
         if (!url.empty()) {
-            run.SetText(Cp1252ToUtf16("<a href=\"" + EncodeAttribute(url) + "\"" + target + ">" +
-                                      text + "</a>"));
+            text = "<a href=\"" + EncodeAttribute(url) + "\"" + target + ">" + text + "</a>";
             return;
         }
         LogMessage(logWarning, "Unknown hyperlink text: \"" + text + "\"");
     }
     if (hyperlinkOptions_.Contains(hoReplaceEMailLinks) && text.find('@', 1) != std::string::npos) {
-        run.SetText(Cp1252ToUtf16("<a href=\"mailto:" + text + "\">" + text + "</a>"));
+        text = "<a href=\"mailto:" + text + "\">" + text + "</a>";
     } else if (text.starts_with("http:") || !hyperlinkOptions_.Contains(hoRequireHTTP)) {
-        run.SetText(Cp1252ToUtf16("<a href=\"" + text + "\"" + target + ">" + text + "</a>"));
+        text = "<a href=\"" + text + "\"" + target + ">" + text + "</a>";
     }
 }
+
+namespace {
+
+// Each pair of spaces, from the left, becomes two non-breaking spaces.
+void ConvertSpacePairs(std::string& text) {
+    if (text.find("  ") == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size() + 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ') {
+            out += "&nbsp;&nbsp;";
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    text = std::move(out);
+}
+
+}  // namespace
 
 std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     if (OnBeforeEncode) OnBeforeEncode(this, run);
@@ -202,41 +226,41 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         props.FontName.clear();
         run.SetText(SymbolToGreek(run.GetText()));
     }
+    // The steps below work on the 8-bit markup and store it back once.
+    std::string text;
+    bool changed = false;
     if (!run.GetEncoded()) {
-        run.SetText(Cp1252ToUtf16(translator_->Encode(run.GetText())));
+        text = translator_->Encode(run.GetText());
         run.SetEncoded(true);
+        changed = true;
+    } else {
+        text = Utf16ToCp1252(run.GetText());
     }
     const bool linkStyled = (props.Style & kStyleUnderline) && props.Color == "#0000ff";
     if (!props.Hyperlink.empty()) {
         // A HYPERLINK field's result: linked to the field's address and, like
         // any detected link, without its link styling (so no second link).
-        run.SetText(Cp1252ToUtf16(LinkStartTag(props.Hyperlink)) + run.GetText() + u"</a>");
+        text = LinkStartTag(props.Hyperlink) + text + "</a>";
         props.Hyperlink.clear();
         props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
         props.Color.clear();
+        changed = true;
     } else if (convertHyperlinks_ && linkStyled) {
-        MakeHyperlink(run);
+        MakeHyperlinkText(text);
         props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
         props.Color.clear();
+        changed = true;
     }
-    if (convertSpaces_) {
-        const std::u16string& t = run.GetText();
-        if (t.find(u"  ") != std::u16string::npos) {
-            std::u16string out;
-            out.reserve(t.size() + 16);
-            for (std::size_t i = 0; i < t.size(); ++i) {
-                if (t[i] == u' ' && i + 1 < t.size() && t[i + 1] == u' ') {
-                    out += u"&nbsp;&nbsp;";
-                    ++i;
-                } else {
-                    out += t[i];
-                }
-            }
-            run.SetText(std::move(out));
-        }
+    if (convertSpaces_ && text.find("  ") != std::string::npos) {
+        ConvertSpacePairs(text);
+        changed = true;
     }
-    if (OnAfterEncode) OnAfterEncode(this, run);
-    return translator_->FormatCharacters(Utf16ToCp1252(run.GetText()), run.CharacterProperties());
+    if (changed) run.SetText(Cp1252ToUtf16(text));
+    if (OnAfterEncode) {
+        OnAfterEncode(this, run);
+        text = Utf16ToCp1252(run.GetText());
+    }
+    return translator_->FormatCharacters(std::move(text), run.CharacterProperties());
 }
 
 }  // namespace kl

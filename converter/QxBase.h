@@ -162,6 +162,8 @@ public:
     [[nodiscard]] std::string EncodeRun(ISimpleDomTextNode& run);
     // Turns the run's (escaped) text into a link as HyperlinkOptions say.
     void MakeHyperlink(ISimpleDomTextNode& run);
+    // The same on escaped 8-bit text.
+    void MakeHyperlinkText(std::string& text);
     // A complete link for a known address (HYPERLINK field results):
     // "<a href=\"URL\"[ target=\"_blank\"]>TEXT</a>", both parts escaped.
     [[nodiscard]] std::string HyperlinkMarkup(std::u16string_view url, std::u16string_view text) const;

@@ -162,16 +162,35 @@ std::string TCustomTranslator::CssAlignedStartTag(const TParagraphProperties& pr
     return ParagraphOpen(css + ParagraphStyle(props), "");
 }
 
+namespace {
+
+// Appends a property value from the RTF (a font name, a colour) as attribute
+// text; values without markup characters or non-ASCII bytes go as they are.
+void AppendCssValue(std::string& css, const IQxTranslator& t, const std::string& value) {
+    for (unsigned char ch : value) {
+        if (ch < 0x20 || ch > 0x7E || ch == '"' || ch == '&' || ch == '<' || ch == '>' || ch == '\'') {
+            css += t.Encode(Cp1252ToUtf16(value));
+            return;
+        }
+    }
+    css += value;
+}
+
+}  // namespace
+
 std::string TCustomTranslator::FormatCharacters(std::string text,
                                                 const TCharacterProperties& props) const {
     std::string css;
+    // Presentational tags, innermost first.
+    const char* tags[5];
+    int tagCount = 0;
     if (IsTransitional()) {
-        if (props.Style & kStyleBold) text = "<b>" + text + "</b>";
-        if (props.Style & kStyleItalic) text = "<i>" + text + "</i>";
-        if (props.Style & kStyleUnderline) text = "<u>" + text + "</u>";
-        if (props.Style & kStyleStrikeout) text = "<strike>" + text + "</strike>";
-        if (props.VerticalAlign == 1) text = "<sub>" + text + "</sub>";
-        else if (props.VerticalAlign == 2) text = "<sup>" + text + "</sup>";
+        if (props.Style & kStyleBold) tags[tagCount++] = "b";
+        if (props.Style & kStyleItalic) tags[tagCount++] = "i";
+        if (props.Style & kStyleUnderline) tags[tagCount++] = "u";
+        if (props.Style & kStyleStrikeout) tags[tagCount++] = "strike";
+        if (props.VerticalAlign == 1) tags[tagCount++] = "sub";
+        else if (props.VerticalAlign == 2) tags[tagCount++] = "sup";
     } else {
         if (props.Style & kStyleBold) css += "font-weight:bold;";
         if (props.Style & kStyleItalic) css += "font-style:italic;";
@@ -180,21 +199,50 @@ std::string TCustomTranslator::FormatCharacters(std::string text,
         if (props.VerticalAlign == 1) css += "vertical-align:sub;";
         else if (props.VerticalAlign == 2) css += "vertical-align:super;";
     }
-    // Font names come from the RTF: escaped so that no name can end the attribute.
-    if (!props.FontName.empty()) css += "font-family:" + Encode(Cp1252ToUtf16(props.FontName)) + ";";
-    if (!props.Color.empty()) css += "color:" + Encode(Cp1252ToUtf16(props.Color)) + ";";
-    if (!props.BackgroundColor.empty())
-        css += "background-color:" + Encode(Cp1252ToUtf16(props.BackgroundColor)) + ";";
-    if (!props.HighlightColor.empty())
-        css += "background-color:" + Encode(Cp1252ToUtf16(props.HighlightColor)) + ";";
+    // Values from the RTF are escaped so that none can end the attribute.
+    auto add = [&](const char* name, const std::string& value) {
+        if (value.empty()) return;
+        css += name;
+        AppendCssValue(css, *this, value);
+        css += ';';
+    };
+    add("font-family:", props.FontName);
+    add("color:", props.Color);
+    add("background-color:", props.BackgroundColor);
+    add("background-color:", props.HighlightColor);
     if (props.FontSize != 0) css += FontSizeStyle(props.FontSize);
     if (props.Direction == 1) css += "direction:rtl;";
-
-    std::string styleAttr;
-    if (!css.empty()) styleAttr = std::string(" style=") + kCrLf + "      \"" + css + "\"";
     const std::string langAttr = LanguageAttributes(props.Language);
-    if (styleAttr.empty() && langAttr.empty()) return text;
-    return "<span" + styleAttr + langAttr + ">" + text + "</span>";
+    if (tagCount == 0 && css.empty() && langAttr.empty()) return text;
+
+    std::string out;
+    out.reserve(text.size() + css.size() + langAttr.size() + 64);
+    const bool span = !css.empty() || !langAttr.empty();
+    if (span) {
+        out += "<span";
+        if (!css.empty()) {
+            out += " style=";
+            out += kCrLf;
+            out += "      \"";
+            out += css;
+            out += '"';
+        }
+        out += langAttr;
+        out += '>';
+    }
+    for (int i = tagCount; i-- > 0;) {
+        out += '<';
+        out += tags[i];
+        out += '>';
+    }
+    out += text;
+    for (int i = 0; i < tagCount; ++i) {
+        out += "</";
+        out += tags[i];
+        out += '>';
+    }
+    if (span) out += "</span>";
+    return out;
 }
 
 std::shared_ptr<IQxTranslator> CreateTranslator(TDocumentType type) {

@@ -14,18 +14,6 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-std::string JoinLines(const TStringList& lines) {
-    std::size_t size = 0;
-    for (const auto& line : lines) size += line.size() + 2;
-    std::string result;
-    result.reserve(size);
-    for (const auto& line : lines) {
-        result += line;
-        result += kCrLf;
-    }
-    return result;
-}
-
 std::string UtcTimestamp() {
     const TDateTimeParts t = DecodeDateTime(NowUtc());
     char buf[40];
@@ -62,22 +50,32 @@ std::string TQxMain::DoConvert(std::string_view rtf) {
             reader.Parse(rtf);
             LogMessage(logDebug, "End of conversion");
         }
-        TQxOutputWriter writer(*this);
-        writer.SetDocument(builder->GetDocument());
-        writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() &&
-                                              Translator().IsTransitional());
-        writer.SetEmptyParagraphMarkup(EmptyParagraphMarkup());
-        writer.SetLineBreakMarkup(LineBreakMarkup());
-        writer.SetPlainText(ConvertToPlainText());
-        try {
-            writer.Execute();
-        } catch (const std::exception& e) {
-            LogMessage(logError, e.what());
+        {
+            TQxOutputWriter writer(*this);
+            writer.SetDocument(builder->GetDocument());
+            writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() &&
+                                                  Translator().IsTransitional());
+            writer.SetEmptyParagraphMarkup(EmptyParagraphMarkup());
+            writer.SetLineBreakMarkup(LineBreakMarkup());
+            writer.SetPlainText(ConvertToPlainText());
+            try {
+                writer.Execute();
+            } catch (const std::exception& e) {
+                LogMessage(logError, e.what());
+            }
+            // The tree is not needed any more: free it before joining.
+            writer.SetDocument(nullptr);
+            builder.reset();
+            result = writer.TakeText();
         }
-        result = JoinLines(writer.Lines());
         if (!ConvertToPlainText() && OptionsHead().AddOuterHTML()) {
             LogMessage(logInfo, "Start wrapping");
-            result = HeadText() + result + FootText();
+            std::string page = HeadText();
+            const std::string foot = FootText();
+            page.reserve(page.size() + result.size() + foot.size());
+            page += result;
+            page += foot;
+            result = std::move(page);
             LogMessage(logInfo, "End of wrapping");
         }
     } catch (const std::exception& e) {

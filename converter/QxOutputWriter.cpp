@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/Cp1252.h"
+#include "common/StringList.h"
 #include "converter/QxBase.h"
 #include "converter/QxSimpleDomInterfaces.h"
 
@@ -14,10 +15,24 @@ const char* const kCrLf = "\r\n";
 }  // namespace
 
 void TQxOutputWriter::Execute() {
-    lines_.Clear();
+    lines_.clear();
     if (!document_) return;
     if (plainText_) ExecutePlainText();
     else ExecuteMarkup();
+}
+
+std::string TQxOutputWriter::TakeText() {
+    std::size_t size = 0;
+    for (const auto& line : lines_) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (auto& line : lines_) {
+        text += line;
+        text += kCrLf;
+        std::string().swap(line);
+    }
+    lines_.clear();
+    return text;
 }
 
 void TQxOutputWriter::ExecutePlainText() {
@@ -26,7 +41,7 @@ void TQxOutputWriter::ExecutePlainText() {
         const ISimpleDomParagraph* paragraph = document_->Paragraph(i);
         std::u16string text;
         for (int r = 0; r < paragraph->ChildCount(); ++r) text += paragraph->Run(r)->GetText();
-        lines_.Add(Utf16ToCp1252(text));
+        lines_.push_back(Utf16ToCp1252(text));
     }
 }
 
@@ -40,65 +55,81 @@ std::string TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
 }
 
 void TQxOutputWriter::ExecuteMarkup() {
-    // Encode every paragraph once; a paragraph whose body is blank is an
-    // empty paragraph. Run encoding changes the runs, so this happens once.
-    const int count = document_->ChildCount();
-    std::vector<std::string> bodies(static_cast<std::size_t>(count));
-    std::vector<bool> empty(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        auto& body = bodies[static_cast<std::size_t>(i)];
-        body = EncodeBody(*document_->Paragraph(i));
-        empty[static_cast<std::size_t>(i)] = Trim(body).empty();
-    }
-    // Trailing empty paragraphs go.
-    int last = count;
-    while (last > 0 && empty[static_cast<std::size_t>(last - 1)]) {
-        document_->RemoveChild(document_->Paragraph(last - 1));
-        --last;
-    }
-    // A list item is a list paragraph with content: an empty paragraph
+    // One pass, encoding every run once and holding one paragraph back: a
+    // paragraph's closing depends on whether the next one is a list item.
+    // A list item is a list paragraph with content; an empty paragraph
     // between items ends the list, so every list that opens also closes.
-    auto isItem = [&](int i) {
-        return i >= 0 && i < last && !empty[static_cast<std::size_t>(i)] &&
-               document_->Paragraph(i)->ParagraphProperties().InList != 0;
-    };
+    // Empty paragraphs wait until content follows them: trailing ones go.
+    const int count = document_->ChildCount();
     const std::string contentIndent = converter_->Translator().ContentIndent();
+    const std::string emptyLine =
+        emptyParagraphsAsLineBreaks_ ? "    " + lineBreakMarkup_
+                                     : emptyParagraphMarkup_.substr(0, emptyParagraphMarkup_.size() - 2);
     // A list keeps the element it was opened with, even when a later item
     // has the other list type: the closing tag must match the opening one.
     bool bulleted = false;
-    for (int i = 0; i < last; ++i) {
-        if (empty[static_cast<std::size_t>(i)]) {
-            if (emptyParagraphsAsLineBreaks_) {
-                lines_.Add("    " + lineBreakMarkup_);
-            } else {
-                lines_.Add(emptyParagraphMarkup_.substr(0, emptyParagraphMarkup_.size() - 2));
-            }
-            continue;
-        }
+    bool previousIsItem = false;
+    int held = -1;  // paragraph whose body waits in heldBody
+    std::string heldBody;
+    int pendingEmpty = 0;
+
+    auto emit = [&](int i, std::string body, bool nextIsItem) {
         const TParagraphProperties& props = document_->Paragraph(i)->ParagraphProperties();
         std::string text;
         if (props.InList) {
-            if (!isItem(i - 1)) {
+            text.reserve(body.size() + 96);
+            if (!previousIsItem) {
                 bulleted = props.ListType == 11;
                 text += "    ";
                 text += bulleted ? converter_->UnorderedListStart() : converter_->OrderedListStart();
                 text += kCrLf;
             }
-            text += "      " + converter_->ListItemStart() + kCrLf + contentIndent;
-            text += bodies[static_cast<std::size_t>(i)];
-            text += std::string(kCrLf) + "      </li>";
-            if (!isItem(i + 1)) {
+            text += "      ";
+            text += converter_->ListItemStart();
+            text += kCrLf;
+            text += contentIndent;
+            text += body;
+            text += kCrLf;
+            text += "      </li>";
+            if (!nextIsItem) {
                 text += kCrLf;
                 text += bulleted ? "    </ul>" : "    </ol>";
             }
         } else {
-            text = converter_->Translator().ParagraphStartTag(props);
-            text += bodies[static_cast<std::size_t>(i)];
-            text += converter_->ConvertUsingPrettyIndents() ? std::string(kCrLf) + "    </p>"
-                                                            : std::string("</p>");
+            const std::string start = converter_->Translator().ParagraphStartTag(props);
+            text.reserve(start.size() + body.size() + 8);
+            text += start;
+            text += body;
+            if (converter_->ConvertUsingPrettyIndents()) {
+                text += kCrLf;
+                text += "    </p>";
+            } else {
+                text += "</p>";
+            }
         }
-        lines_.Add(std::move(text));
+        previousIsItem = props.InList != 0;
+        lines_.push_back(std::move(text));
+    };
+
+    for (int i = 0; i < count; ++i) {
+        std::string body = EncodeBody(*document_->Paragraph(i));
+        if (Trim(body).empty()) {
+            if (held >= 0) emit(held, std::move(heldBody), false);
+            held = -1;
+            ++pendingEmpty;
+            continue;
+        }
+        if (held >= 0) emit(held, std::move(heldBody), document_->Paragraph(i)->ParagraphProperties().InList != 0);
+        for (; pendingEmpty > 0; --pendingEmpty) {
+            lines_.push_back(emptyLine);
+            previousIsItem = false;
+        }
+        held = i;
+        heldBody = std::move(body);
     }
+    if (held >= 0) emit(held, std::move(heldBody), false);
+    // Trailing empty paragraphs leave the document.
+    for (; pendingEmpty > 0; --pendingEmpty) document_->RemoveChild(document_->LastParagraph());
 }
 
 }  // namespace kl

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/StringList.h"
+#include <vector>
 
 namespace kl {
 
@@ -30,7 +30,10 @@ public:
     // items of one list together), without the final CR LF. Runs are encoded
     // in place; trailing empty paragraphs are removed from the document.
     void Execute();
-    [[nodiscard]] const TStringList& Lines() const noexcept { return lines_; }
+    [[nodiscard]] const std::vector<std::string>& Lines() const noexcept { return lines_; }
+    // The lines joined, each followed by CR LF; empties Lines() on the way,
+    // so the output is held once, not twice.
+    [[nodiscard]] std::string TakeText();
 
 private:
     // The encoded runs of one paragraph, concatenated.
@@ -44,7 +47,7 @@ private:
     bool plainText_ = false;
     std::string emptyParagraphMarkup_;
     std::string lineBreakMarkup_;
-    TStringList lines_;
+    std::vector<std::string> lines_;
 };
 
 }  // namespace kl
