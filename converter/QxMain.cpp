@@ -62,6 +62,8 @@ std::string TQxMain::DoConvert(std::string_view rtf) {
                 writer.Execute();
             } catch (const std::exception& e) {
                 LogMessage(logError, e.what());
+            } catch (...) {
+                LogMessage(logError, "Unknown error in the body output");
             }
             // The tree is not needed any more: free it before joining.
             writer.SetDocument(nullptr);
@@ -80,6 +82,8 @@ std::string TQxMain::DoConvert(std::string_view rtf) {
         }
     } catch (const std::exception& e) {
         LogMessage(logError, e.what());
+    } catch (...) {
+        LogMessage(logError, "Unknown error in the conversion");
     }
     return result;
 }

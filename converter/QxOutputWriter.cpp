@@ -112,7 +112,14 @@ void TQxOutputWriter::ExecuteMarkup() {
     };
 
     for (int i = 0; i < count; ++i) {
-        std::string body = EncodeBody(*document_->Paragraph(i));
+        std::string body;
+        try {
+            body = EncodeBody(*document_->Paragraph(i));
+        } catch (...) {
+            // The lines so far are the result: the held paragraph belongs to them.
+            if (held >= 0) emit(held, std::move(heldBody), false);
+            throw;
+        }
         if (Trim(body).empty()) {
             if (held >= 0) emit(held, std::move(heldBody), false);
             held = -1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
 #include <vector>
 
 #include "converter/QuenbyXHTML.h"
@@ -97,6 +98,19 @@ TEST_F(QxMainTest, FailuresAreLoggedNotThrown) {
     EXPECT_NO_THROW(result = converter.Convert("{\\rtf1 before{\\pict\\pngblip 00}}"));
     EXPECT_EQ(result, "");
     EXPECT_EQ(Texts(logError), std::vector<std::string>{"Property TQxBase.PictureAdapter is not assigned"});
+}
+
+TEST_F(QxMainTest, FailureInTheBodyOutputKeepsTheLinesSoFar) {
+    converter.OptionsHead().SetAddOuterHTML(false);
+    converter.OnBeforeEncode = [](TObject*, ISimpleDomTextNode& run) {
+        if (run.GetText() == u"two") throw std::runtime_error("cannot encode two");
+    };
+    EXPECT_EQ(converter.Convert("{\\rtf1 one\\par two\\par three}"), "    <p>\r\n      one\r\n    </p>\r\n");
+    EXPECT_EQ(Texts(logError), std::vector<std::string>{"cannot encode two"});
+    log.clear();
+    converter.OnBeforeEncode = [](TObject*, ISimpleDomTextNode&) { throw 42; };
+    EXPECT_EQ(converter.Convert("{\\rtf1 one}"), "");
+    EXPECT_EQ(Texts(logError), std::vector<std::string>{"Unknown error in the body output"});
 }
 
 TEST_F(QxMainTest, ProgressHandlerCanStopTheParse) {
