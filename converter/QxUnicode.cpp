@@ -158,7 +158,7 @@ std::u16string CodePageToUtf16(int codePage, std::string_view bytes) {
     if (bytes.empty()) return {};
     if (codePage == 1252) return Cp1252ToUtf16(bytes);
     std::u16string result = TCodePageCache::Instance().Convert(codePage, bytes);
-    if (result.empty()) result = u"?";
+    if (result.empty()) result.push_back(u'?');
     return result;
 }
 

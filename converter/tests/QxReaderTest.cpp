@@ -225,7 +225,7 @@ TEST(QxReaderHostile, BoundedInputsFinishWithoutCrashing) {
         {"bin with an overflowing length", "{\\rtf1 \\bin99999999999999999999999 abc}"},
         {"binary garbage", [] {
              std::string s = "{\\rtf1 ";
-             for (int i = 0; i < 300000; ++i) s += static_cast<char>((i * 7919) % 256);
+             for (unsigned i = 0; i < 300000; ++i) s += static_cast<char>((i * 7919u) % 256u);
              return s;
          }()},
         {"unicode skip count huge", "{\\rtf1 \\uc2147483647\\u8364 abc}"},
