@@ -1,7 +1,6 @@
 // The conversion run and the document frame (head and foot).
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -247,9 +246,21 @@ TEST_F(QxMainTest, HeadValuesAreEscaped) {
 TEST_F(QxMainTest, MetaDateIsUtcTimestamp) {
     converter.OptionsHead().SetMetaOptions({moMetaDate});
     const std::string head = converter.HeadText();
-    EXPECT_TRUE(std::regex_search(
-        head, std::regex("<meta name=\"date\" content=\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+00:00\" />")))
-        << head;
+    const std::string start = "<meta name=\"date\" content=\"";
+    const auto at = head.find(start);
+    ASSERT_NE(at, std::string::npos) << head;
+    // yyyy-mm-ddThh:nn:ss+00:00
+    const std::string value = head.substr(at + start.size(), 25);
+    const std::string shape = "dddd-dd-ddTdd:dd:dd+00:00";
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        SCOPED_TRACE(value);
+        if (shape[i] == 'd') {
+            EXPECT_TRUE(value[i] >= '0' && value[i] <= '9');
+        } else {
+            EXPECT_EQ(value[i], shape[i]);
+        }
+    }
+    EXPECT_EQ(head.substr(at + start.size() + 25, 4), "\" />");
     EXPECT_EQ(head.find("generator"), std::string::npos);
 }
 
