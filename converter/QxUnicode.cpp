@@ -33,6 +33,11 @@ public:
         return cache;
     }
 
+    ~TCodePageCache() {
+        for (auto& [codePage, cd] : descriptors_)
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+
     // Table of a single-byte code page (0 = undefined byte), or null when the
     // code page is unknown here or double-byte.
     const std::array<char16_t, 256>* Table(int codePage) {
