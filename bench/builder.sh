@@ -30,7 +30,9 @@ plain=""
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000 100000)
 
-printf "%-8s %-6s %8s %8s %9s %12s %9s %9s\n" items text "wall s" "net s" "items/s" "peak RSS MB" "text MB" "site MB"
+# net s = wall time minus the pauses; cpu s = user + system time (the
+# machine may be shared, so both are shown); items/s from net s.
+printf "%-8s %-6s %8s %8s %8s %9s %12s %9s %9s\n" items text "wall s" "net s" "cpu s" "items/s" "peak RSS MB" "text MB" "site MB"
 for n in "${sizes[@]}"; do
   work=$(mktemp -d /tmp/kl-bench-XXXXXX)
   mkdir -p "$work/bin" "$work/db" "$work/www/Bench"
@@ -39,12 +41,13 @@ for n in "${sizes[@]}"; do
       "$OLDPWD/$build/bin/LoomzBuilder" 1 "$work/www/Bench/" >"$work/out.txt" 2>"$work/err.txt") || {
     echo "build of $n items failed:"; tail -5 "$work/out.txt" "$work/err.txt"; exit 1; }
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,t,":"); s=0; for(i=1;i<=n;i++) s=s*60+t[i]; print s}' "$work/time.txt")
+  cpu=$(awk -F': ' '/User time|System time/ {s+=$2} END {printf "%.2f", s}' "$work/time.txt")
   rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2/1024}' "$work/time.txt")
   textMB=$(awk -v b="$textBytes" 'BEGIN {printf "%.1f", b/1048576}')
   siteMB=$(du -sb "$work/www/Bench" | awk '{printf "%.1f", $1/1048576}')
   net=$(awk -v w="$wall" -v p="$pauses" 'BEGIN {printf "%.2f", w-p}')
   rate=$(awk -v n="$n" -v t="$net" 'BEGIN {printf "%.0f", (t > 0 ? n/t : 0)}')
   kind=rtf; [ -n "$plain" ] && kind=plain
-  printf "%-8s %-6s %8s %8s %9s %12s %9s %9s\n" "$n" "$kind" "$wall" "$net" "$rate" "$rss" "$textMB" "$siteMB"
+  printf "%-8s %-6s %8s %8s %8s %9s %12s %9s %9s\n" "$n" "$kind" "$wall" "$net" "$cpu" "$rate" "$rss" "$textMB" "$siteMB"
   rm -rf "$work"
 done

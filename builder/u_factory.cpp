@@ -55,12 +55,25 @@ void TWebFactory::Attach(TWebCollection& collection) {
 }
 
 std::string TWebFactory::RenderCollection(TWebCollection& collection, TWebTemplate& tmpl) {
-    std::string text = tmpl.Header + "\r\n";
+    // Collected first and joined once: a big collection's text is then
+    // allocated at its exact size instead of growing by doubling.
+    std::vector<std::string> parts;
+    parts.reserve(collection.Items.size());
+    std::size_t size = tmpl.Header.size() + tmpl.Footer.size() + 4;
     for (TWebItem* item : collection.Items) {
         TWebItemLink* link =
             collection.OnFindItemLink ? collection.OnFindItemLink(collection, *item) : nullptr;
-        text += RenderItem(*item, tmpl, link, &collection.Data);
+        parts.push_back(RenderItem(*item, tmpl, link, &collection.Data));
+        size += parts.back().size() + 2;
+    }
+    std::string text;
+    text.reserve(size);
+    text += tmpl.Header;
+    text += "\r\n";
+    for (auto& part : parts) {
+        text += part;
         text += "\r\n";
+        std::string().swap(part);
     }
     text += tmpl.Footer;
     text += "\r\n";

@@ -1,4 +1,5 @@
 // TWebFactory::Build: collections, feeds and page files from the loaded model.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include "builder/BuilderText.h"
@@ -88,6 +89,7 @@ void TWebFactory::BuildSteps() {
     // Every collection is rendered now: item texts are not needed any more,
     // and a big site needs the memory for its pages.
     for (std::size_t i = 0; i < Items.Count(); ++i) std::string().swap(Items[i].Data.Text);
+    ::malloc_trim(0);  // give the freed heap pages back to the system
 
     LogStep("Progress 13");
     IBuilderConverter* converter = FBuilder.Converter();
