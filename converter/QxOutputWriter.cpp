@@ -1,5 +1,6 @@
 #include "converter/QxOutputWriter.h"
 
+#include <utility>
 #include <vector>
 
 #include "common/Cp1252.h"
@@ -15,24 +16,31 @@ const char* const kCrLf = "\r\n";
 }  // namespace
 
 void TQxOutputWriter::Execute() {
-    lines_.clear();
+    text_.clear();
+    starts_.clear();
     if (!document_) return;
     if (plainText_) ExecutePlainText();
     else ExecuteMarkup();
 }
 
-std::string TQxOutputWriter::TakeText() {
-    std::size_t size = 0;
-    for (const auto& line : lines_) size += line.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (auto& line : lines_) {
-        text += line;
-        text += kCrLf;
-        std::string().swap(line);
+void TQxOutputWriter::AddLine(std::string_view line) {
+    starts_.push_back(text_.size());
+    text_ += line;
+    text_ += kCrLf;
+}
+
+std::vector<std::string> TQxOutputWriter::Lines() const {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+        const std::size_t end = (i + 1 < starts_.size() ? starts_[i + 1] : text_.size()) - 2;
+        lines.push_back(text_.substr(starts_[i], end - starts_[i]));
     }
-    lines_.clear();
-    return text;
+    return lines;
+}
+
+std::string TQxOutputWriter::TakeText() {
+    starts_.clear();
+    return std::exchange(text_, std::string());
 }
 
 void TQxOutputWriter::ExecutePlainText() {
@@ -41,7 +49,7 @@ void TQxOutputWriter::ExecutePlainText() {
         const ISimpleDomParagraph* paragraph = document_->Paragraph(i);
         std::u16string text;
         for (int r = 0; r < paragraph->ChildCount(); ++r) text += paragraph->Run(r)->GetText();
-        lines_.push_back(Utf16ToCp1252(text));
+        AddLine(Utf16ToCp1252(text));
     }
 }
 
@@ -108,7 +116,7 @@ void TQxOutputWriter::ExecuteMarkup() {
             }
         }
         previousIsItem = props.InList != 0;
-        lines_.push_back(std::move(text));
+        AddLine(text);
     };
 
     for (int i = 0; i < count; ++i) {
@@ -128,7 +136,7 @@ void TQxOutputWriter::ExecuteMarkup() {
         }
         if (held >= 0) emit(held, std::move(heldBody), document_->Paragraph(i)->ParagraphProperties().InList != 0);
         for (; pendingEmpty > 0; --pendingEmpty) {
-            lines_.push_back(emptyLine);
+            AddLine(emptyLine);
             previousIsItem = false;
         }
         held = i;

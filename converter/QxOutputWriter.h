@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <vector>
 
@@ -30,9 +31,9 @@ public:
     // items of one list together), without the final CR LF. Runs are encoded
     // in place; trailing empty paragraphs are removed from the document.
     void Execute();
-    [[nodiscard]] const std::vector<std::string>& Lines() const noexcept { return lines_; }
-    // The lines joined, each followed by CR LF; empties Lines() on the way,
-    // so the output is held once, not twice.
+    [[nodiscard]] std::vector<std::string> Lines() const;
+    // The lines joined, each followed by CR LF (the lines are kept that way,
+    // so big outputs are held once); the writer is empty afterwards.
     [[nodiscard]] std::string TakeText();
 
 private:
@@ -47,7 +48,11 @@ private:
     bool plainText_ = false;
     std::string emptyParagraphMarkup_;
     std::string lineBreakMarkup_;
-    std::vector<std::string> lines_;
+    // Adds one line (its CR LF is added here).
+    void AddLine(std::string_view line);
+
+    std::string text_;                 // every line followed by CR LF
+    std::vector<std::size_t> starts_;  // where each line starts in text_
 };
 
 }  // namespace kl
