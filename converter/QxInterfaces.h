@@ -78,6 +78,9 @@ public:
     virtual void WriteChar(std::uint8_t byte) = 0;
     virtual void ResetParagraphFormat() = 0;
 
+    // A run of text bytes 32..126 (no control bytes): the same as WriteChar
+    // for each, in one step.
+    virtual void WriteAscii(std::string_view bytes) = 0;
     // Already-decoded characters ("\u", "\bullet"); dropped while hidden.
     virtual void WriteText(std::u16string_view text) = 0;
     // Link target of the text that follows (a HYPERLINK field's result);

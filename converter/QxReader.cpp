@@ -328,6 +328,21 @@ void TQxReader::Parse(std::string_view rtf) {
                 internalState_ = 0;
                 CharacterStep(static_cast<std::uint8_t>(hi * 16 + lo));
             }
+        } else if (destination_ == rdsNormal && skipLeft_ == 0 && b >= 32 && b < 127) {
+            // Plain text: hand the whole stretch of printable ASCII over at once.
+            // With progress reports on, the stretch ends where the next report is due.
+            std::size_t limit = input_.size();
+            if (counting)
+                limit = std::min<std::size_t>(
+                    limit, before + static_cast<std::size_t>(std::max(1LL, progressStep_ + 1 - progressCount_)));
+            std::size_t end = pos_;
+            while (end < limit) {
+                const auto c = static_cast<std::uint8_t>(input_[end]);
+                if (c < 32 || c >= 127 || c == '\\' || c == '{' || c == '}') break;
+                ++end;
+            }
+            builder_->WriteAscii(input_.substr(pos_ - 1, end - pos_ + 1));
+            pos_ = end;
         } else {
             CharacterStep(b);
         }

@@ -23,6 +23,8 @@ public:
     // for the ANSI and default sets and for code page 0. Windows-1252 unless set.
     virtual void SetDefaultCodePage(int codePage) = 0;
     [[nodiscard]] virtual int GetDefaultCodePage() const = 0;
+    // True while a lead byte waits for its trail byte.
+    [[nodiscard]] virtual bool IsWaitingForTrailByte() const = 0;
 };
 
 class TUnicodeConverter final : public IUnicodeConverter {
@@ -35,6 +37,7 @@ public:
     std::u16string ConvertByte(unsigned char byte) override;
     void SetDefaultCodePage(int codePage) override;
     int GetDefaultCodePage() const override { return defaultCodePage_; }
+    bool IsWaitingForTrailByte() const override { return doubleByte_ && pendingCount_ != 2; }
     [[nodiscard]] int GetCodePage() const { return codePage_; }
 
 private:

@@ -214,6 +214,17 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
     if (!text.empty()) document_->AppendText(text);
 }
 
+void TQxWriter::WriteAscii(std::string_view bytes) {
+    if (hidden_ || bytes.empty()) return;
+    // A waiting lead byte makes the first byte a trail byte.
+    if (converter_->IsWaitingForTrailByte()) {
+        WriteChar(static_cast<std::uint8_t>(bytes.front()));
+        bytes.remove_prefix(1);
+    }
+    wide_.assign(bytes.begin(), bytes.end());
+    document_->AppendText(wide_);
+}
+
 void TQxWriter::WriteText(std::u16string_view text) {
     if (!hidden_) document_->AppendText(text);
 }

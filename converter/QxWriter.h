@@ -56,6 +56,7 @@ public:
     void SetParagraphDirection(std::uint8_t direction) override;
     void WriteChar(std::uint8_t byte) override;
     void ResetParagraphFormat() override;
+    void WriteAscii(std::string_view bytes) override;
     void WriteText(std::u16string_view text) override;
     void SetHyperlink(const std::u16string& target) override;
     void SetDefaultCodePage(int codePage) override { converter_->SetDefaultCodePage(codePage); }
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<IUnicodeConverter> converter_;
     // Recently used records, so alternating formats share theirs too.
     std::shared_ptr<const TCharacterProperties> recent_[4];
+    std::u16string wide_;  // scratch buffer of WriteAscii
     std::size_t recentNext_ = 0;
 };
 
