@@ -142,25 +142,93 @@ std::string TQxBase::HyperlinkMarkup(std::u16string_view url, std::u16string_vie
     return LinkStartTag(url) + translator_->Encode(text) + "</a>";
 }
 
-std::string TQxBase::HyperlinkTarget(std::string_view linkText) {
-    // The builder hands over one line per item and then converts every
-    // item: a scan per link would make big sites quadratic.
-    auto lookUp = [&]() -> long {
-        const auto it = hyperlinkIndex_.find(AsciiUpper(linkText));
-        if (it == hyperlinkIndex_.end()) return -1;
+namespace {
+
+// A link text with its character references resolved, as UTF-8 and with
+// ASCII letters upper-cased: "R&amp;D", "R&#38;D" and "r&d" give one key.
+// Numeric references 128 to 159 stand for Windows-1252 characters, as in
+// browsers (the builder writes the euro sign as "&#128;").
+std::string LinkNameKey(std::string_view text) {
+    std::string key;
+    key.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '&' && IsCharacterReference(text, i)) {
+            const std::size_t semicolon = text.find(';', i);
+            const std::string_view ref = text.substr(i + 1, semicolon - i - 1);
+            char32_t c = 0;
+            if (ref[0] == '#') {
+                const bool hex = ref.size() > 1 && (ref[1] == 'x' || ref[1] == 'X');
+                c = static_cast<char32_t>(std::stoul(std::string(ref.substr(hex ? 2 : 1)), nullptr, hex ? 16 : 10));
+                if (c >= 128 && c <= 159) c = Cp1252ToUnicode(static_cast<unsigned char>(c));
+            } else if (ref == "amp") {
+                c = '&';
+            } else if (ref == "lt") {
+                c = '<';
+            } else if (ref == "gt") {
+                c = '>';
+            } else if (ref == "quot") {
+                c = '"';
+            } else if (ref == "apos") {
+                c = '\'';
+            } else if (ref == "nbsp") {
+                c = 0xA0;
+            }
+            if (c != 0) {
+                AppendUtf8(key, c);
+                i = semicolon;
+                continue;
+            }
+        }
+        AppendUtf8(key, Cp1252ToUnicode(byte));
+    }
+    return AsciiUpper(key);
+}
+
+}  // namespace
+
+void TQxBase::RebuildHyperlinkIndex() {
+    hyperlinkIndex_.clear();
+    hyperlinkLooseIndex_.clear();
+    for (std::size_t n = 0; n < hyperlinkList_.Count(); ++n) {
+        const std::string name = hyperlinkList_.Name(n);
+        hyperlinkIndex_.emplace(AsciiUpper(name), n);
+        hyperlinkLooseIndex_.emplace(LinkNameKey(name), n);
+    }
+    hyperlinkIndexCount_ = hyperlinkList_.Count();
+    hyperlinkIndexStale_ = false;
+}
+
+long TQxBase::FindHyperlink(std::string_view linkText) const {
+    // -1: not listed; -2: the index is out of date (the list changed under it).
+    const std::string exact = AsciiUpper(linkText);
+    if (const auto it = hyperlinkIndex_.find(exact); it != hyperlinkIndex_.end()) {
         const std::size_t i = it->second;
-        return i < hyperlinkList_.Count() && SameTextAscii(hyperlinkList_.Name(i), linkText)
+        return i < hyperlinkList_.Count() && AsciiUpper(hyperlinkList_.Name(i)) == exact
                    ? static_cast<long>(i)
                    : -2;
-    };
-    long i = hyperlinkIndexStale_ ? -2 : lookUp();
-    if (i == -2 || (i == -1 && hyperlinkIndexCount_ != hyperlinkList_.Count())) {
-        hyperlinkIndex_.clear();
-        for (std::size_t n = 0; n < hyperlinkList_.Count(); ++n)
-            hyperlinkIndex_.emplace(AsciiUpper(hyperlinkList_.Name(n)), n);
-        hyperlinkIndexCount_ = hyperlinkList_.Count();
-        hyperlinkIndexStale_ = false;
-        i = lookUp();
+    }
+    const std::string loose = LinkNameKey(linkText);
+    if (const auto it = hyperlinkLooseIndex_.find(loose); it != hyperlinkLooseIndex_.end()) {
+        const std::size_t i = it->second;
+        return i < hyperlinkList_.Count() && LinkNameKey(hyperlinkList_.Name(i)) == loose
+                   ? static_cast<long>(i)
+                   : -2;
+    }
+    return -1;
+}
+
+std::string TQxBase::HyperlinkTarget(std::string_view linkText) {
+    // The builder hands over one line per item and then converts every
+    // item: a scan per link would make big sites quadratic. The name is
+    // looked up as written first; failing that, with references resolved,
+    // since the list's names and the escaped link text may spell the same
+    // characters differently ("Q&A" and "Q&amp;A").
+    if (hyperlinkIndexStale_ || hyperlinkIndexCount_ != hyperlinkList_.Count()) RebuildHyperlinkIndex();
+    long i = FindHyperlink(linkText);
+    if (i == -2) {
+        RebuildHyperlinkIndex();
+        i = FindHyperlink(linkText);
     }
     return i >= 0 ? hyperlinkList_.ValueFromIndex(static_cast<std::size_t>(i)) : std::string();
 }

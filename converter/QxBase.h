@@ -81,7 +81,9 @@ public:
         hyperlinkList_.Assign(v);
         hyperlinkIndexStale_ = true;
     }
-    // URL of the first line named `linkText` (ASCII case ignored), empty if none.
+    // URL of the first line named `linkText` (ASCII case ignored; when no
+    // name matches as written, character references count as the
+    // characters they stand for), empty if none.
     [[nodiscard]] std::string HyperlinkTarget(std::string_view linkText);
     [[nodiscard]] THyperlinkOptions HyperlinkOptions() const noexcept { return hyperlinkOptions_; }
     void SetHyperlinkOptions(THyperlinkOptions v) noexcept { hyperlinkOptions_ = v; }
@@ -175,6 +177,8 @@ public:
 
 private:
     [[nodiscard]] std::string TargetAttribute() const;
+    void RebuildHyperlinkIndex();
+    [[nodiscard]] long FindHyperlink(std::string_view linkText) const;
     [[nodiscard]] std::string ElementAttributes(std::string_view element) const;
 
     TObject* owner_;
@@ -194,6 +198,7 @@ private:
     TFontSizeScale fontSizeScale_ = fsPoint;
     TStringList hyperlinkList_;
     std::unordered_map<std::string, std::size_t> hyperlinkIndex_;  // upper-cased name -> first line
+    std::unordered_map<std::string, std::size_t> hyperlinkLooseIndex_;  // same, references resolved
     std::size_t hyperlinkIndexCount_ = 0;
     bool hyperlinkIndexStale_ = true;
     THyperlinkOptions hyperlinkOptions_;

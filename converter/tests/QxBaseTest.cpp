@@ -352,5 +352,34 @@ TEST(QxBase, HyperlinkTargetFollowsListChanges) {
     EXPECT_EQ(c.HyperlinkTarget("news"), "");
 }
 
+TEST(QxBase, HyperlinkTargetMatchesNamesSpelledWithOrWithoutReferences) {
+    // Link texts arrive escaped ("Q&amp;A", "&#8364;"); list names are
+    // written by the builder, which escapes only bytes above 127.
+    static const struct {
+        const char* listName;
+        const char* linkText;
+    } kCases[] = {
+        {"Q&A", "Q&amp;A"},
+        {"q&amp;a", "Q&amp;A"},
+        {"Caf\xe9", "Caf&#233;"},
+        {"Caf&#233;", "CAF&#233;"},
+        {"Price &#128;5", "Price &#8364;5"},
+        {"\"Quoted\" <b>", "&quot;Quoted&quot; &lt;b&gt;"},
+        {"It's", "It&apos;s"},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.listName);
+        TKWQuenbyXHTML c;
+        c.HyperlinkList().Add(std::string(k.listName) + "=target.html");
+        EXPECT_EQ(c.HyperlinkTarget(k.linkText), "target.html");
+    }
+    // A name written exactly like the link text wins over a looser match.
+    TKWQuenbyXHTML c;
+    c.HyperlinkList().Add("a&b=loose.html");
+    c.HyperlinkList().Add("a&amp;b=exact.html");
+    EXPECT_EQ(c.HyperlinkTarget("a&amp;b"), "exact.html");
+    EXPECT_EQ(c.HyperlinkTarget("a&amp;c"), "");
+}
+
 }  // namespace
 }  // namespace kl
