@@ -220,6 +220,8 @@ bool Tdm1::OpenProjectList(int32_t projectId) {
             query.Close();
             transaction.Commit();
         }
+        // A pending edit of a project row is written before the list is read again.
+        if (QryEditProject->Active() && !QryEditProject->CheckBrowseMode()) return false;
         // The reopened list starts on the wanted project without running the
         // row-change checks of a user's move.
         auto beforeScroll = std::move(QryEditProject->BeforeScroll);

@@ -251,6 +251,34 @@ TEST_F(MainWindow, TipsAndAboutBox) {
     EXPECT_FALSE(w.AboutBox()->isVisible());
 }
 
+TEST_F(MainWindow, CommandsWorkOnTheFocusedControl) {
+    TMainForm& w = Open();
+    QApplication::setActiveWindow(&w);
+    w.MainTabs->setCurrentIndex(5);
+    w.GridSnippets->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(w.FocusedDataSet(), Dm->QryEditSnippet);
+    EXPECT_TRUE(w.DataSetInsert2->isEnabled());
+    EXPECT_FALSE(w.DataSetPost2->isEnabled());
+    w.DataSetInsert2->trigger();
+    EXPECT_EQ(Dm->QryEditSnippet->State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(w.DataSetPost2->isEnabled());
+    w.DataSetCancel2->trigger();
+    EXPECT_EQ(Dm->QryEditSnippet->RecordCount(), 1);
+
+    // The timestamp macros go into the focused text editor, as text.
+    auto* code = qobject_cast<QPlainTextEdit*>(w.LowerTabs[5]->widget(0));
+    ASSERT_NE(code, nullptr);
+    code->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w.FocusedDataSet(), Dm->QryEditSnippet);
+    code->moveCursor(QTextCursor::End);
+    w.actInsertTimestampUTC->trigger();
+    EXPECT_EQ(Dm->QryEditSnippet->AsString("SNIPPET_TEXT"), "<i>foot</i>%TIMESTAMP_UTC%");
+    w.DataSetPost2->trigger();
+    EXPECT_EQ(Text("select snippet_text from CMS_SNIPPET where snippet_id = 61"), "<i>foot</i>%TIMESTAMP_UTC%");
+}
+
 TEST_F(MainWindow, ClosingPostsTypedText) {
     TMainForm& w = Open();
     ASSERT_TRUE(Dm->QryEditSnippet->SetString("SNIPPET_TEXT", "<b>last words</b>"));

@@ -290,7 +290,8 @@ TEST_F(DataModule, ClosedDatabaseLeavesListsReadOnly) {
     EXPECT_EQ(dm.QryEditPage->RecordCount(), 3);  // cached rows stay
     EXPECT_FALSE(dm.QryEditPage->Post());         // nothing goes to a closed connection...
     EXPECT_EQ(dm.QryEditPage->State(), TDataSetState::dsEdit);  // ...and the typed text stays
-    EXPECT_FALSE(Recorder.Errors.empty());
+    ASSERT_EQ(Recorder.Errors.size(), 1u);
+    EXPECT_TRUE(Recorder.Errors[0].startsWith("QryEditPage (post): ")) << Recorder.Errors[0].toStdString();
     dm.QryEditPage->Cancel();
     EXPECT_FALSE(dm.QryEditPage->SetString("PAGE_TITLE", "Blocked"));
     EXPECT_FALSE(dm.QryEditPage->Append());
