@@ -681,6 +681,8 @@ bool TMainForm::RunBuild(bool preview) {
     connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) loop.quit();
     });
+    FStopRequested = false;
+    FProcess = &process;
     process.start();
     // The window keeps working while the builder runs; its lists are read-only.
     if (process.state() != QProcess::NotRunning) loop.exec();
@@ -692,7 +694,9 @@ bool TMainForm::RunBuild(bool preview) {
         FLastBuild.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         FLastBuild.Succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
+    FProcess = nullptr;
     FBuildRunning = false;
+    FLastBuild.Stopped = FStopRequested;
 
     if (FLastBuild.Succeeded) {
         FAlert->ShowNotice(tr("Build complete"));
@@ -707,6 +711,11 @@ bool TMainForm::RunBuild(bool preview) {
 
     if (!FLastBuild.Started) {
         ShowError(tr("The site builder could not be started:\n%1\n%2").arg(program, process.errorString()));
+        return false;
+    }
+    if (FLastBuild.Stopped) {
+        // The user stopped it to close the window: close now.
+        QTimer::singleShot(0, this, &QWidget::close);
         return false;
     }
     if (!FLastBuild.Succeeded) {
@@ -728,8 +737,13 @@ bool TMainForm::RunBuild(bool preview) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (FBuildRunning) {
-        ShowError(tr("The site is being built. Close the window when the build has ended."));
+        // A builder that never ends must not keep the window open for good.
         event->ignore();
+        if (FProcess && !FStopRequested &&
+            FDm.Prompts().AskYesNo(tr("The site is being built. Stop the builder and close KestLoomz?"))) {
+            FStopRequested = true;
+            FProcess->kill();
+        }
         return;
     }
     // Nothing typed is lost: post it, or keep the window open.

@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 class QPlainTextEdit;
+class QProcess;
 class QSplitter;
 class QTabWidget;
 class QTableView;
@@ -30,6 +31,7 @@ class Tdm1;
 struct TBuildResult {
     bool Started = false;
     bool Succeeded = false;  // started, ended normally with status 0
+    bool Stopped = false;    // the user stopped it
     int ExitCode = -1;
     QString Output;          // standard output (the last 64 KiB)
     QString Errors;          // standard error (the last 64 KiB)
@@ -134,6 +136,8 @@ private:
     bool FShown = false;
     bool FIdleScheduled = false;
     bool FBuildRunning = false;
+    bool FStopRequested = false;   // the user stopped the builder to close the window
+    QProcess* FProcess = nullptr;        // the running builder, during a build
     TBuildResult FLastBuild;
 };
 

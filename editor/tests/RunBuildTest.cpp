@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <fstream>
@@ -105,6 +106,29 @@ TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {
     EXPECT_FALSE(std::filesystem::exists(Root() / "www" / "evil.html"));
     EXPECT_TRUE(Dm->IsConnected());
     EXPECT_TRUE(Dm->QryEditPage->CanModify());
+}
+
+TEST_F(RunBuild, ClosingTheWindowCanStopABuilderThatHangs) {
+    // A builder that never ends (the real one cannot be made to hang).
+    std::ofstream(Bin() / "LoomzBuilder") << "#!/bin/sh\nexec sleep 60\n";
+    std::filesystem::permissions(Bin() / "LoomzBuilder", std::filesystem::perms::owner_all);
+    TMainForm& w = Open(false);
+    Recorder.Answer = false;
+    QTimer::singleShot(100, &w, [&] { EXPECT_FALSE(w.close()); });  // "No": the build goes on
+    QTimer::singleShot(300, &w, [&] {
+        Recorder.Answer = true;
+        EXPECT_FALSE(w.close());  // "Yes": stopped, the window closes after the build step
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(w.RunBuild(false));
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(w.LastBuild().Stopped);
+    EXPECT_EQ(Recorder.Questions.size(), 2u);
+    EXPECT_TRUE(Recorder.Infos.empty());  // no "Build failed" for a stop the user asked for
+    EXPECT_TRUE(Dm->IsConnected());       // the database was reopened before closing
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(RunBuild, ProblemsBeforeTheBuilderRuns) {
