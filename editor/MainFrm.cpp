@@ -467,11 +467,24 @@ QWidget* TMainForm::CreateItemsTab() {
 
     // Rich text is shown read-only until it can be edited as rich text, so
     // it is never saved back as plain text.
+    auto* textPage = new QWidget;
+    auto* textLayout = new QVBoxLayout(textPage);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    auto* rtfNote = new QLabel(tr("This text is rich text (RTF). It is shown as stored and cannot be changed here."));
+    rtfNote->setObjectName(QStringLiteral("ItemTextNote"));
+    textLayout->addWidget(rtfNote);
     auto* text = new QPlainTextEdit;
     text->setObjectName(QStringLiteral("ItemText"));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textLayout->addWidget(text, 1);
     new TTextEditLink(FDm.QryEditItem, "DATA_TEXT", text, true);
-    LowerTabs[3]->addTab(text, tr("Web Item Text"));
+    const auto showNote = [this, rtfNote] {
+        rtfNote->setVisible(FDm.QryEditItem->Value("DATA_TEXT").toByteArray().startsWith('{'));
+    };
+    connect(FDm.QryEditItem, &TDataSet::CurrentChanged, rtfNote, showNote);
+    connect(FDm.QryEditItem, &QAbstractItemModel::modelReset, rtfNote, showNote);
+    showNote();
+    LowerTabs[3]->addTab(textPage, tr("Web Item Text"));
 
     auto* collections = new QWidget;
     auto* layout = new QVBoxLayout(collections);

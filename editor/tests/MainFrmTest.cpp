@@ -182,14 +182,17 @@ TEST_F(MainWindow, FilterSubmenuOnlyOnTheItemsGrid) {
 
 TEST_F(MainWindow, RichTextIsNeverSavedAsPlainText) {
     TMainForm& w = Open();
+    w.MainTabs->setCurrentIndex(3);
     auto* text = w.findChild<QPlainTextEdit*>("ItemText");
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(Dm->QryEditItem->Locate("DATA_ID", 41));
     Idle();
     EXPECT_TRUE(text->isReadOnly());  // RTF
+    EXPECT_TRUE(w.findChild<QWidget*>("ItemTextNote")->isVisible());
     ASSERT_TRUE(Dm->QryEditItem->Locate("DATA_ID", 42));
     Idle();
     EXPECT_FALSE(text->isReadOnly());  // plain text can be typed
+    EXPECT_FALSE(w.findChild<QWidget*>("ItemTextNote")->isVisible());
     EXPECT_EQ(text->toPlainText(), "Plain text");
 }
 
