@@ -69,6 +69,7 @@ public:
     void Attach(TWebCollection& collection);
 
 private:
+    class TStyledCache;
     void BuildSteps();
     void CheckPageNames() const;
     void WriteAtomFeed(TStyledCollection& styled);

@@ -1,6 +1,11 @@
 // TWebFactory::Build: collections, feeds and page files from the loaded model.
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "builder/BuilderText.h"
 #include "builder/klLogging.h"
@@ -18,7 +23,108 @@ bool IsExistingFile(const std::string& fsPath) {
     return ::stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A file written under a temporary name beside its place and renamed into
+// place on Commit, so a failure leaves the old file (or none), never half
+// of one. The temporary file goes when Commit is not reached.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const std::string& path) : FPath(path) {
+        FTemp = path + ".tmp" + std::to_string(::getpid());
+        FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (FFd < 0) Fail("Cannot create file");
+    }
+    ~TAtomicFile() {
+        if (FFd >= 0) ::close(FFd);
+        if (!FDone) ::unlink(FTemp.c_str());
+    }
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    // Writes Windows-1252 text as UTF-8, a slice at a time.
+    void WriteUtf8(std::string_view text) {
+        constexpr std::size_t kSlice = 1 << 20;
+        for (std::size_t at = 0; at < text.size(); at += kSlice) Write(Cp1252ToUtf8(text.substr(at, kSlice)));
+    }
+    void Commit() {
+        const int fd = FFd;
+        FFd = -1;
+        if (::close(fd) != 0) Fail("Cannot write file");
+        if (::rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("Cannot replace file");
+        FDone = true;
+    }
+
+private:
+    void Write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(FFd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) Fail("Cannot write file");
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    [[noreturn]] void Fail(const char* what) const {
+        throw EKestError(std::string(what) + " \"" + FPath + "\": " + std::strerror(errno));
+    }
+
+    std::string FPath;
+    std::string FTemp;
+    int FFd = -1;
+    bool FDone = false;
+};
+
 }  // namespace
+
+// Rendered collections for the pages: made on first use, dropped after the
+// last page whose body names them, made again if a later text needs them.
+class TWebFactory::TStyledCache {
+public:
+    TStyledCache(TWebFactory& factory, const TWebPageCollection& pages) : FFactory(factory) {
+        const auto& styled = factory.StyledCollections;
+        FLastPage.assign(styled.Count(), -1);
+        FRendered.assign(styled.Count(), false);
+        for (std::size_t s = 0; s < styled.Count(); ++s) {
+            const std::string placeholder = Placeholder(styled[s]);
+            for (std::size_t p = 0; p < pages.Count(); ++p)
+                if (FindNoCase(pages[p].Body, placeholder) != std::string::npos) FLastPage[s] = long(p);
+        }
+    }
+
+    // Each styled collection's placeholder (case ignored) becomes its text,
+    // in load order.
+    [[nodiscard]] std::string Replace(std::string text) {
+        auto& styled = FFactory.StyledCollections;
+        for (std::size_t s = 0; s < styled.Count(); ++s) {
+            const std::string placeholder = Placeholder(styled[s]);
+            if (FindNoCase(text, placeholder) == std::string::npos) continue;
+            if (!FRendered[s]) {
+                styled[s].Text = FFactory.RenderCollection(*styled[s].Collection, *styled[s].Template);
+                FRendered[s] = true;
+            }
+            ReplaceNoCase(text, placeholder, styled[s].Text);
+        }
+        return text;
+    }
+
+    void DoneWithPage(std::size_t page) {
+        auto& styled = FFactory.StyledCollections;
+        for (std::size_t s = 0; s < styled.Count(); ++s) {
+            if (FRendered[s] && FLastPage[s] <= long(page)) {
+                std::string().swap(styled[s].Text);
+                FRendered[s] = false;
+            }
+        }
+    }
+
+private:
+    static std::string Placeholder(const TStyledCollection& s) {
+        return "%" + s.Collection->Code + "_" + s.Template->Name + "%";
+    }
+
+    TWebFactory& FFactory;
+    std::vector<long> FLastPage;
+    std::vector<bool> FRendered;
+};
+
 
 void TWebFactory::Build() {
     try {
@@ -74,10 +180,11 @@ void TWebFactory::BuildSteps() {
     }
 
     LogStep("Progress 12");
-    for (std::size_t s = 0; s < StyledCollections.Count(); ++s) {
-        TStyledCollection& styled = StyledCollections[s];
-        styled.Text = RenderCollection(*styled.Collection, *styled.Template);
-    }
+    // Collections are rendered when a page first needs them and dropped
+    // after the last page that names them (rendering depends only on the
+    // loaded model and the hyperlink list, so the text is the same whenever
+    // it is made); a big site then holds one rendered collection at a time
+    // instead of all of them.
     for (std::size_t s = 0; s < StyledCollections.Count(); ++s) {
         TStyledCollection& styled = StyledCollections[s];
         if (styled.Template->Name == "ATOM" && styled.Collection->Code == "NEWS") WriteAtomFeed(styled);
@@ -85,11 +192,6 @@ void TWebFactory::BuildSteps() {
     for (std::size_t c = 0; c < Collections.Count(); ++c) {
         if (Collections[c].Code == "NEWS") WriteRdfFeed(Collections[c]);
     }
-
-    // Every collection is rendered now: item texts are not needed any more,
-    // and a big site needs the memory for its pages.
-    for (std::size_t i = 0; i < Items.Count(); ++i) std::string().swap(Items[i].Data.Text);
-    ::malloc_trim(0);  // give the freed heap pages back to the system
 
     LogStep("Progress 13");
     IBuilderConverter* converter = FBuilder.Converter();
@@ -111,25 +213,29 @@ void TWebFactory::BuildSteps() {
     }
 
     LogStep("Progress 14");
+    TStyledCache cache(*this, Pages);
     for (std::size_t p = 0; p < Pages.Count(); ++p) {
         TWebPage& page = Pages[p];
-        page.Output = StyledCollections.Replace(page.Body);
+        page.Output = cache.Replace(page.Body);
         page.Output = Snippets.Replace(std::move(page.Output));
         page.Output = Images.Replace(std::move(page.Output));
         page.Output = Templates.RemoveTemplateNames(std::move(page.Output));
+        cache.DoneWithPage(p);
         // The file system and the console speak UTF-8; the name keeps its
         // database form until here (links and feeds use it).
         page.Name = folder + Cp1252ToUtf8(page.Name);
         // Pages declare UTF-8, so their Windows-1252 text is written as UTF-8.
-        std::string bytes = Cp1252ToUtf8(page.Header);
-        bytes += "\r\n";
-        bytes += Cp1252ToUtf8(page.Output);
-        bytes += "\r\n";
-        bytes += Cp1252ToUtf8(page.Footer);
-        bytes += "\r\n";
+        TAtomicFile file(page.Name);
+        file.WriteUtf8(page.Header);
+        file.WriteUtf8("\r\n");
+        file.WriteUtf8(page.Output);
+        file.WriteUtf8("\r\n");
+        file.WriteUtf8(page.Footer);
+        file.WriteUtf8("\r\n");
+        file.Commit();
         // The file holds the page now.
         std::string().swap(page.Output);
-        WriteFileAtomic(page.Name, bytes);
+        ::malloc_trim(0);  // give big freed texts back to the system
         FFiles.Add(page.Name, "");
         Log(page.Name + " saved.");
     }

@@ -129,6 +129,26 @@ TEST_F(FactoryTest, EmptyBodyTemplateGivesOneLineBreakPerItem) {
     EXPECT_EQ(BodyOf("a.html"), "<h>\r\n\r\n\r\n</h>\r\n");
 }
 
+TEST_F(FactoryTest, CollectionTextsNestedInOthersAreReplacedOnLaterPagesToo) {
+    // B's item names A's placeholder; B comes first in load order, so A is
+    // replaced inside B's text, also after A's own page is done.
+    AddPage(1, "one.html", "%A_X%");
+    AddPage(2, "two.html", "%B_Y%");
+    AddPage(3, "three.html", "%b_y%|%A_X%");
+    TWebCollection& a = AddCollection(10, "A");
+    TWebCollection& b = AddCollection(11, "B");
+    AddItem(1, "alpha", &a);
+    AddItem(2, "%a_x%", &b);
+    F->StyledCollections.Add(b, AddTemplate(2, "Y", "<b>", "(%NAME%)", "</b>"));
+    F->StyledCollections.Add(a, AddTemplate(1, "X", "<a>", "[%NAME%]", "</a>"));
+    F->Build();
+    const std::string aText = "<a>\r\n[alpha]\r\n</a>\r\n";
+    const std::string bText = "<b>\r\n(" + aText + ")\r\n</b>\r\n";
+    EXPECT_EQ(BodyOf("one.html"), aText);
+    EXPECT_EQ(BodyOf("two.html"), bText);
+    EXPECT_EQ(BodyOf("three.html"), bText + "|" + aText);
+}
+
 TEST_F(FactoryTest, HyperlinkListTakesUrlsThenCollectionPages) {
     TWebPage& page = AddPage(1, "news.html", "");
     TWebCollection& news = AddCollection(10, "NEWS", &page);
