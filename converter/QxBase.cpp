@@ -292,7 +292,8 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     }
     if (props.FontName == "Symbol") {
         props.FontName.clear();
-        run.SetText(SymbolToGreek(run.GetText()));
+        // Markup (a line break, a picture) is not text in the Symbol font.
+        if (!run.GetEncoded()) run.SetText(SymbolToGreek(run.GetText()));
     }
     // The steps below work on the 8-bit markup and store it back once.
     std::string text;

@@ -306,6 +306,10 @@ TEST(QxBase, RunEncodingOptimisationsAndEvents) {
     auto symbol = MakeRun(u"abc <");
     symbol->CharacterProperties().FontName = "Symbol";
     EXPECT_EQ(c.EncodeRun(*symbol), "&#945;&#946;&#947; &lt;");
+    auto lineBreak = MakeRun(u"<br />");
+    lineBreak->SetEncoded(true);
+    lineBreak->CharacterProperties().FontName = "Symbol";
+    EXPECT_EQ(c.EncodeRun(*lineBreak), "<br />") << "markup in the Symbol font stays markup";
 
     c.SetConvertSpaces(true);
     auto spaces = MakeRun(u"a   b  c ");
