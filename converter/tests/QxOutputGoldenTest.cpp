@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -247,6 +249,77 @@ TEST_F(XmllintTest, StrictAndTransitionalRowsValidateAgainstTheDtd) {
         EXPECT_EQ(status, 0) << messages;
         EXPECT_EQ(messages, "");
     }
+}
+
+// Random mixtures of text, markup characters, raw and escaped bytes, Unicode
+// escapes (lone and paired surrogates, 0, U+FFFF), control characters,
+// formatting, lists, fields and unbalanced braces (fixed seed: the same
+// documents every run). Every one must convert without an error and give a
+// well-formed document; in XHTML 1.0 Strict/Transitional a valid one.
+TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
+    static const char* const kWords[] = {
+        "\\b ", "\\b0 ", "\\i ", "\\ul ", "\\ulnone ", "\\strike ", "\\cf1 ", "\\cf2 ", "\\cf9 ",
+        "\\cb2 ", "\\highlight3 ", "\\f0 ", "\\f1 ", "\\f2 ", "\\f3 ", "\\f7 ", "\\fs24 ", "\\fs0 ",
+        "\\par ", "\\line ", "\\tab ", "\\pard ", "\\qc ", "\\qj ", "\\qr ", "\\li720 ", "\\fi-300 ",
+        "\\rtlpar ", "\\rtlch ", "\\super ", "\\sub ", "\\nosupersub ", "\\lang1031 ", "\\lang1025 ",
+        "\\v ", "\\v0 ", "\\uc0 ", "\\uc2 ", "\\plain ", "\\bullet ", "\\emdash ", "\\~ ", "\\row ",
+        "{\\pntext\\f2\\'b7\\tab}", "{\\*\\pn\\pnlvlblt\\pnf2}", "{\\*\\pn\\pnlvlbody\\pndec}",
+        "{\\field{\\*\\fldinst HYPERLINK \"http://x/?a=1&b=<2>\"}{\\fldrslt link}}",
+        "{\\field{\\*\\fldinst HYPERLINK \"q\"}{\\fldrslt q\\par r}}", "{\\v hidden}",
+        "a", "<", ">", "&", "\"", "'", " ", "  ", "x y", "\xe9", "@", "http:x", "{", "}",
+    };
+    std::mt19937 random(20261212);
+    auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    std::vector<fs::path> all, valid;
+    for (int n = 0; n < 150; ++n) {
+        std::string rtf =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}"
+            "{\\f2\\fcharset2 Symbol;}{\\f3\\fcharset128 MS Mincho;}}"
+            "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red1\\green2\\blue3;}";
+        const std::uint32_t parts = 5 + pick(100);
+        for (std::uint32_t k = 0; k < parts; ++k) {
+            const std::uint32_t kind = pick(10);
+            char buf[24];
+            if (kind < 6) {
+                rtf += kWords[pick(std::size(kWords))];
+            } else if (kind == 6) {
+                std::snprintf(buf, sizeof buf, "\\'%02x", pick(256));
+                rtf += buf;
+            } else if (kind == 7) {
+                static const int kSpecial[] = {-10179, -8704, 1, 0, -1, -2, 8364, 31};
+                const int u = pick(2) ? static_cast<int>(pick(65536)) - 32768 : kSpecial[pick(8)];
+                std::snprintf(buf, sizeof buf, "\\u%d?", u);
+                rtf += buf;
+            } else if (kind == 8) {
+                rtf += static_cast<char>(1 + pick(31));
+            } else {
+                rtf += static_cast<char>(0x80 + pick(128));
+            }
+        }
+        rtf += '}';
+        for (TDocumentType type : {dtXHTML_10_Strict, dtXHTML_10_Transitional, dtXHTML_Basic_10, dtXHTML_20}) {
+            TKWQuenbyXHTML c;
+            c.SetDocumentType(type);
+            c.SetConvertHyperlinks(true);
+            c.SetConvertIndent(true);
+            c.SetConvertLanguage(true);
+            c.SetConvertSpaces(true);
+            c.SetConvertEmptyParagraphs(true);
+            c.SetHyperlinkOptions({hoOpenInNewBrowser, hoReplaceEMailLinks});
+            c.OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
+                if (level >= logError) ADD_FAILURE() << "document " << n << ": " << text << "\n" << rtf;
+            };
+            const fs::path file = dir / ("random" + std::to_string(n) + "." + EnumName(type) + ".xhtml");
+            WriteFileAtomic(file, c.Convert(rtf));
+            all.push_back(file);
+            if (type == dtXHTML_10_Strict || type == dtXHTML_10_Transitional) valid.push_back(file);
+        }
+    }
+    const auto [status, messages] = Xmllint("--loaddtd", all, dir);
+    EXPECT_EQ(status, 0) << messages;
+    const auto [validStatus, validMessages] = Xmllint("--valid", valid, dir);
+    EXPECT_EQ(validStatus, 0) << validMessages;
+    EXPECT_EQ(validMessages, "");
 }
 
 // Real-world files (the shared corpus, when present): every file that
