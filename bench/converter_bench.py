@@ -25,6 +25,14 @@ def run_tool(command, files, timeout=900):
     return time.monotonic() - start
 
 
+# Process start alone, to tell it apart from conversion in the per-file columns.
+spawn_files = [None] * 200
+start = time.monotonic()
+for _ in spawn_files:
+    subprocess.run(["true"], check=False)
+spawn_ms = (time.monotonic() - start) / len(spawn_files) * 1000
+print("process start (true): %.2f ms per file" % spawn_ms)
+
 sets = sorted(d for d in os.listdir(corpus) if os.path.isdir(os.path.join(corpus, d)))
 print("%-14s %8s  %12s %12s %12s %12s  %s" % ("corpus", "MB", "in-process", "rtf2xhtml",
                                               "unrtf", "pandoc", "rtf2xhtml/unrtf"))
@@ -42,3 +50,16 @@ for name in sets:
     print("%-14s %8.2f  %12s %12.2f %12.2f %s  %.1fx" % (
         name, mb, inproc, speeds["rtf2xhtml"], speeds["unrtf --html"], pd,
         speeds["rtf2xhtml"] / speeds["unrtf --html"]), flush=True)
+
+# Linear time: in-process MB/s over growing documents of the same kind.
+print("\nscaling (in-process, ASCII documents):")
+import tempfile
+with tempfile.TemporaryDirectory() as scratch:
+    for mb in (1, 5, 20):
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "gen_rtf_corpus.py"),
+                        scratch, "--large-mb", str(mb), "--items", "0"], check=True)
+        doc = os.path.join(scratch, "ascii-%gm" % mb, "document.rtf")
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", bench, "--builder", "--min-seconds", "2", doc],
+                                capture_output=True, text=True)
+        print("  %3d MB: %s MB/s, peak RSS %.0f MB" % (mb, result.stdout.split()[0],
+                                                     int(result.stderr.split()[-1]) / 1024), flush=True)
