@@ -24,6 +24,11 @@ TCharacterProperties& TTextNode::CharacterProperties() {
     return const_cast<TCharacterProperties&>(*props_);
 }
 
+const TCharacterProperties& TTextNode::ReadCharacterProperties() const {
+    static const TCharacterProperties kEmpty;
+    return props_ ? *props_ : kEmpty;
+}
+
 ISimpleDomNode* TTextNode::PreviousSibling() const {
     if (!parent_) return nullptr;
     const int i = parent_->IndexOf(this);

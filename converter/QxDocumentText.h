@@ -38,6 +38,7 @@ public:
         props_ = std::move(props);
     }
     TCharacterProperties& CharacterProperties() override;
+    const TCharacterProperties& ReadCharacterProperties() const override;
     bool GetEncoded() const override { return encoded_; }
     void SetEncoded(bool encoded) override { encoded_ = encoded; }
 

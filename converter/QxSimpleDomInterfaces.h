@@ -104,8 +104,10 @@ public:
     // Shares an immutable record with other runs (copied when the run changes
     // it), so the many runs a document has cost little memory. Null: empty.
     virtual void ShareCharacterProperties(std::shared_ptr<const TCharacterProperties> props) = 0;
-    // The run's own record, for reading and changing.
+    // The run's own record, for changing (copies a shared record first).
     [[nodiscard]] virtual TCharacterProperties& CharacterProperties() = 0;
+    // The run's properties for reading; never copies a shared record.
+    [[nodiscard]] virtual const TCharacterProperties& ReadCharacterProperties() const = 0;
     // True when the text already is markup and must not be escaped again.
     [[nodiscard]] virtual bool GetEncoded() const = 0;
     virtual void SetEncoded(bool encoded) = 0;

@@ -93,5 +93,22 @@ TEST(QxDocument, DataRecordsAreOwnedCopies) {
     EXPECT_EQ(run.CharacterProperties().FontName, "Arial");
 }
 
+TEST(QxDocument, SharedRunPropertiesAreCopiedOnWriteOnly) {
+    auto shared = std::make_shared<const TCharacterProperties>([] {
+        TCharacterProperties p;
+        p.Color = "#ff0000";
+        return p;
+    }());
+    TTextNode a, b;
+    EXPECT_EQ(a.ReadCharacterProperties(), TCharacterProperties{});
+    a.ShareCharacterProperties(shared);
+    b.ShareCharacterProperties(shared);
+    EXPECT_EQ(&a.ReadCharacterProperties(), &b.ReadCharacterProperties());
+    a.CharacterProperties().Color.clear();  // a gets its own copy
+    EXPECT_EQ(a.ReadCharacterProperties().Color, "");
+    EXPECT_EQ(b.ReadCharacterProperties().Color, "#ff0000");
+    EXPECT_EQ(shared->Color, "#ff0000");
+}
+
 }  // namespace
 }  // namespace kl
