@@ -284,14 +284,24 @@ void ConvertSpacePairs(std::string& text) {
 
 std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     if (OnBeforeEncode) OnBeforeEncode(this, run);
-    TCharacterProperties& props = run.CharacterProperties();
+    // Runs share property records: read without copying, and take the
+    // run's own copy only for a change.
+    const TCharacterProperties* props = &run.ReadCharacterProperties();
+    auto change = [&]() -> TCharacterProperties& {
+        TCharacterProperties& own = run.CharacterProperties();
+        props = &own;
+        return own;
+    };
     if (optionsOptimize_->IncludeDefaultFontStyle()) {
-        if (props.FontName == optionsOptimize_->DefaultFontName()) props.FontName.clear();
-        if (props.Color == optionsOptimize_->DefaultFontColor()) props.Color.clear();
-        if (props.FontSize == optionsOptimize_->DefaultFontSize()) props.FontSize = 0;
+        if (!props->FontName.empty() && props->FontName == optionsOptimize_->DefaultFontName())
+            change().FontName.clear();
+        if (!props->Color.empty() && props->Color == optionsOptimize_->DefaultFontColor())
+            change().Color.clear();
+        if (props->FontSize != 0 && props->FontSize == optionsOptimize_->DefaultFontSize())
+            change().FontSize = 0;
     }
-    if (props.FontName == "Symbol") {
-        props.FontName.clear();
+    if (props->FontName == "Symbol") {
+        change().FontName.clear();
         // Markup (a line break, a picture) is not text in the Symbol font.
         if (!run.GetEncoded()) run.SetText(SymbolToGreek(run.GetText()));
     }
@@ -305,19 +315,21 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     } else {
         text = Utf16ToCp1252(run.GetText());
     }
-    const bool linkStyled = (props.Style & kStyleUnderline) && props.Color == "#0000ff";
-    if (!props.Hyperlink.empty()) {
+    const bool linkStyled = (props->Style & kStyleUnderline) && props->Color == "#0000ff";
+    if (!props->Hyperlink.empty()) {
         // A HYPERLINK field's result: linked to the field's address and, like
         // any detected link, without its link styling (so no second link).
-        text = LinkStartTag(props.Hyperlink) + text + "</a>";
-        props.Hyperlink.clear();
-        props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
-        props.Color.clear();
+        text = LinkStartTag(props->Hyperlink) + text + "</a>";
+        TCharacterProperties& own = change();
+        own.Hyperlink.clear();
+        own.Style = static_cast<std::uint8_t>(own.Style & ~kStyleUnderline);
+        own.Color.clear();
         changed = true;
     } else if (convertHyperlinks_ && linkStyled) {
         MakeHyperlinkText(text);
-        props.Style = static_cast<std::uint8_t>(props.Style & ~kStyleUnderline);
-        props.Color.clear();
+        TCharacterProperties& own = change();
+        own.Style = static_cast<std::uint8_t>(own.Style & ~kStyleUnderline);
+        own.Color.clear();
         changed = true;
     }
     if (convertSpaces_ && text.find("  ") != std::string::npos) {
@@ -329,7 +341,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         OnAfterEncode(this, run);
         text = Utf16ToCp1252(run.GetText());
     }
-    return translator_->FormatCharacters(std::move(text), run.CharacterProperties());
+    return translator_->FormatCharacters(std::move(text), run.ReadCharacterProperties());
 }
 
 }  // namespace kl
