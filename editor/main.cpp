@@ -6,6 +6,7 @@
 
 #include "editor/EditorPrompts.h"
 #include "editor/MainFrm.h"
+#include "editor/QuitSignals.h"
 #include "editor/d_main.h"
 
 int main(int argc, char* argv[]) {
@@ -22,6 +23,11 @@ int main(int argc, char* argv[]) {
     kl::Tdm1 dm(prompts, kl::Tdm1::OptionsFromCommandLine(QApplication::arguments()));
     kl::TMainForm window(dm);
     prompts = kl::DesktopPrompts(&window);
+    kl::InstallQuitOnSignals(&window, [&window] {
+        // Closing writes pending edits; a window that cannot close (a build
+        // runs, an edit cannot be written) says why and stays.
+        if (window.close()) QApplication::quit();
+    });
     window.showMaximized();
     return QApplication::exec();
 }

@@ -1,0 +1,18 @@
+// Ends the editor cleanly on SIGTERM, SIGINT and SIGHUP (logout, `kill`,
+// Ctrl+C in a terminal). The embedded database engine keeps these signals
+// from ending the process by themselves, so the editor handles them: the
+// handler only wakes the event loop, which then runs `onSignal` (normally:
+// close the main window, which writes pending edits first).
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace kl {
+
+// Call once, before the database is first opened. `context` must live as
+// long as the event loop runs.
+void InstallQuitOnSignals(QObject* context, std::function<void()> onSignal);
+
+}  // namespace kl
