@@ -377,6 +377,13 @@ void TQxReader::ScanKeyword() {
     }
     const std::size_t start = pos_ - 1;
     while (IsLower(at(pos_))) ++pos_;
+    // Word writes mixed-case control words ("\mmathPr", "\mbrkBin0"). When the
+    // lower-case start is no keyword we know, the capitals belong to the word
+    // too; otherwise they would show up as text. A known start keeps the
+    // classic reading ("\clftsWidth3" is "\clfts").
+    const auto isUpper = [](std::uint8_t ch) { return ch >= 'A' && ch <= 'Z'; };
+    if (isUpper(at(pos_)) && FindKeyword(input_.substr(start, pos_ - start)) == nullptr)
+        while (IsLower(at(pos_)) || isUpper(at(pos_))) ++pos_;
     const std::string_view keyword = input_.substr(start, pos_ - start);
     bool negative = false;
     if (at(pos_) == '-') {
@@ -432,6 +439,10 @@ IQxPictureAdapter* TQxReader::Adapter() {
 
 void TQxReader::ChangeDestination(TRtfDestination d) {
     switch (d) {
+        case rdsFontTable:
+            destination_ = d;
+            fontTableDepth_ = depth_;
+            break;
         case rdsNumbering:
             destination_ = d;
             builder_->SetNumbering(true);
@@ -722,11 +733,15 @@ void TQxReader::HandleGroupEnd() {
     const TRtfDestination closing = destination_;
     if (depth_ < nonShpPictDepth_) nonShpPictDepth_ = 0;
     if (depth_ <= 0) converter_.SetStopParsing(true);
-    if (depth_ == 1 && closing == rdsFontTable) {
+    // The font table's own group and its entry groups are told apart by depth,
+    // counted from where the table starts: usually right inside the document
+    // group, but some writers put it inside an "\upr" group.
+    const bool tableClosed = closing == rdsFontTable && depth_ + 1 == fontTableDepth_;
+    if (tableClosed) {
         CompleteFontEntry();
         CompleteFontTable();
     }
-    if (depth_ == 2 && closing == rdsFontTable) CompleteFontEntry();
+    if (closing == rdsFontTable && depth_ == fontTableDepth_) CompleteFontEntry();
     if (closing == rdsPicture && converter_.ConvertPictures()) {
         if (IQxPictureAdapter* adapter = Adapter()) {
             adapter->EndPicture();
@@ -743,8 +758,7 @@ void TQxReader::HandleGroupEnd() {
         internalState_ = saved.InternalState;
         destination_ = saved.Destination;
         stack_.pop_back();
-        if (depth_ == 1 && closing == rdsFontTable)
-            builder_->SetFontName(builder_->GetDefaultFontName());
+        if (tableClosed) builder_->SetFontName(builder_->GetDefaultFontName());
     }
 }
 

@@ -115,6 +115,7 @@ private:
     std::int64_t binaryCount_ = 0;
     std::int64_t lastParameter_ = 0;
     std::int32_t defaultFont_ = 0;
+    std::int32_t fontTableDepth_ = 2;  // depth of the group holding "\fonttbl"
     std::vector<std::pair<std::int32_t, TFontDescriptor>> fonts_;
     std::unordered_map<std::int32_t, std::size_t> fontIndex_;
     // Components as read; formatted when a run uses the colour. A table of a
