@@ -1,6 +1,9 @@
 // TTableView, the ITableView of the editor's relation grids.
 #pragma once
 
+#include <QPointer>
+#include <QTableView>
+
 #include "editor/ITableViewUnit.h"
 
 namespace kl {
@@ -20,7 +23,7 @@ public:
 
 private:
     TDataSet* FDataSet = nullptr;
-    QTableView* FGrid = nullptr;
+    QPointer<QTableView> FGrid;  // the grid may go before the view (window before data module)
 };
 
 }  // namespace kl

@@ -69,7 +69,7 @@ TDataSet* Tdm1::MakeEditList(const std::string& name, const char* sql, const cha
         FPrompts.ShowError(QString::fromStdString(ds.Name()) + QStringLiteral(" (post): ") + QString::fromStdString(message));
     };
     list->OnReconcileError = [this](const TReconcileInfo& info) { return FPrompts.ReconcileError(info); };
-    if (list != nullptr && std::string_view(table) != "CMS_PROJECT") {
+    if (std::string_view(table) != "CMS_PROJECT") {
         list->BeforeDelete = [this](TDataSet&) { return FPrompts.AskYesNo(tr("Delete this record?")); };
     }
     return list;
