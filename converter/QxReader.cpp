@@ -370,19 +370,19 @@ void TQxReader::ScanKeyword() {
     };
     const std::uint8_t c = at(pos_);
     if (pos_ < input_.size()) ++pos_;
-    if (!IsLower(c)) {
+    const auto isUpper = [](std::uint8_t ch) { return ch >= 'A' && ch <= 'Z'; };
+    if (!IsLower(c) && !isUpper(c)) {
         const char symbol = static_cast<char>(c);
         Translate(std::string_view(&symbol, 1), false, 0);
         return;
     }
     const std::size_t start = pos_ - 1;
     while (IsLower(at(pos_))) ++pos_;
-    // Word writes mixed-case control words ("\mmathPr", "\mbrkBin0"). When the
-    // lower-case start is no keyword we know, the capitals belong to the word
-    // too; otherwise they would show up as text. A known start keeps the
-    // classic reading ("\clftsWidth3" is "\clfts").
-    const auto isUpper = [](std::uint8_t ch) { return ch >= 'A' && ch <= 'Z'; };
-    if (isUpper(at(pos_)) && FindKeyword(input_.substr(start, pos_ - start)) == nullptr)
+    // Word writes mixed-case control words ("\mmathPr", "\mbrkBin0",
+    // "\ApplyBrkRules"). When the lower-case start is no keyword we know, the
+    // capitals belong to the word too; otherwise they would show up as text.
+    // A known start keeps the classic reading ("\clftsWidth3" is "\clfts").
+    if ((isUpper(c) || isUpper(at(pos_))) && FindKeyword(input_.substr(start, pos_ - start)) == nullptr)
         while (IsLower(at(pos_)) || isUpper(at(pos_))) ++pos_;
     const std::string_view keyword = input_.substr(start, pos_ - start);
     bool negative = false;

@@ -346,7 +346,7 @@ TEST(QxReaderKeywords, ControlSymbolsAndWordEndings) {
         {"{\\rtf1 a\\\nb\\\rc}", "P\n  \"a\"\nP\n  \"b\"\nP\n  \"c\"\n"},
         {"{\\rtf1 \\b1x\\b0 y}", "P\n  \"x\" b\n  \"y\"\n"},
         {"{\\rtf1 \\bold x}", "P\n  \"x\"\n"},           // unknown word, then text
-        {"{\\rtf1 \\B x}", "P\n  \" x\"\n"},              // upper case: a control symbol
+        {"{\\rtf1 \\B x}", "P\n  \"x\"\n"},               // capitals: an unknown word
         {"{\\rtf1 \\b-x}", "P\n  \"x\" b\n"},             // sign without digits
         {"{\\rtf1 a\\tab b\\cell c}", nullptr},
     };
