@@ -196,11 +196,33 @@ const std::array<const TTokenDef*, kKeywordCount>& SortedKeywords() {
     return sorted;
 }
 
+// Where the keywords of each first byte start in the sorted table.
+const std::array<std::uint8_t, 257>& FirstByteIndex() {
+    static const auto index = [] {
+        std::array<std::uint8_t, 257> start{};
+        const auto& sorted = SortedKeywords();
+        std::size_t k = 0;
+        for (int c = 0; c < 256; ++c) {
+            start[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(k);
+            while (k < sorted.size() && static_cast<std::uint8_t>(sorted[k]->Keyword[0]) == c) ++k;
+        }
+        start[256] = static_cast<std::uint8_t>(k);
+        return start;
+    }();
+    return index;
+}
+
 const TTokenDef* FindKeyword(std::string_view keyword) {
+    if (keyword.empty()) return nullptr;
+    static_assert(kKeywordCount < 256);
     const auto& sorted = SortedKeywords();
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), keyword,
+    const auto& index = FirstByteIndex();
+    const auto first = static_cast<std::uint8_t>(keyword[0]);
+    const auto begin = sorted.begin() + index[first];
+    const auto end = sorted.begin() + index[first + 1u];
+    auto it = std::lower_bound(begin, end, keyword,
                                [](const TTokenDef* d, std::string_view k) { return d->Keyword < k; });
-    return it != sorted.end() && (*it)->Keyword == keyword ? *it : nullptr;
+    return it != end && (*it)->Keyword == keyword ? *it : nullptr;
 }
 
 [[noreturn]] void RangeError() { throw EKestError("Range check error"); }

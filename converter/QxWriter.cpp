@@ -14,6 +14,9 @@ TQxWriter::TQxWriter(const IQxWriterOptions& options)
 }
 
 void TQxWriter::SetCharacterProperties(const TCharacterProperties& props) {
+    // Every group end comes here: one run start for all the changes, not one each.
+    batching_ = true;
+    runPending_ = false;
     SetCharDirection(props.Direction);
     SetBackgroundColor(props.BackgroundColor);
     SetHighlightColor(props.HighlightColor);
@@ -32,6 +35,8 @@ void TQxWriter::SetCharacterProperties(const TCharacterProperties& props) {
         SetSubscript(false);
         SetSuperscript(false);
     }
+    batching_ = false;
+    if (runPending_) StartRun();
 }
 
 void TQxWriter::SetParagraphProperties(const TParagraphProperties& props) {
@@ -58,6 +63,10 @@ void TQxWriter::ResetCharacterFormat() {
 }
 
 void TQxWriter::StartRun() {
+    if (batching_) {
+        runPending_ = true;
+        return;
+    }
     ISimpleDomParagraph* paragraph = document_->LastParagraph();
     if (paragraph == nullptr) paragraph = document_->AddParagraph();
     paragraph->StartRun();

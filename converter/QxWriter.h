@@ -82,6 +82,8 @@ private:
     // Recently used records, so alternating formats share theirs too.
     std::shared_ptr<const TCharacterProperties> recent_[4];
     std::u16string wide_;  // scratch buffer of WriteAscii
+    bool batching_ = false;    // inside SetCharacterProperties
+    bool runPending_ = false;  // a run start was asked for while batching
     std::size_t recentNext_ = 0;
 };
 
