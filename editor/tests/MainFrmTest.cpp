@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -212,6 +213,22 @@ TEST_F(MainWindow, HomePagePickersAndCollectionProperties) {
     EXPECT_TRUE(Dm->QryEditCollection->Value("FK_PAGE_ID").isNull());
     ASSERT_TRUE(Dm->QryEditCollection->Post());
     EXPECT_EQ(Count("select count(*) from CMS_COLLECTION where collection_id = 31 and fk_page_id is null"), 1);
+}
+
+TEST_F(MainWindow, DatePickerProposesTodayForAnEmptyDate) {
+    TMainForm& w = Open();
+    ASSERT_TRUE(Dm->QryEditItem->Locate("DATA_ID", 42));  // no date
+    const QModelIndex cell = w.GridItems->model()->index(Dm->QryEditItem->RecNo(), Dm->QryEditItem->FindField("DATA_DATETIME"));
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(w.ItemsDelegate->createEditor(w.GridItems->viewport(), option, cell));
+    auto* picker = qobject_cast<QDateTimeEdit*>(editor.get());
+    ASSERT_NE(picker, nullptr);
+    w.ItemsDelegate->setEditorData(picker, cell);
+    EXPECT_EQ(picker->date(), QDate::currentDate());
+    picker->setDateTime(QDateTime(QDate(2024, 2, 29), QTime(12, 30)));
+    w.ItemsDelegate->setModelData(picker, w.GridItems->model(), cell);
+    ASSERT_TRUE(Dm->QryEditItem->Post());
+    EXPECT_EQ(Text("select data_datetime from CMS_DATA where data_id = 42"), "2024-02-29 12:30:00");
 }
 
 TEST_F(MainWindow, FileButtonStoresThePathAndPostsIt) {
