@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTimer>
 
 #include <fstream>
@@ -73,6 +74,7 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
 
     EXPECT_EQ(w.LastBuild().ExitCode, 0);
     EXPECT_TRUE(w.LastBuild().Output.contains("Build complete"));
+    EXPECT_EQ(w.findChild<QLabel*>("DesktopAlert")->text(), "Build complete");
     const std::string page = ReadFileBytes(Site() / "index.html");
     EXPECT_NE(page.find("Typed just now"), std::string::npos);
     // Back on the built project, connected and editable again.
@@ -103,6 +105,7 @@ TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {
     EXPECT_TRUE(Recorder.Infos[0].startsWith("Build failed|Build failed (exit status 1)."));
     EXPECT_TRUE(Recorder.Infos[0].contains("../evil.html")) << Recorder.Infos[0].toStdString();
     EXPECT_TRUE(Recorder.Opened.empty());  // no preview of a failed build
+    EXPECT_FALSE(w.findChild<QLabel*>("DesktopAlert")->isVisible());  // and no "Build complete"
     EXPECT_FALSE(std::filesystem::exists(Root() / "www" / "evil.html"));
     EXPECT_TRUE(Dm->IsConnected());
     EXPECT_TRUE(Dm->QryEditPage->CanModify());
