@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +172,29 @@ protected:
     std::string FSetupZip;
 };
 
+// Replaces the text between each `open` and the next `close` by `with`
+// and returns the texts it cut out.
+std::vector<std::string> CutOut(std::string& text, const std::string& open, const std::string& close,
+                                const std::string& with) {
+    std::vector<std::string> cut;
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        at += open.size();
+        const std::size_t end = text.find(close, at);
+        if (end == std::string::npos) break;
+        cut.push_back(text.substr(at, end - at));
+        text.replace(at, end - at, with);
+        at += with.size() + close.size();
+    }
+    return cut;
+}
+
+// Every digit as "9", to compare a time stamp with its format.
+std::string DigitsAs9(std::string text) {
+    for (auto& c : text)
+        if (c >= '0' && c <= '9') c = '9';
+    return text;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     TStringList list;
     list.SetText(text);
@@ -254,17 +277,21 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
                          "<img src=\"images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" />  %NEWS_LINKS%"));
 
     // Time stamps: local time and UTC, one hour apart in this zone.
-    const std::string news = Site("news.html");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(news, m, std::regex(
-        R"(<p>(\d{4}-\d\d-\d\d) (\d\d):(\d\d)\|(\d{4}-\d\d-\d\d)T(\d\d)-(\d\d)-\d\d</p>)")))
-        << news;
-    EXPECT_EQ((std::stoi(m[5]) + 1) % 24, std::stoi(m[2]));
+    std::string news = Site("news.html");
+    const std::vector<std::string> stamps = CutOut(news, "<p>", "</p>", "T");
+    ASSERT_EQ(stamps.size(), 1u) << news;
+    EXPECT_EQ(DigitsAs9(stamps[0]), "9999-99-99 99:99|9999-99-99T99-99-99");
+    EXPECT_EQ((std::stoi(stamps[0].substr(28, 2)) + 1) % 24, std::stoi(stamps[0].substr(11, 2)));
+    EXPECT_EQ(news, maker.Page("News", "", "", "", "<p>T</p>"));
 
     // Feeds: exact but for the build time, well-formed, links to the NEWS page.
-    const std::regex updated(R"(<updated>\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+01:00</updated>)");
-    const std::string atom = Site("NEWS-atom.xml");
-    EXPECT_EQ(std::distance(std::sregex_iterator(atom.begin(), atom.end(), updated), std::sregex_iterator()), 3);
+    std::string atom = Site("NEWS-atom.xml");
+    const std::vector<std::string> updated = CutOut(atom, "<updated>", "</updated>", "T");
+    ASSERT_EQ(updated.size(), 3u);
+    for (const auto& u : updated) {
+        EXPECT_EQ(DigitsAs9(u.substr(0, 23)), "9999-99-99T99:99:99.999");
+        EXPECT_EQ(u.substr(23), "+01:00");
+    }
     const std::string img = "<img src=\"http://example.org/site/images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" />";
     const auto entry = [&](const std::string& id, const std::string& name, const std::string& summary) {
         return "<entry>\r\n<title>" + name + "</title>\r\n"
@@ -277,7 +304,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
                "<div class=\"entry\">About &#150; things " + img + "</div>\r\n"
                "\r\n</div>\r\n</content>\r\n</entry>\r\n";
     };
-    EXPECT_EQ(std::regex_replace(atom, updated, "<updated>T</updated>"),
+    EXPECT_EQ(atom,
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
               "<feed xmlns=\"http://www.w3.org/2005/Atom\">\r\n"
               "<title>Demo Site</title>\r\n<id>http://example.org/site/</id>\r\n<updated>T</updated>\r\n"
@@ -330,7 +357,11 @@ TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
         const auto lines = Lines(run.out);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.lastLine);
-        EXPECT_LT(run.seconds, 1.5) << "no final pause after a failure";
+        // Step lines pause 100 ms each; the 1.5 s final pause must not follow.
+        const auto steps = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l == "CreateForm" || l == "Connect" || l == "Configure" || l == "Load" || l == "Build";
+        });
+        EXPECT_LT(run.seconds, 1.5 + 0.1 * double(steps)) << "no final pause after a failure";
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_FALSE(std::filesystem::exists(FDir / "www/evil.html"));
     }
