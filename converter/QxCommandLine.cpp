@@ -75,7 +75,9 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
         } else {
             rtf = ReadFileBytes(file);
         }
-        out << converter.Convert(rtf);
+        // The converter's text is Windows-1252 (markup is plain ASCII); a
+        // Linux terminal or file wants UTF-8, as the option values came in.
+        out << Cp1252ToUtf8(converter.Convert(rtf));
         out.flush();
     } catch (const std::exception& e) {
         err << "rtf2xhtml: " << e.what() << '\n';

@@ -35,6 +35,13 @@ TEST(Rtf2Xhtml, ConvertsStandardInputWithOptions) {
     EXPECT_EQ(r.out, "    <p>\r\n      <a href=\"index.html\">Home page</a>\r\n    </p>\r\n");
 }
 
+TEST(Rtf2Xhtml, WritesUtf8) {
+    const auto plain = RunTool({"--set", "ConvertToPlainText=true"}, "{\\rtf1 caf\\'e9 \\'80}");
+    EXPECT_EQ(plain.out, "caf\xc3\xa9 \xe2\x82\xac\r\n");
+    const auto page = RunTool({"--set", "OptionsHead.HeadTags=<meta name=\"x\" content=\"\xc3\xa9\" />"}, "{\\rtf1 x}");
+    EXPECT_NE(page.out.find("<meta name=\"x\" content=\"\xc3\xa9\" />"), std::string::npos) << page.out;
+}
+
 TEST(Rtf2Xhtml, ReadsAFileAndWrapsByDefault) {
     const fs::path file = fs::temp_directory_path() / ("rtf2xhtml-" + std::to_string(::getpid()) + ".rtf");
     WriteFileAtomic(file, "{\\rtf1 x}");
