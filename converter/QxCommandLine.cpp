@@ -1,5 +1,6 @@
 #include "converter/QxCommandLine.h"
 
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -77,7 +78,11 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
         }
         // The converter's text is Windows-1252 (markup is plain ASCII); a
         // Linux terminal or file wants UTF-8, as the option values came in.
-        out << Cp1252ToUtf8(converter.Convert(rtf));
+        const std::string result = converter.Convert(rtf);
+        const bool ascii = std::all_of(result.begin(), result.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) out << result;
+        else out << Cp1252ToUtf8(result);
         out.flush();
     } catch (const std::exception& e) {
         err << "rtf2xhtml: " << e.what() << '\n';
