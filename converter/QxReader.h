@@ -76,12 +76,10 @@ public:
         return fonts_;
     }
 
-private:
-public:
+    // One record of the keyword table (defined with the table).
     struct TTokenDef;
 
 private:
-
     void HandleGroupStart();
     void HandleGroupEnd();
     void ScanKeyword();
