@@ -126,7 +126,7 @@ std::vector<TOptionDef> MakeTable() {
                  [](const TQxBase& c) { return Utf8(c.DefaultLanguage()); }});
     t.push_back({"TabString", "string", [](TQxBase& c, std::string_view v) { c.SetTabString(Cp(v)); },
                  [](const TQxBase& c) { return Utf8(c.TabString()); }});
-    t.push_back({"Version", "string (read-only)", [](TQxBase& c, std::string_view v) { c.SetVersion(v); },
+    t.push_back({"Version", "read-only string", [](TQxBase& c, std::string_view v) { c.SetVersion(v); },
                  [](const TQxBase& c) { return c.Version(); }});
     t.push_back({"DocumentType", "TDocumentType",
                  [](TQxBase& c, std::string_view v) {
@@ -151,7 +151,7 @@ std::vector<TOptionDef> MakeTable() {
                  [](const TQxBase& c) { return SetText<THyperlinkOption, 4>(c.HyperlinkOptions()); }});
     auto listOpt = [&](const char* name, TStringList& (*list)(TQxBase&),
                        const TStringList& (*clist)(const TQxBase&)) {
-        t.push_back({name, "list (each --set adds a line; empty value clears)",
+        t.push_back({name, "list",
                      [=](TQxBase& c, std::string_view v) { AppendLine(list(c), v); },
                      [=](const TQxBase& c) { return ListText(clist(c)); }});
     };
