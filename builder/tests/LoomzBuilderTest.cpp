@@ -55,7 +55,7 @@ std::string SeedSql(const std::string& setupZip) {
         "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
         "(11, 1, 'index.html', 'Caf\xE9 home', '<h1>%Site%</h1>\r\n%NEWS_LIST%\r\n%logo.gif% %DOCS_LINKS% %NEWS_LINKS%', 'news', '', '');\n"
         "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
-        "(12, 1, 'news.html', 'News', '<p>%TIMESTAMP%|%timestamp_utc%</p>', '', '', '');\n"
+        "(12, 1, 'news.html', 'News', '<p>%TIMESTAMP%|%timestamp_utc%</p>%MISC_NAMES%', '', '', '');\n"
         "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (20, 2, 'other.html', 'Other', 'x');\n"
         "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (30, 3, 'fine.html', 'Fine', 'x');\n"
         "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (31, 3, '../evil.html', 'Evil', 'x');\n"
@@ -65,6 +65,8 @@ std::string SeedSql(const std::string& setupZip) {
         "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_SORTBY, COLLECTION_SORTDESC) VALUES "
         "(21, 1, ' DOCS ', 'Documents', 1, 0);\n"
         "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (29, 2, 'NEWS', 'Other news');\n"
+        // Sort field 7 means sequence; it takes the NEWS items' page away.
+        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_SORTBY) VALUES (23, 1, 'MISC', 'Misc', 7);\n"
         // Read last: its home page and its template belong to project 2, so
         // the collection and template steps log their failure and go on.
         "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, FK_PAGE_ID) VALUES (22, 1, 'BAD', 'Bad', 20);\n"
@@ -80,6 +82,8 @@ std::string SeedSql(const std::string& setupZip) {
         "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (21, 32);\n"
         "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (21, 33);\n"
         "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (29, 39);\n"
+        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (23, 30, 5);\n"
+        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (23, 31, 3);\n"
         "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
         "(40, 1, 'LIST', '<ul>', '<li>%ANCHOR%%NAME% %DATE% %TEXT% [%DOCS_LINKS%] [%NEWS_LINKS%]</li>', '</ul>');\n"
         "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
@@ -91,6 +95,8 @@ std::string SeedSql(const std::string& setupZip) {
         "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 40);\n"
         "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 41);\n"
         "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (21, 43);\n"
+        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES (44, 1, 'NAMES', '', '%NAME%', '');\n"
+        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (23, 44);\n"
         "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_BODY) VALUES (49, 2, 'OTHER', 'x');\n"
         "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (22, 49);\n"
         "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (50, 1, 'Site', '<em>%Company%</em>');\n"
@@ -235,6 +241,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
         "Entering Part 5", "Entering Part 6", "Entering Part 7", "Part7 Assertion fehlges", "Entering Part 8",
         "Collection \"NEWS\" contains:", "Q&A <first>", "Second",
         "Collection \"DOCS\" contains:", "Doc B", "Doc A",
+        "Collection \"MISC\" contains:", "Q&A <first>", "Second",
         "Collection \"BAD\" contains:",
         "Entering Part 9", "Entering Part 10",
         "look for %DOCS_LINKS%", "look for %NEWS_LINKS%",
@@ -261,7 +268,8 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
                          "<tr><td>Doc B</td><td><a href=\"download/setup.zip\">setup.zip</a></td><td>2 KB</td><td>2024-02-10 13:45</td></tr>\r\n"
                          "</table>\r\n"));
 
-    const std::string hyperlinks = "Q&A <first>=news.html#item_30\r\nSecond=http://example.org/ext\r\n";
+    // Item 30 lost its page to MISC (no page), so only the Url is listed.
+    const std::string hyperlinks = "Second=http://example.org/ext\r\n";
     const std::string rtfBody = maker.Convert(hyperlinks, kNewsRtf);
     EXPECT_NE(rtfBody.find("<a href=\"http://example.org/ext\">Second</a>"), std::string::npos)
         << "the hyperlink list reaches the converter: " << rtfBody;
@@ -282,7 +290,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     ASSERT_EQ(stamps.size(), 1u) << news;
     EXPECT_EQ(DigitsAs9(stamps[0]), "9999-99-99 99:99|9999-99-99T99-99-99");
     EXPECT_EQ((std::stoi(stamps[0].substr(28, 2)) + 1) % 24, std::stoi(stamps[0].substr(11, 2)));
-    EXPECT_EQ(news, maker.Page("News", "", "", "", "<p>T</p>"));
+    EXPECT_EQ(news, maker.Page("News", "", "", "", "<p>T</p>\r\nSecond\r\nQ&A <first>\r\n\r\n"));
 
     // Feeds: exact but for the build time, well-formed, links to the NEWS page.
     std::string atom = Site("NEWS-atom.xml");
