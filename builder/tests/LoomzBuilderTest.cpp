@@ -44,7 +44,8 @@ std::string SqlText(std::string text) {
 // Project 1: three pages, NEWS (by date, descending, on news.html) with a
 // list and an ATOM template, DOCS (by name, no page) with file facts, link
 // groups with and without a link template, nested snippets, an image.
-// Project 2 is noise that must not show. Project 3 has an unsafe page name.
+// Project 2 is noise that must not show. Project 3 has an unsafe page name,
+// project 4 a reference into another project.
 std::string SeedSql(const std::string& setupZip) {
     return
         "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Demo Site', 'http://example.org/site/');\n"
@@ -104,7 +105,13 @@ std::string SeedSql(const std::string& setupZip) {
         "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 32, 2, 'Setup');\n"
         "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 33, 1, 'Tool \xE9');\n"
         "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 31, 20, 30, 0, 'see');\n"
-        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL) VALUES (29, 39, 29, 39);\n";
+        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL) VALUES (29, 39, 29, 39);\n"
+        // Project 4 refers to a collection of project 2, which it never loads.
+        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (4, 'Refs', 'http://refs/');\n"
+        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (60, 4, 'R', 'R');\n"
+        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) VALUES (61, 4, 'r');\n"
+        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (60, 61);\n"
+        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL) VALUES (60, 61, 29, 39);\n";
 }
 
 struct TRun {
@@ -349,6 +356,7 @@ TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
         {"folder missing", {"1"}, "bin", "Usage: LoomzBuilder", "CreateForm"},
         {"folder empty", {"1", ""}, "bin", "Usage: LoomzBuilder", "CreateForm"},
         {"unknown project", {"77", "OUT"}, "bin", "Project 77 does not exist", "Entering Part 1"},
+        {"reference that cannot be resolved", {"4", "OUT"}, "bin", "Assertion fehlges", "Part10 Assertion fehlges"},
         {"no database from another folder", {"1", "OUT"}, "bin/sub", "KestLoomz.gdb", "Connect"},
         {"page name leaving the folder", {"3", "OUT"}, "bin", "Page 31 has the name \"../evil.html\"",
          "Build failed Page 31 has the name \"../evil.html\", which is not a plain file name inside the project folder"},
