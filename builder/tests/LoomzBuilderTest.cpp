@@ -383,6 +383,35 @@ TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
     }
 }
 
+// The bundled demo project, as scripts/demo lays it out: every page and
+// feed it builds must be well-formed XML with no placeholder left over.
+TEST_F(LoomzBuilderTest, DemoProjectBuildsWellFormedPages) {
+    const auto db = FDir.Path() / "db/KestLoomz.gdb";
+    std::filesystem::remove(db);
+    CreateDatabase(db, std::string(SchemaSql()) + "\n" + std::string(DemoProjectSql()));
+    const auto site = FDir.Path() / "www/DemoSite";
+    for (const char* sub : {"images", "download"}) {
+        std::filesystem::create_directories(site / sub);
+        std::filesystem::copy(std::filesystem::path(KL_DEMO_DIR) / sub, site / sub);
+    }
+
+    const TRun run = Run({"1", site.string() + "/"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    int checked = 0;
+    for (const auto& e : std::filesystem::directory_iterator(site)) {
+        const auto ext = e.path().extension();
+        if (ext != ".html" && ext != ".xml") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        ++checked;
+        EXPECT_TRUE(test::XmlLintAccepts(e.path().string()));
+        const std::string text = ReadFileBytes(e.path());
+        for (const char* placeholder : {"%TIMESTAMP", "%logo.gif%", "_LINKS%", "%NAME%", "%TEXT%"})
+            EXPECT_EQ(text.find(placeholder), std::string::npos) << placeholder;
+    }
+    EXPECT_GE(checked, 5) << "three pages and two feeds";
+}
+
 TEST(LoomzBuilderArgs, ProjectIdIsADecimal32BitNumber) {
     static const struct {
         const char* text;
