@@ -56,8 +56,13 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
     return std::string_view::npos;
 }
 
-bool ReplaceNoCase(std::string& text, std::string_view placeholder, std::string_view replacement) {
-    std::size_t pos = FindNoCase(text, placeholder);
+namespace {
+
+// Replaces every match that `find(text, from)` reports (each `width` bytes
+// long) in one pass; false when there is none.
+template <class Finder>
+bool ReplaceEvery(std::string& text, std::size_t width, std::string_view replacement, Finder find) {
+    std::size_t pos = find(text, 0);
     if (pos == std::string::npos) return false;
     std::string out;
     out.reserve(text.size());
@@ -65,30 +70,25 @@ bool ReplaceNoCase(std::string& text, std::string_view placeholder, std::string_
     while (pos != std::string::npos) {
         out.append(text, done, pos - done);
         out.append(replacement);
-        done = pos + placeholder.size();
-        pos = FindNoCase(text, placeholder, done);
+        done = pos + width;
+        pos = find(text, done);
     }
     out.append(text, done, std::string::npos);
     text = std::move(out);
     return true;
 }
 
+}  // namespace
+
+bool ReplaceNoCase(std::string& text, std::string_view placeholder, std::string_view replacement) {
+    return ReplaceEvery(text, placeholder.size(), replacement,
+                        [placeholder](std::string_view t, std::size_t from) { return FindNoCase(t, placeholder, from); });
+}
+
 bool ReplaceExact(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return false;
-    std::size_t pos = text.find(from);
-    if (pos == std::string::npos) return false;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t done = 0;
-    while (pos != std::string::npos) {
-        out.append(text, done, pos - done);
-        out.append(to);
-        done = pos + from.size();
-        pos = text.find(from, done);
-    }
-    out.append(text, done, std::string::npos);
-    text = std::move(out);
-    return true;
+    return ReplaceEvery(text, from.size(), to,
+                        [from](std::string_view t, std::size_t at) { return t.find(from, at); });
 }
 
 std::string HtmlEncode(std::string_view text) {
