@@ -122,6 +122,8 @@ INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATE
   VALUES (6, 1, 'Firebird database', '', NULL, 'https://firebirdsql.org/', '', 'The database engine underneath: embedded, no server needed.', '{\rtf1\ansi\ansicpg1252\deff0\deflang1033{\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\fnil\fcharset2 Symbol;}}
 {\colortbl ;\red0\green0\blue255;\red192\green0\blue0;}
 {\*\generator Msftedit 5.41.21.2510;}\viewkind4\uc1\pard\f0\fs20 KestLoomz keeps every project in one \i Firebird\i0  database file. The embedded engine needs \b no server\b0 : the editor and the builder open the file themselves, one at a time.\par
+\par
+More about the engine on {\field{\*\fldinst{HYPERLINK "https://firebirdsql.org/en/features/"}}{\fldrslt{\ul\cf1 the Firebird project''s site}}}\cf0\ulnone .\par
 }
 ');
 INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, DATA_ABSTRACT, DATA_TEXT)
