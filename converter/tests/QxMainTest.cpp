@@ -5,18 +5,12 @@
 #include <vector>
 
 #include "converter/QuenbyXHTML.h"
+#include "converter/tests/TestText.h"
 
 namespace kl {
 namespace {
 
-std::string Crlf(std::string_view text) {
-    std::string s;
-    for (char ch : text) {
-        if (ch == '\n') s += '\r';
-        s += ch;
-    }
-    return s;
-}
+using test::Crlf;
 
 struct LogLine {
     TLogLevel level;

@@ -2,20 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "converter/QuenbyXHTML.h"
+#include "converter/tests/TestText.h"
 #include "converter/QxOutputWriter.h"
 #include "converter/QxWriter.h"
 
 namespace kl {
 namespace {
 
-std::string Crlf(std::string_view text) {
-    std::string s;
-    for (char ch : text) {
-        if (ch == '\n') s += '\r';
-        s += ch;
-    }
-    return s;
-}
+using test::Crlf;
 
 // Builds a document paragraph by paragraph: "*" at the start of a paragraph
 // makes it a bullet item, "#" a numbered item; "|" ends a paragraph.
