@@ -14,17 +14,7 @@ INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, 
 %NEWS_LIST%
 <p class="feeds">Follow the news: <a href="NEWS-atom.xml">Atom feed</a> | <a href="NEWS.rdf.xml">RDF feed</a></p>
 %FOOTER%
-', 'KestLoomz, static site, news', 'News about KestLoomz, the database-driven static site system.', '<style type="text/css">
-body { font-family: Arial, Helvetica, sans-serif; margin: 0 auto; max-width: 46em; color: #222; }
-.banner { background: #1f3a5f; color: #fff; padding: 8px; }
-.banner img { vertical-align: middle; }
-ul.menu { list-style: none; padding: 0; border-bottom: 2px solid #f2a900; }
-ul.menu li { display: inline; margin-right: 1.5em; }
-.date { color: #777; font-size: 90%; }
-.see-also { font-style: italic; }
-table.files td, table.files th { border-bottom: 1px solid #ccc; padding: 4px 8px; text-align: left; }
-.footer { margin-top: 3em; font-size: 80%; color: #777; border-top: 1px solid #ccc; }
-</style>');
+', 'KestLoomz, static site, news', 'News about KestLoomz, the database-driven static site system.', '<link rel="stylesheet" type="text/css" href="site.css" />');
 INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS)
   VALUES (2, 1, 'guide.html', 'KestLoomz demo: guide', '%HEADER%
 %MENU%
@@ -34,17 +24,7 @@ INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, 
 <h2>Downloads</h2>
 %FILES_TABLE%
 %FOOTER%
-', 'KestLoomz, guide, templates, placeholders', 'How to build a site with KestLoomz.', '<style type="text/css">
-body { font-family: Arial, Helvetica, sans-serif; margin: 0 auto; max-width: 46em; color: #222; }
-.banner { background: #1f3a5f; color: #fff; padding: 8px; }
-.banner img { vertical-align: middle; }
-ul.menu { list-style: none; padding: 0; border-bottom: 2px solid #f2a900; }
-ul.menu li { display: inline; margin-right: 1.5em; }
-.date { color: #777; font-size: 90%; }
-.see-also { font-style: italic; }
-table.files td, table.files th { border-bottom: 1px solid #ccc; padding: 4px 8px; text-align: left; }
-.footer { margin-top: 3em; font-size: 80%; color: #777; border-top: 1px solid #ccc; }
-</style>');
+', 'KestLoomz, guide, templates, placeholders', 'How to build a site with KestLoomz.', '<link rel="stylesheet" type="text/css" href="site.css" />');
 INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS)
   VALUES (3, 1, 'about.html', 'KestLoomz demo: about', '%HEADER%
 %MENU%
@@ -57,17 +37,7 @@ the files that changed.</p>
 <h2>Latest news</h2>
 %NEWS_HEADLINES%
 %FOOTER%
-', 'KestLoomz, about', 'What this demo site is made of.', '<style type="text/css">
-body { font-family: Arial, Helvetica, sans-serif; margin: 0 auto; max-width: 46em; color: #222; }
-.banner { background: #1f3a5f; color: #fff; padding: 8px; }
-.banner img { vertical-align: middle; }
-ul.menu { list-style: none; padding: 0; border-bottom: 2px solid #f2a900; }
-ul.menu li { display: inline; margin-right: 1.5em; }
-.date { color: #777; font-size: 90%; }
-.see-also { font-style: italic; }
-table.files td, table.files th { border-bottom: 1px solid #ccc; padding: 4px 8px; text-align: left; }
-.footer { margin-top: 3em; font-size: 80%; color: #777; border-top: 1px solid #ccc; }
-</style>');
+', 'KestLoomz, about', 'What this demo site is made of.', '<link rel="stylesheet" type="text/css" href="site.css" />');
 UPDATE CMS_PROJECT SET FK_PAGE_ID = 1 WHERE PROJECT_ID = 1;
 INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_ABSTRACT, COLLECTION_TEXT, COLLECTION_SORTBY, COLLECTION_SORTDESC, FK_PAGE_ID)
   VALUES (1, 1, 'NEWS', 'News', 'What is new, newest first', '', 2, 1, 1);
