@@ -8,6 +8,7 @@
 #include "ftp/FtpTranslate.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace kl {
@@ -225,34 +226,32 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
     const std::u16string root = connection_->CurrentDir();
     SortPaths(collector.Directories());
     bool all = true;
-    auto underRoot = [&](const std::u16string& r) {
-        return root == u"/" || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 && r[root.size()] == u'/');
+    // The local path of a remote one below the working folder, or nothing
+    // (logged) when it would land outside the target folder.
+    auto localFor = [&](const std::u16string& r, bool folder) -> std::optional<std::u16string> {
+        const bool underRoot = root == u"/" || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 &&
+                                                r[root.size()] == u'/');
+        const std::u16string l = targetDir_ + (root == u"/" ? r : r.substr(std::min(root.size(), r.size())));
+        if (underRoot && Inside(folder ? l + u"/x" : l)) return l;  // a folder is checked by a name inside it
+        Log(logWarn, FormatText(Tr("Refusing \"%s\": it would be written outside the target folder"), {r}));
+        all = false;
+        return std::nullopt;
     };
     for (const auto& f : collector.Directories()) {
-        std::u16string l = f.substr(std::min(root.size(), f.size()));
-        l = root == u"/" ? targetDir_ + u"/" + l : targetDir_ + l;
-        if (!underRoot(f) || !Inside(l + u"/x")) {
-            Log(logWarn, FormatText(Tr("Refusing \"%s\": it would be written outside the target folder"), {f}));
-            all = false;
-            continue;
-        }
-        LogFmt("Create directory \"%s\"", {l});
+        const auto l = localFor(f, true);
+        if (!l) continue;
+        LogFmt("Create directory \"%s\"", {*l});
         std::error_code ec;
-        if (fs::create_directory(ToLocalPath(l), ec) && !ec) Log(logInfo, l);
-        else LogFmt("Failed to create directory \"%s\"", {l});
+        if (fs::create_directory(ToLocalPath(*l), ec) && !ec) Log(logInfo, *l);
+        else LogFmt("Failed to create directory \"%s\"", {*l});
     }
     const auto& files = collector.Files();
     FilesMaximum(static_cast<int64_t>(files.size()));
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::u16string& r = files[i];
-        const std::u16string rel = root == u"/" ? r : r.substr(std::min(root.size(), r.size()));
-        const std::u16string l = targetDir_ + rel;
-        if (!underRoot(r) || !Inside(l)) {
-            Log(logWarn, FormatText(Tr("Refusing \"%s\": it would be written outside the target folder"), {r}));
-            all = false;
-            continue;
-        }
-        if (!connection_->Get(r, l)) {
+        const auto l = localFor(r, false);
+        if (!l) continue;
+        if (!connection_->Get(r, *l)) {
             LogFmt("Failed to get %s", {r});
             return false;
         }

@@ -258,12 +258,17 @@ struct TFtpClient::Impl {
         SendAll(ctrl.get(), line.data(), line.size());
     }
 
-    // Sends and returns the final (non-1xx) code without judging it.
-    int Command(const std::string& command) {
-        SendLine(command);
+    // Reads past preliminary (1xx) replies; returns the final code unjudged.
+    int ReadFinalReply() {
         int code = ReadReply().Code;
         while (code < 200) code = ReadReply().Code;
         return code;
+    }
+
+    // Sends and returns the final (non-1xx) code without judging it.
+    int Command(const std::string& command) {
+        SendLine(command);
+        return ReadFinalReply();
     }
 
     int Checked(const std::string& command) {
@@ -436,8 +441,7 @@ struct TFtpClient::Impl {
         inTransfer = false;
         if (owner.Passive || data.valid()) ::shutdown(data.get(), SHUT_WR);
         data.reset();
-        do code = ReadReply().Code;
-        while (code < 200);
+        code = ReadFinalReply();
         if (code >= 400) throw EFtpReplyError(code, owner.lastReply_.Text);
     }
 
@@ -528,8 +532,7 @@ void TFtpClient::Connect() {
         m.local.len = sizeof m.local.ss;
         ::getsockname(m.ctrl.get(), reinterpret_cast<sockaddr*>(&m.local.ss), &m.local.len);
 
-        int code = m.ReadReply().Code;
-        while (code < 200) code = m.ReadReply().Code;
+        int code = m.ReadFinalReply();
         if (code != 220) throw EFtpReplyError(code, lastReply_.Text);
         greeting_ = lastReply_;
 
@@ -632,12 +635,7 @@ TDateTime TFtpClient::FileDate(const std::string& name) {
     } catch (const EFtpReplyError&) {
         return 0;
     }
-    const std::string v(Trim(lastReply_.Text));
-    if (v.size() < 14 || !AllDigits(v.substr(0, 14))) return 0;
-    auto num = [&](std::size_t pos, std::size_t len) { return std::stoi(v.substr(pos, len)); };
-    const int mo = num(4, 2), d = num(6, 2), h = num(8, 2), mi = num(10, 2), s = num(12, 2);
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 61) return 0;
-    return EncodeDateTime(num(0, 4), mo, d, h, mi, s);
+    return ParseFtpTimestamp(Trim(lastReply_.Text));
 }
 
 void TFtpClient::SetTransferType(TFtpTransferType type) {

@@ -232,12 +232,7 @@ bool ParseMlsdLine(std::string_view line, TFtpListEntry& out) {
                 e.SizeAvail = true;
             }
         } else if (key == "modify") {
-            int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-            if (value.size() >= 14 && ParseUInt(value.substr(0, 4), y) && ParseUInt(value.substr(4, 2), mo) &&
-                ParseUInt(value.substr(6, 2), d) && ParseUInt(value.substr(8, 2), h) &&
-                ParseUInt(value.substr(10, 2), mi) && ParseUInt(value.substr(12, 2), s) && mo >= 1 &&
-                mo <= 12 && d >= 1 && d <= 31 && h < 24 && mi < 60 && s < 62)
-                e.ModifiedDate = EncodeDateTime(int(y), int(mo), int(d), int(h), int(mi), int(s));
+            e.ModifiedDate = ParseFtpTimestamp(value);
         } else if (key == "unique") {
             e.UniqueId = std::string(value);
         }
@@ -246,6 +241,15 @@ bool ParseMlsdLine(std::string_view line, TFtpListEntry& out) {
     e.LocalFileName = e.FileName;
     out = std::move(e);
     return true;
+}
+
+TDateTime ParseFtpTimestamp(std::string_view text) {
+    int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (text.size() >= 14 && ParseUInt(text.substr(0, 4), y) && ParseUInt(text.substr(4, 2), mo) &&
+        ParseUInt(text.substr(6, 2), d) && ParseUInt(text.substr(8, 2), h) && ParseUInt(text.substr(10, 2), mi) &&
+        ParseUInt(text.substr(12, 2), s) && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h < 24 && mi < 60 && s < 62)
+        return EncodeDateTime(int(y), int(mo), int(d), int(h), int(mi), int(s));
+    return 0;
 }
 
 std::vector<TFtpListEntry> ParseListing(std::string_view text, bool mlsd, TDateTime today) {

@@ -33,6 +33,10 @@ struct TFtpListEntry {
 [[nodiscard]] bool ParseDosListLine(std::string_view line, TFtpListEntry& out);
 [[nodiscard]] bool ParseMlsdLine(std::string_view line, TFtpListEntry& out);
 
+// A "YYYYMMDDHHMMSS[.sss]" time as MDTM answers and the MLSD "modify" fact
+// give it (UTC, fraction ignored); 0 when the text is no such time.
+[[nodiscard]] TDateTime ParseFtpTimestamp(std::string_view text);
+
 // Splits a whole listing into lines (CR LF or LF) and parses each: MLSD
 // facts when `mlsd`, else Unix with DOS as the fallback per line. Lines no
 // parser accepts are skipped.

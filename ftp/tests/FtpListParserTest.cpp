@@ -36,6 +36,17 @@ void Check(const TFtpListEntry& e, const Expect& c) {
     EXPECT_EQ(e.LinkTarget, c.target);
 }
 
+// Every line of `cases` parses with `parse` into what its row expects.
+template <std::size_t N, class Parse>
+void CheckAll(const Expect (&cases)[N], Parse parse) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TFtpListEntry e;
+        ASSERT_TRUE(parse(c.line, e));
+        Check(e, c);
+    }
+}
+
 TEST(ListParser, UnixLines) {
     static const Expect kCases[] = {
         {"drwxr-xr-x   2 user     group        4096 Dec 12 13:11 folder name", K::ditDirectory, "folder name", 4096, 2026, 12, 12, 13, 11, ""},
@@ -49,12 +60,7 @@ TEST(ListParser, UnixLines) {
         {"-rw-r--r--   1 ftp ftp  10 Feb 29  2020 leap.txt", K::ditFile, "leap.txt", 10, 2020, 2, 29, 0, 0, ""},
         {"-rwsr-sr-t   1 0 0  7 Jun 30 23:59  two blanks", K::ditFile, " two blanks", 7, 2026, 6, 30, 23, 59, ""},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.line);
-        TFtpListEntry e;
-        ASSERT_TRUE(ParseUnixListLine(c.line, kToday, e));
-        Check(e, c);
-    }
+    CheckAll(kCases, [](std::string_view l, TFtpListEntry& e) { return ParseUnixListLine(l, kToday, e); });
 }
 
 TEST(ListParser, DosAndIisLines) {
@@ -64,12 +70,7 @@ TEST(ListParser, DosAndIisLines) {
         {"2021-06-30  23:05              5120 iis.log", K::ditFile, "iis.log", 5120, 2021, 6, 30, 23, 5, ""},
         {"10-05-19  12:00AM  17 midnight.txt", K::ditFile, "midnight.txt", 17, 2019, 10, 5, 0, 0, ""},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.line);
-        TFtpListEntry e;
-        ASSERT_TRUE(ParseDosListLine(c.line, e));
-        Check(e, c);
-    }
+    CheckAll(kCases, ParseDosListLine);
 }
 
 TEST(ListParser, MlsdLines) {
@@ -79,12 +80,7 @@ TEST(ListParser, MlsdLines) {
         {"type=OS.unix=slink:/target;size=1; lnk", K::ditSymbolicLink, "lnk", 1, 1899, 12, 30, 0, 0, "/target"},
         {"type=file;sizd=9;modify=19991231235959.123; ; semi;colon", K::ditFile, "; semi;colon", 9, 1999, 12, 31, 23, 59, ""},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.line);
-        TFtpListEntry e;
-        ASSERT_TRUE(ParseMlsdLine(c.line, e));
-        Check(e, c);
-    }
+    CheckAll(kCases, ParseMlsdLine);
     TFtpListEntry e;
     ASSERT_TRUE(ParseMlsdLine("type=dir;unique=801g2; x", e));
     EXPECT_EQ(e.UniqueId, "801g2");
@@ -115,6 +111,29 @@ TEST(ListParser, RejectedLines) {
         SCOPED_TRACE(line);
         TFtpListEntry e;
         EXPECT_FALSE(ParseMlsdLine(line, e));
+    }
+}
+
+TEST(ListParser, TimestampsOfMdtmAndMlsd) {
+    static const struct {
+        const char* text;
+        TDateTime expected;
+    } kCases[] = {
+        {"20210305142233", EncodeDateTime(2021, 3, 5, 14, 22, 33)},
+        {"20210305142233.789", EncodeDateTime(2021, 3, 5, 14, 22, 33)},  // fraction ignored
+        {"20161231235960", EncodeDateTime(2016, 12, 31, 23, 59, 60)},    // leap second
+        {"2021030514223", 0},                                            // too short
+        {"2021030514223x", 0},
+        {"20211305142233", 0},
+        {"20210332142233", 0},
+        {"20210305242233", 0},
+        {"20210305146033", 0},
+        {"20210305142262", 0},
+        {"", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseFtpTimestamp(c.text), c.expected);
     }
 }
 
