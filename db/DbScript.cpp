@@ -1,22 +1,15 @@
 #include "db/DbScript.h"
 
-#include <algorithm>
 #include <cctype>
 #include <system_error>
 
 #include "common/KestError.h"
+#include "common/StringList.h"
+#include "db/SqlText.h"
 
 namespace kl {
 
 namespace {
-
-std::string Trim(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])) != 0) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])) != 0) --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 // Upper-cased words of a statement, comments skipped (enough to classify it).
 std::vector<std::string> LeadingWords(std::string_view sql, size_t count) {
@@ -58,9 +51,8 @@ bool IsSchemaStatement(const std::vector<std::string>& words) {
 }
 
 std::string FirstLine(const std::string& statement) {
-    const std::string trimmed = Trim(statement);
-    const size_t end = trimmed.find_first_of("\r\n");
-    std::string line = trimmed.substr(0, end);
+    const std::string_view trimmed = Trim(statement);
+    std::string line(trimmed.substr(0, trimmed.find_first_of("\r\n")));
     if (line.size() > 120) line = line.substr(0, 120) + "...";
     return line;
 }
@@ -73,46 +65,29 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
     std::string current;
     size_t i = 0;
     auto flush = [&] {
-        std::string statement = Trim(current);
+        std::string statement(Trim(current));
         current.clear();
         if (statement.empty()) return;
         // "SET TERM <new> <old>" only changes the terminator.
         const std::vector<std::string> words = LeadingWords(statement, 2);
         if (words.size() == 2 && words[0] == "SET" && words[1] == "TERM") {
-            std::string upper = statement;
-            std::transform(upper.begin(), upper.end(), upper.begin(),
-                           [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-            const size_t at = upper.find("TERM") + 4;
-            const std::string rest = Trim(std::string_view(statement).substr(at));
-            const size_t space = rest.find_first_of(" \t\r\n");
-            terminator = rest.substr(0, space);
+            const size_t at = AsciiUpper(statement).find("TERM") + 4;
+            const std::string_view rest = Trim(std::string_view(statement).substr(at));
+            terminator = std::string(rest.substr(0, rest.find_first_of(" \t\r\n")));
             if (terminator.empty()) throw EKestError("SET TERM without a terminator");
             return;
         }
         statements.push_back(std::move(statement));
     };
     while (i < script.size()) {
-        const char c = script[i];
-        if (c == '\'' || c == '"') {
-            const size_t end = script.find(c, i + 1);
-            const size_t stop = end == std::string_view::npos ? script.size() : end + 1;
-            current.append(script.substr(i, stop - i));
-            i = stop;
-        } else if (script.substr(i, 2) == "--") {
-            const size_t end = script.find('\n', i);
-            const size_t stop = end == std::string_view::npos ? script.size() : end;
-            current.append(script.substr(i, stop - i));
-            i = stop;
-        } else if (script.substr(i, 2) == "/*") {
-            const size_t end = script.find("*/", i + 2);
-            const size_t stop = end == std::string_view::npos ? script.size() : end + 2;
+        if (const size_t stop = SkipSqlQuotedOrComment(script, i); stop != i) {
             current.append(script.substr(i, stop - i));
             i = stop;
         } else if (script.substr(i, terminator.size()) == terminator) {
             i += terminator.size();
             flush();
         } else {
-            current += c;
+            current += script[i];
             ++i;
         }
     }

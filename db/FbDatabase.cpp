@@ -16,6 +16,9 @@
 
 #include <unistd.h>
 
+#include "common/StringList.h"
+#include "db/SqlText.h"
+
 namespace kl {
 
 using namespace Firebird;
@@ -80,17 +83,6 @@ private:
     IStatus* FStatus;
     CheckStatusWrapper FWrapper;
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool IsIdentChar(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -416,19 +408,7 @@ std::string ParseParameters(std::string_view sql, std::vector<std::string>& name
     size_t i = 0;
     while (i < sql.size()) {
         const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            const size_t end = sql.find(c, i + 1);
-            const size_t stop = end == std::string_view::npos ? sql.size() : end + 1;
-            out.append(sql.substr(i, stop - i));
-            i = stop;  // a doubled quote just starts the next literal part
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            const size_t end = sql.find('\n', i);
-            const size_t stop = end == std::string_view::npos ? sql.size() : end;
-            out.append(sql.substr(i, stop - i));
-            i = stop;
-        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            const size_t end = sql.find("*/", i + 2);
-            const size_t stop = end == std::string_view::npos ? sql.size() : end + 2;
+        if (const size_t stop = SkipSqlQuotedOrComment(sql, i); stop != i) {
             out.append(sql.substr(i, stop - i));
             i = stop;
         } else if (c == ':' && i + 1 < sql.size() && IsIdentChar(sql[i + 1])) {
@@ -437,7 +417,7 @@ std::string ParseParameters(std::string_view sql, std::vector<std::string>& name
             const std::string_view name = sql.substr(i + 1, end - i - 1);
             int index = -1;
             for (size_t n = 0; n < names.size(); ++n) {
-                if (EqualNoCase(names[n], name)) index = static_cast<int>(n);
+                if (SameTextAscii(names[n], name)) index = static_cast<int>(n);
             }
             if (index < 0) {
                 names.emplace_back(name);
@@ -512,7 +492,7 @@ int TFbQuery::TImpl::ParamIndex(std::string_view name) const {
     std::string_view bare = name;
     if (!bare.empty() && bare.front() == ':') bare.remove_prefix(1);
     for (size_t n = 0; n < ParamNames.size(); ++n) {
-        if (EqualNoCase(ParamNames[n], bare)) return static_cast<int>(n);
+        if (SameTextAscii(ParamNames[n], bare)) return static_cast<int>(n);
     }
     throw EKestError("Unknown parameter \"" + std::string(name) + "\" in statement: " + Sql);
 }
@@ -763,16 +743,18 @@ void TFbQuery::Execute() {
                 const TParamValue& value = q.Values[static_cast<size_t>(q.Occurrences[i])];
                 const unsigned described = q.InputMeta->getType(st.Get(), i) & ~1u;
                 st.Check();
+                // A nullable scalar of the bound value's own type.
+                const auto describe = [&](unsigned type, size_t length) {
+                    builder->setType(st.Get(), i, type | 1u);
+                    builder->setLength(st.Get(), i, static_cast<unsigned>(length));
+                    builder->setScale(st.Get(), i, 0);
+                    builder->setSubType(st.Get(), i, 0);
+                };
                 switch (value.index()) {
                     case pkNull:
                         builder->setType(st.Get(), i, described | 1u);
                         break;
-                    case pkInteger:
-                        builder->setType(st.Get(), i, SQL_LONG | 1u);
-                        builder->setLength(st.Get(), i, sizeof(ISC_LONG));
-                        builder->setScale(st.Get(), i, 0);
-                        builder->setSubType(st.Get(), i, 0);
-                        break;
+                    case pkInteger: describe(SQL_LONG, sizeof(ISC_LONG)); break;
                     case pkText: {
                         if (described == SQL_BLOB) {
                             builder->setType(st.Get(), i, SQL_BLOB | 1u);
@@ -788,24 +770,11 @@ void TFbQuery::Execute() {
                         if (described != SQL_TEXT && described != SQL_VARYING) {
                             builder->setCharSet(st.Get(), i, 0);  // NONE: plain digits etc.
                         }
-                        builder->setType(st.Get(), i, SQL_VARYING | 1u);
-                        builder->setLength(st.Get(), i, static_cast<unsigned>(std::max<size_t>(size, 1)));
-                        builder->setScale(st.Get(), i, 0);
-                        builder->setSubType(st.Get(), i, 0);
+                        describe(SQL_VARYING, std::max<size_t>(size, 1));
                         break;
                     }
-                    case pkDateTime:
-                        builder->setType(st.Get(), i, SQL_TIMESTAMP | 1u);
-                        builder->setLength(st.Get(), i, sizeof(ISC_TIMESTAMP));
-                        builder->setScale(st.Get(), i, 0);
-                        builder->setSubType(st.Get(), i, 0);
-                        break;
-                    case pkDouble:
-                        builder->setType(st.Get(), i, SQL_DOUBLE | 1u);
-                        builder->setLength(st.Get(), i, sizeof(double));
-                        builder->setScale(st.Get(), i, 0);
-                        builder->setSubType(st.Get(), i, 0);
-                        break;
+                    case pkDateTime: describe(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP)); break;
+                    case pkDouble: describe(SQL_DOUBLE, sizeof(double)); break;
                 }
                 st.Check();
             }
@@ -938,7 +907,7 @@ const TFbField& TFbQuery::Field(int index) const {
 
 int TFbQuery::FindField(std::string_view name) const noexcept {
     for (size_t i = 0; i < FImpl->Fields.size(); ++i) {
-        if (EqualNoCase(FImpl->Fields[i].Name, name)) return static_cast<int>(i);
+        if (SameTextAscii(FImpl->Fields[i].Name, name)) return static_cast<int>(i);
     }
     return -1;
 }

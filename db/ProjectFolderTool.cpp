@@ -59,9 +59,10 @@ int RunProjectFolder(const std::vector<std::string>& args,
         TFbQuery pages(db, tr, "select page_id, page_name from cms_page where fk_project_id = :id");
         pages.SetInteger("id", id);
         pages.Execute();
+        const int32_t homeId = project.AsInteger("FK_PAGE_ID");
         std::string homePage;
         while (pages.Fetch()) {
-            if (homePage.empty() || pages.AsInteger(0) == project.AsInteger("FK_PAGE_ID")) {
+            if (homePage.empty() || pages.AsInteger(0) == homeId) {
                 homePage = pages.AsText(1);
             }
         }

@@ -63,16 +63,14 @@ TEST(DbScript, AFailingStatementIsNamedAndItsDataRolledBack) {
     const auto file = test::MakeDatabase(dir);
     TFbDatabase db(ParamsFor(file));
     db.Connect();
-    try {
-        ExecuteScript(db,
-                      "INSERT INTO CMS_PROJECT (PROJECT_ID) VALUES (1);\n"
-                      "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID) VALUES (1, 99);\n");
-        FAIL() << "the second statement breaks a foreign key";
-    } catch (const EKestError& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("FK_CMS_PAGE_PROJECT"), std::string::npos) << message;
-        EXPECT_NE(message.find("statement 2: INSERT INTO CMS_PAGE"), std::string::npos) << message;
-    }
+    // The second statement breaks a foreign key.
+    EXPECT_TRUE(test::ThrowsErrorWith(
+        [&] {
+            ExecuteScript(db,
+                          "INSERT INTO CMS_PROJECT (PROJECT_ID) VALUES (1);\n"
+                          "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID) VALUES (1, 99);\n");
+        },
+        {"FK_CMS_PAGE_PROJECT", "statement 2: INSERT INTO CMS_PAGE"}));
     TFbTransaction tr(db, TFbTransactionKind::ftReadOnlySnapshot);
     EXPECT_EQ(Count(db, tr, "select count(*) from cms_project"), 0);
 }

@@ -2,7 +2,11 @@
 // folder per test and a fresh database made from the schema inside it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,5 +38,10 @@ TFbConnectParams ParamsFor(const std::filesystem::path& file, std::string charSe
 
 // Number of rows `sql` returns as its first column (a count query).
 int32_t Count(TFbDatabase& db, TFbTransaction& tr, std::string_view sql);
+
+// Success when `action` throws EKestError whose message holds every one of
+// `parts`; otherwise a failure showing the message (or that none came).
+::testing::AssertionResult ThrowsErrorWith(const std::function<void()>& action,
+                                           std::initializer_list<std::string_view> parts);
 
 }  // namespace kl::test

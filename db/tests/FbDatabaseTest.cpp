@@ -209,12 +209,8 @@ TEST_F(FbDatabaseTest, GeneratorsDrawIncreasingIds) {
     EXPECT_EQ(GenId(db, tr, "CMS_PAGE_ID"), before + 1);
 
     EXPECT_THROW((void)GenId(db, tr, "CMS_PAGE_ID,1) from rdb$database; --"), EKestError);
-    try {
-        (void)GenId(db, tr, "CMS_NOSUCH_ID");
-        FAIL() << "an unknown generator must fail";
-    } catch (const EKestError& e) {
-        EXPECT_NE(std::string(e.what()).find("CMS_NOSUCH_ID"), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(test::ThrowsErrorWith([&] { (void)GenId(db, tr, "CMS_NOSUCH_ID"); },
+                                      {"CMS_NOSUCH_ID"}));
 }
 
 // Errors carry Firebird's own text.
@@ -234,12 +230,7 @@ TEST_F(FbDatabaseTest, FailuresCarryFirebirdsMessage) {
         TFbConnectParams params = ParamsFor(c.database);
         params.Provider = c.provider;
         TFbDatabase db(params);
-        try {
-            db.Connect();
-            FAIL() << "connect should fail";
-        } catch (const EKestError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(test::ThrowsErrorWith([&] { db.Connect(); }, {c.expected}));
         EXPECT_FALSE(db.Connected());
     }
 
@@ -257,23 +248,13 @@ TEST_F(FbDatabaseTest, FailuresCarryFirebirdsMessage) {
     for (const auto& c : kBadSql) {
         SCOPED_TRACE(c.sql);
         TFbQuery query(db, tr);
-        try {
-            query.Prepare(c.sql);
-            FAIL() << "prepare should fail";
-        } catch (const EKestError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(test::ThrowsErrorWith([&] { query.Prepare(c.sql); }, {c.expected}));
         EXPECT_FALSE(query.Prepared());
     }
 
     // A read-only transaction refuses writes with Firebird's reason.
     TFbQuery update(db, tr, "update cms_project set project_name = 'x'");
-    try {
-        update.Execute();
-        FAIL() << "update in a read-only transaction should fail";
-    } catch (const EKestError& e) {
-        EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(test::ThrowsErrorWith([&] { update.Execute(); }, {"read-only"}));
 
     TFbQuery select(db, tr, "select * from cms_project");
     EXPECT_THROW((void)select.AsText(0), EKestError) << "no current row before Execute";
@@ -307,12 +288,7 @@ TEST_F(FbDatabaseTest, ServerThatIsNotRunningGivesFirebirdsMessage) {
     params.Provider = TFbProvider::fpServer;
     params.Password = "wrong";
     TFbDatabase db(params);
-    try {
-        db.Connect();
-        FAIL() << "connect should fail";
-    } catch (const EKestError& e) {
-        EXPECT_NE(std::string(e.what()).find("network request"), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(test::ThrowsErrorWith([&] { db.Connect(); }, {"network request"}));
 }
 
 TEST_F(FbDatabaseTest, CommitRollbackAndRowsAffected) {
