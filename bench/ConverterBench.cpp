@@ -3,12 +3,11 @@
 //   converter_bench [--builder] [--min-seconds S] FILE...
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/FileUtil.h"
 #include "converter/QuenbyXHTML.h"
 
 int main(int argc, char** argv) {
@@ -22,10 +21,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--min-seconds" && i + 1 < argc) {
             minSeconds = std::stod(argv[++i]);
         } else {
-            std::ifstream in(arg, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            inputs.push_back(text.str());
+            try {
+                inputs.push_back(kl::ReadFileBytes(arg));
+            } catch (const std::exception& e) {
+                std::cerr << "converter_bench: " << e.what() << '\n';
+                return 2;
+            }
         }
     }
     if (inputs.empty()) {

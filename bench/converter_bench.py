@@ -3,6 +3,7 @@
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 build, corpus, pandoc = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
@@ -26,11 +27,11 @@ def run_tool(command, files, timeout=900):
 
 
 # Process start alone, to tell it apart from conversion in the per-file columns.
-spawn_files = [None] * 200
+SPAWNS = 200
 start = time.monotonic()
-for _ in spawn_files:
+for _ in range(SPAWNS):
     subprocess.run(["true"], check=False)
-spawn_ms = (time.monotonic() - start) / len(spawn_files) * 1000
+spawn_ms = (time.monotonic() - start) / SPAWNS * 1000
 print("process start (true): %.2f ms per file" % spawn_ms)
 
 sets = sorted(d for d in os.listdir(corpus) if os.path.isdir(os.path.join(corpus, d)))
@@ -53,7 +54,6 @@ for name in sets:
 
 # Linear time: in-process MB/s over growing documents of the same kind.
 print("\nscaling (in-process, ASCII documents):")
-import tempfile
 with tempfile.TemporaryDirectory() as scratch:
     for mb in (1, 5, 20):
         subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "gen_rtf_corpus.py"),

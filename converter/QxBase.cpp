@@ -201,21 +201,18 @@ void TQxBase::RebuildHyperlinkIndex() {
 
 long TQxBase::FindHyperlink(std::string_view linkText) const {
     // -1: not listed; -2: the index is out of date (the list changed under it).
-    const std::string exact = AsciiUpper(linkText);
-    if (const auto it = hyperlinkIndex_.find(exact); it != hyperlinkIndex_.end()) {
+    const auto lookUp = [&](const std::unordered_map<std::string, std::size_t>& index,
+                            std::string (*keyOf)(std::string_view)) -> long {
+        const std::string key = keyOf(linkText);
+        const auto it = index.find(key);
+        if (it == index.end()) return -1;
         const std::size_t i = it->second;
-        return i < hyperlinkList_.Count() && AsciiUpper(hyperlinkList_.Name(i)) == exact
+        return i < hyperlinkList_.Count() && keyOf(hyperlinkList_.Name(i)) == key
                    ? static_cast<long>(i)
                    : -2;
-    }
-    const std::string loose = LinkNameKey(linkText);
-    if (const auto it = hyperlinkLooseIndex_.find(loose); it != hyperlinkLooseIndex_.end()) {
-        const std::size_t i = it->second;
-        return i < hyperlinkList_.Count() && LinkNameKey(hyperlinkList_.Name(i)) == loose
-                   ? static_cast<long>(i)
-                   : -2;
-    }
-    return -1;
+    };
+    const long exact = lookUp(hyperlinkIndex_, AsciiUpper);
+    return exact != -1 ? exact : lookUp(hyperlinkLooseIndex_, LinkNameKey);
 }
 
 std::string TQxBase::HyperlinkTarget(std::string_view linkText) {
@@ -315,19 +312,17 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     } else {
         text = Utf16ToCp1252(run.GetText());
     }
+    const bool fieldLink = !props->Hyperlink.empty();
     const bool linkStyled = (props->Style & kStyleUnderline) && props->Color == "#0000ff";
-    if (!props->Hyperlink.empty()) {
-        // A HYPERLINK field's result: linked to the field's address and, like
-        // any detected link, without its link styling (so no second link).
-        text = LinkStartTag(props->Hyperlink) + text + "</a>";
+    if (fieldLink || (convertHyperlinks_ && linkStyled)) {
+        // A HYPERLINK field's result is linked to the field's address. Either
+        // way the link loses its link styling (so no second link).
+        if (fieldLink)
+            text = LinkStartTag(props->Hyperlink) + text + "</a>";
+        else
+            MakeHyperlinkText(text);
         TCharacterProperties& own = change();
         own.Hyperlink.clear();
-        own.Style = static_cast<std::uint8_t>(own.Style & ~kStyleUnderline);
-        own.Color.clear();
-        changed = true;
-    } else if (convertHyperlinks_ && linkStyled) {
-        MakeHyperlinkText(text);
-        TCharacterProperties& own = change();
         own.Style = static_cast<std::uint8_t>(own.Style & ~kStyleUnderline);
         own.Color.clear();
         changed = true;

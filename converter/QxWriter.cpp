@@ -13,6 +13,20 @@ TQxWriter::TQxWriter(const IQxWriterOptions& options)
     converter_->SetCharset(documentCharset_);
 }
 
+template <class T>
+void TQxWriter::SetParField(T TParagraphProperties::*field, T value) {
+    if (par_.*field == value) return;
+    par_.*field = value;
+    UpdateParagraph();
+}
+
+template <class T>
+void TQxWriter::SetCharField(T TCharacterProperties::*field, const T& value, bool allowed) {
+    if (!allowed || chr_.*field == value) return;
+    chr_.*field = value;
+    StartRun();
+}
+
 void TQxWriter::SetCharacterProperties(const TCharacterProperties& props) {
     // Every group end comes here: one run start for all the changes, not one each.
     batching_ = true;
@@ -88,73 +102,51 @@ void TQxWriter::UpdateParagraph() {
 }
 
 void TQxWriter::SetAlignment(std::uint8_t alignment) {
-    if (par_.Alignment == alignment) return;
-    par_.Alignment = alignment;
-    UpdateParagraph();
+    SetParField(&TParagraphProperties::Alignment, alignment);
 }
 
 void TQxWriter::SetParagraphDirection(std::uint8_t direction) {
-    if (par_.Direction == direction) return;
-    par_.Direction = direction;
-    UpdateParagraph();
+    SetParField(&TParagraphProperties::Direction, direction);
 }
 
 void TQxWriter::SetInList(bool inList) {
-    const std::uint8_t value = inList ? 1 : 0;
-    if (par_.InList == value) return;
-    par_.InList = value;
-    UpdateParagraph();
+    SetParField(&TParagraphProperties::InList, static_cast<std::uint8_t>(inList ? 1 : 0));
 }
 
 void TQxWriter::SetListType(std::uint8_t listType) {
-    if (par_.ListType == listType) return;
-    par_.ListType = listType;
-    UpdateParagraph();
+    SetParField(&TParagraphProperties::ListType, listType);
 }
 
 void TQxWriter::SetLeftIndent(std::int32_t twips) {
-    if (par_.LeftIndent == twips) return;
-    par_.LeftIndent = twips;
-    UpdateParagraph();
+    SetParField(&TParagraphProperties::LeftIndent, twips);
 }
 
 void TQxWriter::SetRightIndent(std::int32_t twips) {
-    if (par_.RightIndent == twips) return;
-    par_.RightIndent = twips;
-    UpdateParagraph();
+    SetParField(&TParagraphProperties::RightIndent, twips);
 }
 
 void TQxWriter::SetFirstIndent(std::int32_t twips) {
-    if (par_.FirstIndent == twips) return;
-    par_.FirstIndent = twips;
-    UpdateParagraph();
-}
-
-void TQxWriter::SetCharString(std::string TCharacterProperties::*field, const std::string& value,
-                              bool allowed) {
-    if (!allowed || chr_.*field == value) return;
-    chr_.*field = value;
-    StartRun();
+    SetParField(&TParagraphProperties::FirstIndent, twips);
 }
 
 void TQxWriter::SetFontColor(const std::string& color) {
-    SetCharString(&TCharacterProperties::Color, color,
-                  options_.FontConversionOptions().Contains(opFontColor));
+    SetCharField(&TCharacterProperties::Color, color,
+                 options_.FontConversionOptions().Contains(opFontColor));
 }
 
 void TQxWriter::SetBackgroundColor(const std::string& color) {
-    SetCharString(&TCharacterProperties::BackgroundColor, color,
-                  options_.FontConversionOptions().Contains(opFontBGColor));
+    SetCharField(&TCharacterProperties::BackgroundColor, color,
+                 options_.FontConversionOptions().Contains(opFontBGColor));
 }
 
 void TQxWriter::SetHighlightColor(const std::string& color) {
-    SetCharString(&TCharacterProperties::HighlightColor, color,
-                  options_.FontConversionOptions().Contains(opFontHLColor));
+    SetCharField(&TCharacterProperties::HighlightColor, color,
+                 options_.FontConversionOptions().Contains(opFontHLColor));
 }
 
 void TQxWriter::SetFontName(const std::string& name) {
-    SetCharString(&TCharacterProperties::FontName, name,
-                  options_.FontConversionOptions().Contains(opFontName));
+    SetCharField(&TCharacterProperties::FontName, name,
+                 options_.FontConversionOptions().Contains(opFontName));
 }
 
 void TQxWriter::SetCharset(int charset) {
@@ -164,21 +156,17 @@ void TQxWriter::SetCharset(int charset) {
 }
 
 void TQxWriter::SetFontStyle(std::uint8_t style) {
-    if (!options_.FontConversionOptions().Contains(opFontStyle) || chr_.Style == style) return;
-    chr_.Style = style;
-    StartRun();
+    SetCharField(&TCharacterProperties::Style, style,
+                 options_.FontConversionOptions().Contains(opFontStyle));
 }
 
 void TQxWriter::SetFontSize(std::int32_t size) {
-    if (!options_.FontConversionOptions().Contains(opFontSize) || chr_.FontSize == size) return;
-    chr_.FontSize = size;
-    StartRun();
+    SetCharField(&TCharacterProperties::FontSize, size,
+                 options_.FontConversionOptions().Contains(opFontSize));
 }
 
 void TQxWriter::SetCharDirection(std::uint8_t direction) {
-    if (chr_.Direction == direction) return;
-    chr_.Direction = direction;
-    StartRun();
+    SetCharField(&TCharacterProperties::Direction, direction);
 }
 
 void TQxWriter::SetSubscript(bool on) {
@@ -200,9 +188,7 @@ void TQxWriter::SetLanguage(const std::string& code) {
 }
 
 void TQxWriter::SetHyperlink(const std::u16string& target) {
-    if (chr_.Hyperlink == target) return;
-    chr_.Hyperlink = target;
-    StartRun();
+    SetCharField(&TCharacterProperties::Hyperlink, target);
 }
 
 void TQxWriter::WriteChar(std::uint8_t byte) {

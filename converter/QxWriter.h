@@ -62,9 +62,12 @@ public:
     void SetDefaultCodePage(int codePage) override { converter_->SetDefaultCodePage(codePage); }
 
 private:
-    // Stores a changed string property (when its gate allows) and starts a run.
-    void SetCharString(std::string TCharacterProperties::*field, const std::string& value,
-                       bool allowed);
+    // Stores a changed paragraph property and copies the record into the last paragraph.
+    template <class T>
+    void SetParField(T TParagraphProperties::*field, T value);
+    // Stores a changed character property (when its option allows) and starts a run.
+    template <class T>
+    void SetCharField(T TCharacterProperties::*field, const T& value, bool allowed = true);
     // Copies the current paragraph record into the last paragraph.
     void UpdateParagraph();
     // The current character properties as a record runs can share.

@@ -228,7 +228,34 @@ protected:
         }
         return files;
     }
+    // Every conversion switched on, as the robustness checks want it.
+    static std::unique_ptr<TKWQuenbyXHTML> MakeFullConverter(TDocumentType type) {
+        auto c = std::make_unique<TKWQuenbyXHTML>();
+        c->SetDocumentType(type);
+        c->SetConvertHyperlinks(true);
+        c->SetConvertIndent(true);
+        c->SetConvertLanguage(true);
+        c->SetConvertSpaces(true);
+        c->SetConvertEmptyParagraphs(true);
+        return c;
+    }
+    // Writes `page` as `name`; every file must be well-formed, those of
+    // XHTML 1.0 Strict and Transitional also valid.
+    void AddPage(const std::string& name, TDocumentType type, const std::string& page) {
+        const fs::path file = dir / name;
+        WriteFileAtomic(file, page);
+        all.push_back(file);
+        if (type == dtXHTML_10_Strict || type == dtXHTML_10_Transitional) valid.push_back(file);
+    }
+    void ExpectWellFormedAndValid() {
+        const auto [status, messages] = Xmllint("--loaddtd", all, dir);
+        EXPECT_EQ(status, 0) << messages;
+        const auto [validStatus, validMessages] = Xmllint("--valid", valid, dir);
+        EXPECT_EQ(validStatus, 0) << validMessages;
+        EXPECT_EQ(validMessages, "");
+    }
     fs::path dir;
+    std::vector<fs::path> all, valid;
 };
 
 TEST_F(XmllintTest, EveryRowIsWellFormedInEveryXhtmlType) {
@@ -270,7 +297,6 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
     };
     std::mt19937 random(20261212);
     auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
-    std::vector<fs::path> all, valid;
     for (int n = 0; n < 150; ++n) {
         std::string rtf =
             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}"
@@ -298,28 +324,15 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         }
         rtf += '}';
         for (TDocumentType type : {dtXHTML_10_Strict, dtXHTML_10_Transitional, dtXHTML_Basic_10, dtXHTML_20}) {
-            TKWQuenbyXHTML c;
-            c.SetDocumentType(type);
-            c.SetConvertHyperlinks(true);
-            c.SetConvertIndent(true);
-            c.SetConvertLanguage(true);
-            c.SetConvertSpaces(true);
-            c.SetConvertEmptyParagraphs(true);
-            c.SetHyperlinkOptions({hoOpenInNewBrowser, hoReplaceEMailLinks});
-            c.OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
+            auto c = MakeFullConverter(type);
+            c->SetHyperlinkOptions({hoOpenInNewBrowser, hoReplaceEMailLinks});
+            c->OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
                 if (level >= logError) ADD_FAILURE() << "document " << n << ": " << text << "\n" << rtf;
             };
-            const fs::path file = dir / ("random" + std::to_string(n) + "." + EnumName(type) + ".xhtml");
-            WriteFileAtomic(file, c.Convert(rtf));
-            all.push_back(file);
-            if (type == dtXHTML_10_Strict || type == dtXHTML_10_Transitional) valid.push_back(file);
+            AddPage("random" + std::to_string(n) + "." + EnumName(type) + ".xhtml", type, c->Convert(rtf));
         }
     }
-    const auto [status, messages] = Xmllint("--loaddtd", all, dir);
-    EXPECT_EQ(status, 0) << messages;
-    const auto [validStatus, validMessages] = Xmllint("--valid", valid, dir);
-    EXPECT_EQ(validStatus, 0) << validMessages;
-    EXPECT_EQ(validMessages, "");
+    ExpectWellFormedAndValid();
 }
 
 // Real-world files (the shared corpus, when present): every file that
@@ -332,31 +345,16 @@ TEST_F(XmllintTest, RealWorldFilesGiveWellFormedAndValidDocuments) {
     for (const auto& entry : fs::directory_iterator(corpus))
         if (entry.path().extension() == ".rtf") inputs.push_back(entry.path());
     std::sort(inputs.begin(), inputs.end());
-    std::vector<fs::path> all, valid;
     // One type of each markup variant (presentational, CSS, strong/em, XHTML 2 frame).
     for (TDocumentType type : {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_20}) {
         for (const auto& input : inputs) {
-            TKWQuenbyXHTML c;
-            c.SetDocumentType(type);
-            c.SetConvertHyperlinks(true);
-            c.SetConvertIndent(true);
-            c.SetConvertLanguage(true);
-            c.SetConvertSpaces(true);
-            c.SetConvertEmptyParagraphs(true);
-            const std::string page = c.Convert(ReadFileBytes(input));
+            const std::string page = MakeFullConverter(type)->Convert(ReadFileBytes(input));
             if (page.empty()) continue;  // not RTF at all: nothing to check
-            const fs::path file = dir / (input.stem().string() + "." + EnumName(type) + ".xhtml");
-            WriteFileAtomic(file, page);
-            all.push_back(file);
-            if (type == dtXHTML_10_Strict || type == dtXHTML_10_Transitional) valid.push_back(file);
+            AddPage(input.stem().string() + "." + EnumName(type) + ".xhtml", type, page);
         }
     }
     ASSERT_FALSE(all.empty());
-    const auto [status, messages] = Xmllint("--loaddtd", all, dir);
-    EXPECT_EQ(status, 0) << messages;
-    const auto [validStatus, validMessages] = Xmllint("--valid", valid, dir);
-    EXPECT_EQ(validStatus, 0) << validMessages;
-    EXPECT_EQ(validMessages, "");
+    ExpectWellFormedAndValid();
 }
 
 }  // namespace
