@@ -19,7 +19,6 @@ void WriteLine(std::string_view text) {
 
 void EnableConsoleLog() { gConsole = true; }
 void SetSlowLog(bool on) { gSlow = on; }
-bool SlowLog() { return gSlow; }
 
 void Log(std::string_view text) { WriteLine(text); }
 

@@ -12,11 +12,10 @@ namespace kl {
 void EnableConsoleLog();
 // When on, LogStep pauses 100 ms before its line so a watcher can follow.
 void SetSlowLog(bool on);
-[[nodiscard]] bool SlowLog();
 
 // Writes one line (flushed at once).
 void Log(std::string_view text);
-// Pauses 100 ms when SlowLog is on, then writes the line.
+// Pauses 100 ms when the slow log is on, then writes the line.
 void LogStep(std::string_view text);
 // Writes a failure line ("Part" + n + " " + message, "Build failed " + message).
 void LogError(std::string_view text);

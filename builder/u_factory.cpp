@@ -16,8 +16,6 @@ TWebFactory::TWebFactory(ILoomzBuilder& builder) : FBuilder(builder) {}
 
 TWebFactory::~TWebFactory() = default;
 
-std::string TWebFactory::HtmlEncode(const std::string& text) { return kl::HtmlEncode(text); }
-
 std::string TWebFactory::ConvertText(const std::string& text) {
     if (!text.empty() && text[0] == '{') {
         IBuilderConverter* converter = FBuilder.Converter();

@@ -18,6 +18,8 @@
 
 namespace kl {
 
+struct TFeedInput;
+
 class TWebFactory : public IFactory {
 public:
     // `builder` supplies every setting and must outlive the factory.
@@ -33,7 +35,6 @@ public:
     // RTF (text starting with "{") through the converter, anything else
     // through HtmlEncode.
     [[nodiscard]] std::string ConvertText(const std::string& text);
-    [[nodiscard]] static std::string HtmlEncode(const std::string& text);
 
     // The first item link of exactly this collection and item, or nullptr.
     [[nodiscard]] TWebItemLink* FindItemLink(TWebCollection& collection, TWebItem& item) const;
@@ -74,7 +75,8 @@ private:
     void CheckPageNames() const;
     void WriteAtomFeed(TStyledCollection& styled);
     void WriteRdfFeed(TWebCollection& collection);
-    [[nodiscard]] std::string FeedPageName(const TWebCollection& collection) const;
+    // The collection's feed facts; item anchors are on its page, else on "index.html".
+    [[nodiscard]] TFeedInput FeedInput(const TWebCollection& collection) const;
 
     ILoomzBuilder& FBuilder;
     TFileCollection FFiles;

@@ -76,16 +76,20 @@ private:
 
 // Rendered collections for the pages: made on first use, dropped after the
 // last page whose body names them, made again if a later text needs them.
+// Rendering depends only on the loaded model and the hyperlink list, so the
+// text is the same whenever it is made; a big site then holds one rendered
+// collection at a time instead of all of them.
 class TWebFactory::TStyledCache {
 public:
     TStyledCache(TWebFactory& factory, const TWebPageCollection& pages) : FFactory(factory) {
         const auto& styled = factory.StyledCollections;
         FLastPage.assign(styled.Count(), -1);
         FRendered.assign(styled.Count(), false);
+        FPlaceholders.reserve(styled.Count());
         for (std::size_t s = 0; s < styled.Count(); ++s) {
-            const std::string placeholder = Placeholder(styled[s]);
+            FPlaceholders.push_back(styled[s].Placeholder());
             for (std::size_t p = 0; p < pages.Count(); ++p)
-                if (FindNoCase(pages[p].Body, placeholder) != std::string::npos) FLastPage[s] = long(p);
+                if (FindNoCase(pages[p].Body, FPlaceholders[s]) != std::string::npos) FLastPage[s] = long(p);
         }
     }
 
@@ -94,13 +98,12 @@ public:
     [[nodiscard]] std::string Replace(std::string text) {
         auto& styled = FFactory.StyledCollections;
         for (std::size_t s = 0; s < styled.Count(); ++s) {
-            const std::string placeholder = Placeholder(styled[s]);
-            if (FindNoCase(text, placeholder) == std::string::npos) continue;
+            if (FindNoCase(text, FPlaceholders[s]) == std::string::npos) continue;
             if (!FRendered[s]) {
                 styled[s].Text = FFactory.RenderCollection(*styled[s].Collection, *styled[s].Template);
                 FRendered[s] = true;
             }
-            ReplaceNoCase(text, placeholder, styled[s].Text);
+            ReplaceNoCase(text, FPlaceholders[s], styled[s].Text);
         }
         return text;
     }
@@ -116,15 +119,11 @@ public:
     }
 
 private:
-    static std::string Placeholder(const TStyledCollection& s) {
-        return "%" + s.Collection->Code + "_" + s.Template->Name + "%";
-    }
-
     TWebFactory& FFactory;
+    std::vector<std::string> FPlaceholders;  // per styled collection
     std::vector<long> FLastPage;
     std::vector<bool> FRendered;
 };
-
 
 void TWebFactory::Build() {
     try {
@@ -169,22 +168,15 @@ void TWebFactory::BuildSteps() {
     LogStep("Progress 11");
     for (std::size_t i = 0; i < Items.Count(); ++i) {
         const TWebData& d = Items[i].Data;
-        const std::string path = TrimText(d.FileData.FileName());
+        const std::string path = Cp1252ToUtf8(TrimText(d.FileData.FileName()));
         if (path.empty()) continue;
-        Log(Cp1252ToUtf8(path));
-        if (!IsExistingFile(Cp1252ToUtf8(path))) {
-            Log("The file " + Cp1252ToUtf8(path) + " (for Web Item \"" + Cp1252ToUtf8(d.Name) +
-                "\") does not exist");
-        }
-        FFiles.Add(Cp1252ToUtf8(path), "download/");
+        Log(path);
+        if (!IsExistingFile(path))
+            Log("The file " + path + " (for Web Item \"" + Cp1252ToUtf8(d.Name) + "\") does not exist");
+        FFiles.Add(path, "download/");
     }
 
     LogStep("Progress 12");
-    // Collections are rendered when a page first needs them and dropped
-    // after the last page that names them (rendering depends only on the
-    // loaded model and the hyperlink list, so the text is the same whenever
-    // it is made); a big site then holds one rendered collection at a time
-    // instead of all of them.
     for (std::size_t s = 0; s < StyledCollections.Count(); ++s) {
         TStyledCollection& styled = StyledCollections[s];
         if (styled.Template->Name == "ATOM" && styled.Collection->Code == "NEWS") WriteAtomFeed(styled);
@@ -213,6 +205,7 @@ void TWebFactory::BuildSteps() {
     }
 
     LogStep("Progress 14");
+    // Collections are rendered when a page first needs them (see TStyledCache).
     TStyledCache cache(*this, Pages);
     for (std::size_t p = 0; p < Pages.Count(); ++p) {
         TWebPage& page = Pages[p];
@@ -243,8 +236,11 @@ void TWebFactory::BuildSteps() {
     LogStep("Build complete");
 }
 
-std::string TWebFactory::FeedPageName(const TWebCollection& collection) const {
-    return collection.Data.Page ? collection.Data.Page->Name : std::string("index.html");
+TFeedInput TWebFactory::FeedInput(const TWebCollection& collection) const {
+    TFeedInput input{ProjectName, RemoteRoot,
+                     collection.Data.Page ? collection.Data.Page->Name : std::string("index.html"), {}};
+    input.Items.assign(collection.Items.begin(), collection.Items.end());
+    return input;
 }
 
 void TWebFactory::WriteAtomFeed(TStyledCollection& styled) {
@@ -253,20 +249,16 @@ void TWebFactory::WriteAtomFeed(TStyledCollection& styled) {
     content = Images.Replace(Snippets.Replace(std::move(content)));
     ReplaceExact(content, "<img src=\"images/", "<img src=\"" + XmlEncode(RemoteRoot) + "images/");
 
-    TFeedInput input{ProjectName, RemoteRoot, FeedPageName(collection), {}};
-    input.Items.assign(collection.Items.begin(), collection.Items.end());
     const TDateTime now = NowLocal();
     const std::string updated = FormatFeedTime(now, LocalUtcOffsetMinutes(now));
     const std::string path = FBuilder.ProjectFolder() + Cp1252ToUtf8(collection.Code) + "-atom.xml";
-    WriteFileAtomic(path, ComposeAtomFeed(input, content, updated));
+    WriteFileAtomic(path, ComposeAtomFeed(FeedInput(collection), content, updated));
     FFiles.Add(path, "");
 }
 
 void TWebFactory::WriteRdfFeed(TWebCollection& collection) {
-    TFeedInput input{ProjectName, RemoteRoot, FeedPageName(collection), {}};
-    input.Items.assign(collection.Items.begin(), collection.Items.end());
     const std::string path = FBuilder.ProjectFolder() + Cp1252ToUtf8(collection.Code) + ".rdf.xml";
-    WriteFileAtomic(path, ComposeRdfFeed(input));
+    WriteFileAtomic(path, ComposeRdfFeed(FeedInput(collection)));
     FFiles.Add(path, "");
 }
 

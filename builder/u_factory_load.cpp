@@ -43,24 +43,26 @@ void TWebFactory::Load() {
     if (!database || !transaction) throw EKestError("No database connection");
     TFbQuery query(*database, *transaction);
     const int32_t projectId = FBuilder.ProjectId();
+    // Every row of a query whose one parameter is the project.
+    const auto forEachProjectRow = [&](const char* sql, const std::function<void()>& row) {
+        query.Prepare(sql);
+        query.SetInteger("project_id", projectId);
+        ForEachRow(query, row);
+    };
 
     Log("--- Load started ---");
 
     // Part 1: project and pages (a failure ends the run).
     Log("Entering Part 1");
-    query.Prepare("select * from cms_project where project_id = :project_id");
-    query.SetInteger("project_id", projectId);
     bool found = false;
-    ForEachRow(query, [&] {
+    forEachProjectRow("select * from cms_project where project_id = :project_id", [&] {
         found = true;
         HomePageId = query.IsNull("FK_PAGE_ID") ? 0 : query.AsInteger("FK_PAGE_ID");
         RemoteRoot = Text(query, "REMOTE_ROOT");
         ProjectName = Text(query, "PROJECT_NAME");
     });
     if (!found) throw EKestError("Project " + std::to_string(projectId) + " does not exist");
-    query.Prepare("select * from cms_page where fk_project_id = :project_id");
-    query.SetInteger("project_id", projectId);
-    ForEachRow(query, [&] {
+    forEachProjectRow("select * from cms_page where fk_project_id = :project_id", [&] {
         auto page = std::make_unique<TWebPage>();
         page->Id = query.AsInteger("PAGE_ID");
         page->Title = Text(query, "PAGE_TITLE");
@@ -77,9 +79,7 @@ void TWebFactory::Load() {
     // Part 2: collections.
     Log("Entering Part 2");
     GuardedStep(2, [&] {
-        query.Prepare("select * from cms_collection where fk_project_id=:project_id");
-        query.SetInteger("project_id", projectId);
-        ForEachRow(query, [&] {
+        forEachProjectRow("select * from cms_collection where fk_project_id=:project_id", [&] {
             auto collection = std::make_unique<TWebCollection>();
             Attach(*collection);
             collection->Code = TrimText(Text(query, "COLLECTION_CODE"));
@@ -97,9 +97,7 @@ void TWebFactory::Load() {
 
     // Part 3: items (a failure ends the run).
     Log("Entering Part 3");
-    query.Prepare("select * from cms_data where fk_project_id = :project_id");
-    query.SetInteger("project_id", projectId);
-    ForEachRow(query, [&] {
+    forEachProjectRow("select * from cms_data where fk_project_id = :project_id", [&] {
         auto item = std::make_unique<TWebItem>();
         Attach(*item);
         const int32_t id = query.AsInteger("DATA_ID");
@@ -118,9 +116,7 @@ void TWebFactory::Load() {
     // Part 4: templates.
     Log("Entering Part 4");
     GuardedStep(4, [&] {
-        query.Prepare("select * from cms_template where fk_project_id=:project_id");
-        query.SetInteger("project_id", projectId);
-        ForEachRow(query, [&] {
+        forEachProjectRow("select * from cms_template where fk_project_id=:project_id", [&] {
             auto tmpl = std::make_unique<TWebTemplate>();
             tmpl->Name = Text(query, "TEMPLATE_NAME");
             tmpl->Header = Text(query, "TEMPLATE_HEADER");
@@ -134,9 +130,7 @@ void TWebFactory::Load() {
     // Part 5: snippets.
     Log("Entering Part 5");
     GuardedStep(5, [&] {
-        query.Prepare("select * from cms_snippet where fk_project_id = :project_id ");
-        query.SetInteger("project_id", projectId);
-        ForEachRow(query, [&] {
+        forEachProjectRow("select * from cms_snippet where fk_project_id = :project_id ", [&] {
             auto snippet = std::make_unique<TWebSnippet>();
             snippet->Name = Text(query, "SNIPPET_NAME");
             snippet->Text = Text(query, "SNIPPET_TEXT");
@@ -192,13 +186,12 @@ void TWebFactory::Load() {
     // Part 9: the items that refer to others.
     Log("Entering Part 9");
     GuardedStep(9, [&] {
-        query.Prepare(
+        const char* const sql =
             "select fk_collection_id_master, fk_data_id_master from cms_data_data d "
             "join cms_collection c on c.collection_id = d.fk_collection_id_master "
             "where c.fk_project_id = :project_id "
-            "group by fk_collection_id_master, fk_data_id_master");
-        query.SetInteger("project_id", projectId);
-        ForEachRow(query, [&] {
+            "group by fk_collection_id_master, fk_data_id_master";
+        forEachProjectRow(sql, [&] {
             TWebCollection& collection = Collections.getItem(query.AsInteger("FK_COLLECTION_ID_MASTER"));
             TWebItem& item = Items.ByKey(std::to_string(query.AsInteger("FK_DATA_ID_MASTER")));
             ItemLinks.Add(std::make_unique<TWebItemLink>(collection, item));

@@ -39,11 +39,12 @@ TStyledCollection& TStyledCollections::Add(TWebCollection& collection, TWebTempl
     return *FItems.back();
 }
 
+std::string TStyledCollection::Placeholder() const {
+    return "%" + Collection->Code + "_" + Template->Name + "%";
+}
+
 std::string TStyledCollections::Replace(std::string text) const {
-    for (const auto& styled : FItems) {
-        ReplaceNoCase(text, "%" + styled->Collection->Code + "_" + styled->Template->Name + "%",
-                      styled->Text);
-    }
+    for (const auto& styled : FItems) ReplaceNoCase(text, styled->Placeholder(), styled->Text);
     return text;
 }
 

@@ -56,14 +56,17 @@ struct TStyledCollection {
     TWebCollection* Collection = nullptr;  // not owned
     TWebTemplate* Template = nullptr;      // not owned
     std::string Text;                      // the rendered collection
+
+    // "%" + Code + "_" + template Name + "%", where a page shows the text.
+    [[nodiscard]] std::string Placeholder() const;
 };
 
 // Owns the styled collections, in load order.
 class TStyledCollections {
 public:
     TStyledCollection& Add(TWebCollection& collection, TWebTemplate& tmpl);
-    // Replaces "%" + Code + "_" + template Name + "%" (case ignored) by the
-    // styled collection's Text, for each styled collection in order.
+    // Replaces each styled collection's Placeholder (case ignored) by its
+    // Text, in order.
     [[nodiscard]] std::string Replace(std::string text) const;
 
     [[nodiscard]] std::size_t Count() const noexcept { return FItems.size(); }

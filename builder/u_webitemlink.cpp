@@ -5,8 +5,8 @@
 
 namespace kl {
 
-TWebLinkGroup::TWebLinkGroup(TWebCollection& collection, TWebTemplate* tmpl)
-    : Collection(&collection), Placeholder("%" + collection.Code + "_LINKS%"), Template(tmpl) {}
+TWebLinkGroup::TWebLinkGroup(TWebCollection& collection)
+    : Collection(&collection), Placeholder("%" + collection.Code + "_LINKS%") {}
 
 void TWebLinkGroup::AddTarget(const std::string& linkInfo, TWebItem& item) {
     if (!FTargetItems.insert(&item).second) return;
@@ -20,10 +20,9 @@ void TWebItemLink::Add(std::unique_ptr<TWebCollectionItem> entry) {
     if (const auto it = FGroupOf.find(e.Collection); it != FGroupOf.end()) {
         group = it->second;
     } else {
-        const std::string placeholder = "%" + e.Collection->Code + "_LINKS%";
-        TWebTemplate* tmpl = e.Item->OnFindTemplate ? e.Item->OnFindTemplate(placeholder) : nullptr;
-        Groups.push_back(std::make_unique<TWebLinkGroup>(*e.Collection, tmpl));
+        Groups.push_back(std::make_unique<TWebLinkGroup>(*e.Collection));
         group = Groups.back().get();
+        if (e.Item->OnFindTemplate) group->Template = e.Item->OnFindTemplate(group->Placeholder);
         FGroupOf.emplace(e.Collection, group);
     }
     group->AddTarget(e.LinkInfo, *e.Item);

@@ -26,11 +26,11 @@ struct TWebCollectionItem {
 // The references of one master item into one detail collection.
 class TWebLinkGroup {
 public:
-    TWebLinkGroup(TWebCollection& collection, TWebTemplate* tmpl);
+    explicit TWebLinkGroup(TWebCollection& collection);
 
-    TWebCollection* Collection;  // detail collection
-    std::string Placeholder;     // "%" + Code + "_LINKS%"
-    TWebTemplate* Template;      // the link template; nullptr when none has that name
+    TWebCollection* Collection;        // detail collection
+    std::string Placeholder;           // "%" + Code + "_LINKS%"
+    TWebTemplate* Template = nullptr;  // the link template; nullptr when none has that name
     // (link info, target item), at most one pair per item, in reference order.
     std::vector<std::pair<std::string, TWebItem*>> Targets;
 
