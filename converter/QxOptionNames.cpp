@@ -100,6 +100,21 @@ std::string ListText(const TStringList& list) {
     return s;
 }
 
+// An option of the converter itself holding an enumeration (by value name)
+// or a set of one ("[a,b]" lists); `type` names it in the option list.
+template <typename E, int N>
+void AddEnumOption(std::vector<TOptionDef>& t, const char* name, const char* type,
+                   void (TQxBase::*set)(E), E (TQxBase::*get)() const) {
+    t.push_back({name, type, [=](TQxBase& c, std::string_view v) { (c.*set)(ParseEnum<E, N>(name, v)); },
+                 [=](const TQxBase& c) { return std::string(EnumName((c.*get)())); }});
+}
+
+template <typename E, int N>
+void AddSetOption(std::vector<TOptionDef>& t, const char* name, const char* type,
+                  void (TQxBase::*set)(TSet<E>), TSet<E> (TQxBase::*get)() const) {
+    t.push_back({name, type, [=](TQxBase& c, std::string_view v) { (c.*set)(ParseSet<E, N>(name, v)); },
+                 [=](const TQxBase& c) { return SetText<E, N>((c.*get)()); }});
+}
 
 std::vector<TOptionDef> MakeTable() {
     std::vector<TOptionDef> t;
@@ -128,27 +143,15 @@ std::vector<TOptionDef> MakeTable() {
                  [](const TQxBase& c) { return Utf8(c.TabString()); }});
     t.push_back({"Version", "read-only string", [](TQxBase& c, std::string_view v) { c.SetVersion(v); },
                  [](const TQxBase& c) { return c.Version(); }});
-    t.push_back({"DocumentType", "TDocumentType",
-                 [](TQxBase& c, std::string_view v) {
-                     c.SetDocumentType(ParseEnum<TDocumentType, kDocumentTypeCount>("DocumentType", v));
-                 },
-                 [](const TQxBase& c) { return std::string(EnumName(c.DocumentType())); }});
-    t.push_back({"FontSizeScale", "TFontSizeScale",
-                 [](TQxBase& c, std::string_view v) { c.SetFontSizeScale(ParseEnum<TFontSizeScale, 4>("FontSizeScale", v)); },
-                 [](const TQxBase& c) { return std::string(EnumName(c.FontSizeScale())); }});
-    t.push_back({"LogLevel", "TLogLevel",
-                 [](TQxBase& c, std::string_view v) { c.SetLogLevel(ParseEnum<TLogLevel, 5>("LogLevel", v)); },
-                 [](const TQxBase& c) { return std::string(EnumName(c.LogLevel())); }});
-    t.push_back({"FontConversionOptions", "TFontConversionOptions",
-                 [](TQxBase& c, std::string_view v) {
-                     c.SetFontConversionOptions(ParseSet<TFontOption, 6>("FontConversionOptions", v));
-                 },
-                 [](const TQxBase& c) { return SetText<TFontOption, 6>(c.FontConversionOptions()); }});
-    t.push_back({"HyperlinkOptions", "THyperlinkOptions",
-                 [](TQxBase& c, std::string_view v) {
-                     c.SetHyperlinkOptions(ParseSet<THyperlinkOption, 4>("HyperlinkOptions", v));
-                 },
-                 [](const TQxBase& c) { return SetText<THyperlinkOption, 4>(c.HyperlinkOptions()); }});
+    AddEnumOption<TDocumentType, kDocumentTypeCount>(t, "DocumentType", "TDocumentType",
+                                                     &TQxBase::SetDocumentType, &TQxBase::DocumentType);
+    AddEnumOption<TFontSizeScale, 4>(t, "FontSizeScale", "TFontSizeScale", &TQxBase::SetFontSizeScale,
+                                     &TQxBase::FontSizeScale);
+    AddEnumOption<TLogLevel, 5>(t, "LogLevel", "TLogLevel", &TQxBase::SetLogLevel, &TQxBase::LogLevel);
+    AddSetOption<TFontOption, 6>(t, "FontConversionOptions", "TFontConversionOptions",
+                                 &TQxBase::SetFontConversionOptions, &TQxBase::FontConversionOptions);
+    AddSetOption<THyperlinkOption, 4>(t, "HyperlinkOptions", "THyperlinkOptions",
+                                      &TQxBase::SetHyperlinkOptions, &TQxBase::HyperlinkOptions);
     auto listOpt = [&](const char* name, TStringList& (*list)(TQxBase&),
                        const TStringList& (*clist)(const TQxBase&)) {
         t.push_back({name, "list",

@@ -258,6 +258,11 @@ std::string ColorComponent(std::int32_t value) {
     return hex;
 }
 
+// "#rrggbb" of a colour-table entry (wider for out-of-range components).
+std::string HexColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
+    return "#" + ColorComponent(red) + ColorComponent(green) + ColorComponent(blue);
+}
+
 // Address of a HYPERLINK field instruction ("HYPERLINK "url" \l "anchor"");
 // empty for any other field.
 std::u16string HyperlinkTarget(std::string_view instruction) {
@@ -627,8 +632,7 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
 
 std::vector<std::string> TQxReader::ColorTable() const {
     std::vector<std::string> table;
-    for (const TRgb& c : colors_)
-        table.push_back("#" + ColorComponent(c.Red) + ColorComponent(c.Green) + ColorComponent(c.Blue));
+    for (const TRgb& c : colors_) table.push_back(HexColor(c.Red, c.Green, c.Blue));
     return table;
 }
 
@@ -637,7 +641,7 @@ void TQxReader::ColorStep(int code, std::int64_t v) {
     std::string color;
     if (valid) {
         const TRgb& c = colors_[static_cast<std::size_t>(v)];
-        color = "#" + ColorComponent(c.Red) + ColorComponent(c.Green) + ColorComponent(c.Blue);
+        color = HexColor(c.Red, c.Green, c.Blue);
     }
     if (code == ipColor) {
         const std::string& fallback = converter_.OptionsOptimize().DefaultFontColor();
