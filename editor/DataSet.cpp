@@ -78,7 +78,7 @@ void TDataSet::ReadRow(TFbQuery& query, TRow& row) const {
 }
 
 void TDataSet::Open() {
-    if (!FWritable) throw EKestError("The database is closed while the site is being built.");
+    if (!FWritable) throw EKestError(kDatabaseClosedText);
     beginResetModel();
     FRows.clear();
     FDeleted.clear();
@@ -190,7 +190,7 @@ bool TDataSet::Locate(std::string_view field, int32_t value) {
 
 QVariant TDataSet::Value(int row, int field) const {
     if (row < 0 || row >= RecordCount() || field < 0 || field >= static_cast<int>(FFields.size())) return {};
-    if (row == FCurrent && (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert))
+    if (row == FCurrent && Editing())
         return FBuffer[static_cast<std::size_t>(field)];
     return FRows[static_cast<std::size_t>(RowIndex(row))].Values[static_cast<std::size_t>(field)];
 }
@@ -213,7 +213,7 @@ bool TDataSet::SetValue(std::string_view field, const QVariant& value) {
     const int f = FindField(field);
     if (f < 0 || FCurrent < 0) return false;
     if (FState == TDataSetState::dsBrowse && !Edit()) return false;
-    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return false;
+    if (!Editing()) return false;
     if (SameValue(FBuffer[static_cast<std::size_t>(f)], value)) return true;
     FBuffer[static_cast<std::size_t>(f)] = value;
     emit dataChanged(index(FCurrent, f), index(FCurrent, f));
@@ -234,7 +234,7 @@ bool TDataSet::SetString(std::string_view field, const QString& text) {
 // Editing --------------------------------------------------------------------------
 
 bool TDataSet::Edit() {
-    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return true;
+    if (Editing()) return true;
     if (!CanModify() || FCurrent < 0) return false;
     FBuffer = FRows[static_cast<std::size_t>(RowIndex(FCurrent))].Values;
     FState = TDataSetState::dsEdit;
@@ -272,9 +272,9 @@ bool TDataSet::Append() {
 }
 
 bool TDataSet::Post() {
-    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return true;
+    if (!Editing()) return true;
     if (!FWritable) {
-        if (OnPostError) OnPostError(*this, "The database is closed while the site is being built.");
+        if (OnPostError) OnPostError(*this, kDatabaseClosedText);
         return false;
     }
     TCacheRow& row = FRows[static_cast<std::size_t>(RowIndex(FCurrent))];
@@ -317,7 +317,7 @@ void TDataSet::Cancel() {
 }
 
 bool TDataSet::CheckBrowseMode() {
-    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return Post();
+    if (Editing()) return Post();
     return true;
 }
 

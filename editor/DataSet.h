@@ -37,6 +37,9 @@ struct TField {
 
 using TRow = std::vector<QVariant>;
 
+// Why a list cannot read or write while the builder has the database file.
+inline constexpr const char* kDatabaseClosedText = "The database is closed while the site is being built.";
+
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum class TUpdateKind { ukModify, ukInsert, ukDelete };
 // What the user chose in the update-error dialog for one failing row.
@@ -90,6 +93,8 @@ public:
     void Close();
     [[nodiscard]] bool Active() const { return FState != TDataSetState::dsInactive; }
     [[nodiscard]] TDataSetState State() const { return FState; }
+    // A row is being edited or inserted (its values sit in the edit buffer).
+    [[nodiscard]] bool Editing() const { return FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert; }
 
     // While false (database closed for a build) nothing can be opened,
     // edited, posted or deleted; the cached rows stay visible.

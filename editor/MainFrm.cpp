@@ -31,6 +31,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 #include "editor/DesktopAlert.h"
 #include "editor/EditorPrompts.h"
 #include "editor/FieldBinding.h"
@@ -82,6 +84,29 @@ bool SafeFolderName(const QString& name) {
 void SetHint(QWidget* widget, const QString& hint) {
     widget->setToolTip(hint);
     widget->setStatusTip(hint);
+}
+
+// A picker of one of the project's pages, stored in `dataSet`'s FK_PAGE_ID.
+QComboBox* PagePicker(Tdm1& dm, TDataSet* dataSet, const QString& name, const QString& hint, bool clearWithCtrlC) {
+    auto* picker = new QComboBox;
+    picker->setObjectName(name);
+    picker->setMinimumWidth(240);
+    SetHint(picker, hint);
+    new TLookupComboLink(dataSet, "FK_PAGE_ID", picker, dm.QryPageLookup, "PAGE_ID", "PAGE_NAME", clearWithCtrlC);
+    return picker;
+}
+
+// A tool bar of `actions` (shown as text) above `content`.
+QWidget* ToolBarOver(std::initializer_list<QAction*> actions, QWidget* content) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* action : actions) bar->addAction(action);
+    layout->addWidget(bar);
+    layout->addWidget(content, 1);
+    return box;
 }
 
 }  // namespace
@@ -338,12 +363,8 @@ QWidget* TMainForm::CreateProjectsTab() {
     auto* layout = new QVBoxLayout(props);
     auto* group = new QGroupBox(tr("Web Pages"));
     auto* form = new QFormLayout(group);
-    auto* home = new QComboBox;
-    home->setObjectName(QStringLiteral("HomePagePicker"));
-    home->setMinimumWidth(240);
-    SetHint(home, tr("This page will be opened automatically in preview mode"));
-    new TLookupComboLink(FDm.QryEditProject, "FK_PAGE_ID", home, FDm.QryPageLookup, "PAGE_ID", "PAGE_NAME");
-    form->addRow(tr("Home page"), home);
+    form->addRow(tr("Home page"), PagePicker(FDm, FDm.QryEditProject, QStringLiteral("HomePagePicker"),
+                                             tr("This page will be opened automatically in preview mode"), false));
     layout->addWidget(group);
     layout->addStretch();
     LowerTabs[0]->addTab(props, tr("Project Properties"));
@@ -385,14 +406,6 @@ QWidget* TMainForm::CreateCollectionsTab() {
     QWidget* page = GridPage(GridCollections, FDm.QryEditCollection, LowerTabs[2]);
 
     // Collection Items: the collection's items, and below them the links of the selected one.
-    auto* items = new QWidget;
-    auto* itemsLayout = new QVBoxLayout(items);
-    itemsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* itemsBar = new QToolBar;
-    itemsBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    itemsBar->addAction(ActionManageItems);
-    itemsBar->addAction(ActionAddItemLinks);
-    itemsLayout->addWidget(itemsBar);
     auto* split = new QSplitter(Qt::Vertical);
     GridCollectionItems = new QTableView;
     StyleGrid(GridCollectionItems);
@@ -409,21 +422,13 @@ QWidget* TMainForm::CreateCollectionsTab() {
     refsLayout->addWidget(GridItemLinks);
     LowerTabs[6]->addTab(refs, tr("References"));
     split->addWidget(LowerTabs[6]);
-    itemsLayout->addWidget(split, 1);
-    LowerTabs[2]->addTab(items, tr("Collection Items"));
+    LowerTabs[2]->addTab(ToolBarOver({ActionManageItems, ActionAddItemLinks}, split), tr("Collection Items"));
 
-    auto* templates = new QWidget;
-    auto* templatesLayout = new QVBoxLayout(templates);
-    templatesLayout->setContentsMargins(0, 0, 0, 0);
-    auto* templatesBar = new QToolBar;
-    templatesBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    templatesBar->addAction(ActionManageCollectionTemplates);
-    ActionManageCollectionTemplates->setText(tr("&Manage Collection Templates ..."));
-    templatesLayout->addWidget(templatesBar);
     GridCollectionTemplates = new QTableView;
     StyleGrid(GridCollectionTemplates);
-    templatesLayout->addWidget(GridCollectionTemplates, 1);
-    LowerTabs[2]->addTab(templates, tr("Collection Templates"));
+    ActionManageCollectionTemplates->setText(tr("&Manage Collection Templates ..."));
+    LowerTabs[2]->addTab(ToolBarOver({ActionManageCollectionTemplates}, GridCollectionTemplates),
+                         tr("Collection Templates"));
 
     auto* props = new QWidget;
     auto* layout = new QVBoxLayout(props);
@@ -441,15 +446,11 @@ QWidget* TMainForm::CreateCollectionsTab() {
     auto* descending = new QCheckBox(tr("descending"));
     SetHint(descending, tr("sort collection items in descending order"));
     new TCheckBoxLink(FDm.QryEditCollection, "COLLECTION_SORTDESC", descending);
-    auto* home = new QComboBox;
-    home->setObjectName(QStringLiteral("CollectionHomePagePicker"));
-    home->setMinimumWidth(240);
-    SetHint(home, tr("Collection home page"));
-    new TLookupComboLink(FDm.QryEditCollection, "FK_PAGE_ID", home, FDm.QryPageLookup, "PAGE_ID", "PAGE_NAME", true);
     layout->addWidget(sortBy);
     layout->addWidget(descending);
     layout->addWidget(new QLabel(tr("Collection home page")));
-    layout->addWidget(home);
+    layout->addWidget(PagePicker(FDm, FDm.QryEditCollection, QStringLiteral("CollectionHomePagePicker"),
+                                 tr("Collection home page"), true));
     layout->addStretch();
     LowerTabs[2]->addTab(props, tr("Collection Properties"));
     return page;
@@ -486,17 +487,9 @@ QWidget* TMainForm::CreateItemsTab() {
     showNote();
     LowerTabs[3]->addTab(textPage, tr("Web Item Text"));
 
-    auto* collections = new QWidget;
-    auto* layout = new QVBoxLayout(collections);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QToolBar;
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addAction(ActionManageItemCollections);
-    layout->addWidget(bar);
     GridItemCollections = new QTableView;
     StyleGrid(GridItemCollections);
-    layout->addWidget(GridItemCollections, 1);
-    LowerTabs[3]->addTab(collections, tr("Web Item Collections"));
+    LowerTabs[3]->addTab(ToolBarOver({ActionManageItemCollections}, GridItemCollections), tr("Web Item Collections"));
     return page;
 }
 
@@ -637,8 +630,7 @@ void TMainForm::IdleCheck() {
         ShowError(tr("An exception occured:") + QLatin1Char('\n') + QString::fromLocal8Bit(e.what()));
         return;
     }
-    for (QTableView* grid : {GridProjects, GridPages, GridCollections, GridItems, GridTemplates, GridSnippets})
-        PrepareGrid(grid);
+    for (QTableView* grid : MainGrids()) PrepareGrid(grid);
     MainTabs->show();
     UpdateActions();
 }
@@ -852,7 +844,7 @@ void TMainForm::RunDataSetAction(QAction* action) {
                 const int row = ds->RecNo();
                 ds->Open();
                 ds->SetRecNo(row);
-                for (QTableView* grid : {GridProjects, GridPages, GridCollections, GridItems, GridTemplates, GridSnippets})
+                for (QTableView* grid : MainGrids())
                     if (grid->model() == ds) PrepareGrid(grid);
             }
         }
@@ -874,7 +866,7 @@ void TMainForm::UpdateActions() {
 
     TDataSet* ds = FocusedDataSet();
     const bool active = ds && ds->Active();
-    const bool editing = active && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+    const bool editing = active && ds->Editing();
     const int row = active ? ds->RecNo() : -1;
     const int count = active ? ds->RecordCount() : 0;
     DataSetFirst2->setEnabled(active && row > 0);

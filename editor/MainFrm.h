@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -120,6 +121,10 @@ private:
     QWidget* CreateTemplatesTab();
     QWidget* CreateSnippetsTab();
     QWidget* CreateUploadTab();
+    // The grids of the six content tabs.
+    [[nodiscard]] std::array<QTableView*, 6> MainGrids() const {
+        return {GridProjects, GridPages, GridCollections, GridItems, GridTemplates, GridSnippets};
+    }
     QWidget* GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& lower);
     QPlainTextEdit* CodeEditor(TDataSet* dataSet, const char* field, const QString& hint);
     void FormShow();

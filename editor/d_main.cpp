@@ -212,12 +212,14 @@ void Tdm1::SetAvailable(bool available) {
 bool Tdm1::OpenProjectList(int32_t projectId) {
     try {
         SetAvailable(true);
-        for (std::string_view sql : PreparedStatements) {
+        {
             FDatabase->Connect();
             TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
-            TFbQuery query(*FDatabase, transaction);
-            query.Prepare(sql);
-            query.Close();
+            for (std::string_view sql : PreparedStatements) {
+                TFbQuery query(*FDatabase, transaction);
+                query.Prepare(sql);
+                query.Close();
+            }
             transaction.Commit();
         }
         // A pending edit of a project row is written before the list is read again.
@@ -241,8 +243,14 @@ bool Tdm1::OpenProjectList(int32_t projectId) {
     }
 }
 
+std::vector<TDataSet*> Tdm1::DetailEditLists() const {
+    return {QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate};
+}
+
 void Tdm1::OpenProjectDetails(int32_t projectId) {
-    for (TDataSet* list : {QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate, QryPageLookup}) {
+    std::vector<TDataSet*> lists = DetailEditLists();
+    lists.push_back(QryPageLookup);
+    for (TDataSet* list : lists) {
         list->Close();
         list->SetParam(0, projectId);
         list->Open();
@@ -250,12 +258,12 @@ void Tdm1::OpenProjectDetails(int32_t projectId) {
 }
 
 void Tdm1::CloseProjectDetails() {
-    for (TDataSet* list : {QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate, QryPageLookup})
-        list->Close();
+    for (TDataSet* list : DetailEditLists()) list->Close();
+    QryPageLookup->Close();
 }
 
 int32_t Tdm1::NextId(std::string_view tableWord) {
-    if (!FAvailable) throw EKestError("The database is closed while the site is being built.");
+    if (!FAvailable) throw EKestError(kDatabaseClosedText);
     FDatabase->Connect();
     TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
     const int32_t id = GenId(*FDatabase, transaction, "CMS_" + std::string(tableWord) + "_id");
@@ -264,7 +272,7 @@ int32_t Tdm1::NextId(std::string_view tableWord) {
 }
 
 void Tdm1::ExecuteStatement(std::string_view sql, const std::vector<std::pair<std::string, int32_t>>& params) {
-    if (!FAvailable) throw EKestError("The database is closed while the site is being built.");
+    if (!FAvailable) throw EKestError(kDatabaseClosedText);
     FDatabase->Connect();
     TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
     TFbQuery query(*FDatabase, transaction, sql);
@@ -309,9 +317,7 @@ bool Tdm1::PostLists(const std::vector<TDataSet*>& lists) {
 
 bool Tdm1::PostPendingEdits() { return PostLists(EditLists()); }
 
-bool Tdm1::PostPendingDetailEdits() {
-    return PostLists({QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate});
-}
+bool Tdm1::PostPendingDetailEdits() { return PostLists(DetailEditLists()); }
 
 // Connection ----------------------------------------------------------------------------------
 

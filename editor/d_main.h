@@ -132,6 +132,8 @@ private:
     void RefreshDatasets(TDataSet& dataSet);
     void ShowException(const std::exception& e) const;
     bool PostLists(const std::vector<TDataSet*>& lists);
+    // The editable lists of the current project's content.
+    [[nodiscard]] std::vector<TDataSet*> DetailEditLists() const;
     void CollectionChanged();
     void ItemChanged();
     void CollectionItemChanged();

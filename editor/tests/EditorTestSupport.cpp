@@ -98,33 +98,30 @@ TFbConnectParams Params(const std::filesystem::path& file) {
     return params;
 }
 
+// Runs `sql` on a connection of its own; `use` reads the result (or commits).
+template <class Use>
+auto RunQuery(const std::filesystem::path& file, std::string_view sql, Use use) {
+    TFbDatabase db(Params(file));
+    db.Connect();
+    TFbTransaction tr(db, TFbTransactionKind::ftReadWrite);
+    TFbQuery q(db, tr, sql);
+    q.Execute();
+    return use(q, tr);
+}
+
 }  // namespace
 
 int32_t TEditorFixture::Count(std::string_view sql) const {
-    TFbDatabase db(Params(DatabaseFile()));
-    db.Connect();
-    TFbTransaction tr(db, TFbTransactionKind::ftReadWrite);
-    TFbQuery q(db, tr, sql);
-    q.Execute();
-    return q.Fetch() ? q.AsInteger(0) : -1;
+    return RunQuery(DatabaseFile(), sql, [](TFbQuery& q, TFbTransaction&) { return q.Fetch() ? q.AsInteger(0) : -1; });
 }
 
 std::string TEditorFixture::Text(std::string_view sql) const {
-    TFbDatabase db(Params(DatabaseFile()));
-    db.Connect();
-    TFbTransaction tr(db, TFbTransactionKind::ftReadWrite);
-    TFbQuery q(db, tr, sql);
-    q.Execute();
-    return q.Fetch() ? q.AsText(0) : std::string();
+    return RunQuery(DatabaseFile(), sql,
+                    [](TFbQuery& q, TFbTransaction&) { return q.Fetch() ? q.AsText(0) : std::string(); });
 }
 
 void TEditorFixture::Exec(std::string_view sql) const {
-    TFbDatabase db(Params(DatabaseFile()));
-    db.Connect();
-    TFbTransaction tr(db, TFbTransactionKind::ftReadWrite);
-    TFbQuery q(db, tr, sql);
-    q.Execute();
-    tr.Commit();
+    RunQuery(DatabaseFile(), sql, [](TFbQuery&, TFbTransaction& tr) { tr.Commit(); });
 }
 
 }  // namespace kl::test
