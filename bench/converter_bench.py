@@ -57,7 +57,8 @@ print("\nscaling (in-process, ASCII documents):")
 with tempfile.TemporaryDirectory() as scratch:
     for mb in (1, 5, 20):
         subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "gen_rtf_corpus.py"),
-                        scratch, "--large-mb", str(mb), "--items", "0"], check=True)
+                        scratch, "--large-mb", str(mb), "--items", "0", "--kinds", "ascii"],
+                       check=True)
         doc = os.path.join(scratch, "ascii-%gm" % mb, "document.rtf")
         result = subprocess.run(["/usr/bin/time", "-f", "%M", bench, "--builder", "--min-seconds", "2", doc],
                                 capture_output=True, text=True)

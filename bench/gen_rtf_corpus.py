@@ -2,7 +2,7 @@
 """Generates the converter benchmark's RTF corpora: small items of about 2 KB
 and large documents of about 5 MB, ASCII-only and Unicode/code-page heavy.
 
-    gen_rtf_corpus.py OUTDIR [--large-mb 5] [--items 200]
+    gen_rtf_corpus.py OUTDIR [--large-mb 5] [--items 200] [--kinds ascii,unicode]
 """
 import os
 import random
@@ -80,8 +80,12 @@ def main():
         large_mb = float(args[args.index("--large-mb") + 1])
     if "--items" in args:
         items = int(args[args.index("--items") + 1])
+    kinds = {"ascii": ascii_paragraph, "unicode": unicode_paragraph}
+    if "--kinds" in args:
+        wanted = args[args.index("--kinds") + 1].split(",")
+        kinds = {k: kinds[k] for k in wanted}
     rnd = random.Random(42)
-    for kind, paragraph in (("ascii", ascii_paragraph), ("unicode", unicode_paragraph)):
+    for kind, paragraph in kinds.items():
         small = os.path.join(out, kind + "-2k")
         os.makedirs(small, exist_ok=True)
         for i in range(items):
