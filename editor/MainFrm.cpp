@@ -426,8 +426,16 @@ QWidget* TMainForm::CreateCollectionsTab() {
 
     GridCollectionTemplates = new QTableView;
     StyleGrid(GridCollectionTemplates);
-    ActionManageCollectionTemplates->setText(tr("&Manage Collection Templates ..."));
-    LowerTabs[2]->addTab(ToolBarOver({ActionManageCollectionTemplates}, GridCollectionTemplates),
+    // The tab's button has its own access key ("&Manage"), the menu entry
+    // keeps "M&anage": a stand-in action follows the real one, so renaming
+    // the shared action does not change the menu.
+    auto* manageTemplates = new QAction(tr("&Manage Collection Templates ..."), this);
+    manageTemplates->setStatusTip(ActionManageCollectionTemplates->statusTip());
+    manageTemplates->setToolTip(ActionManageCollectionTemplates->toolTip());
+    manageTemplates->setEnabled(ActionManageCollectionTemplates->isEnabled());
+    connect(ActionManageCollectionTemplates, &QAction::enabledChanged, manageTemplates, &QAction::setEnabled);
+    connect(manageTemplates, &QAction::triggered, ActionManageCollectionTemplates, &QAction::trigger);
+    LowerTabs[2]->addTab(ToolBarOver({manageTemplates}, GridCollectionTemplates),
                          tr("Collection Templates"));
 
     auto* props = new QWidget;

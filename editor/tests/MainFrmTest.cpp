@@ -112,6 +112,9 @@ TEST_F(MainWindow, ActionsCarryCaptionsShortcutsAndHints) {
         {&TMainForm::DataSetInsert2, "&Insert", "", "Insert"},
         {&TMainForm::ActionFilterShowLinked, "S&how items with URL", "", "Display items with an URL"},
         {&TMainForm::NewProject, "Add Web Project", "", "Creates a new web project with default home page"},
+        // The collection-templates tab shows "&Manage ..."; the menu keeps its own access key.
+        {&TMainForm::ActionManageCollectionTemplates, "M&anage Collection Templates ...", "",
+         "Manage Collection Templates ..."},
     };
     for (const auto& a : kActions) {
         SCOPED_TRACE(a.Caption);
