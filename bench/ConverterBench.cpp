@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/FileUtil.h"
-#include "converter/QuenbyXHTML.h"
+#include "converter/Converter.h"
 
 int main(int argc, char** argv) {
     bool builder = false;

@@ -25,10 +25,10 @@
 #include <string>
 
 #include "db/DbScript.h"
-#include "db/FbDatabase.h"
-#include "editor/EditorPrompts.h"
-#include "editor/MainFrm.h"
-#include "editor/d_main.h"
+#include "db/firebird/FbDatabase.h"
+#include "editor/dialogs/Prompts.h"
+#include "editor/MainWindow.h"
+#include "editor/DataModule.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "common/KestError.h"
 #include "db/DbScript.h"
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 
 namespace {
 

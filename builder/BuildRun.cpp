@@ -1,9 +1,9 @@
-#include "builder/BuilderDataModule.h"
+#include "builder/BuildRun.h"
 
-#include "builder/QuenbyAdapter.h"
-#include "builder/klLogging.h"
-#include "builder/kwloomzb.h"
-#include "converter/QuenbyXHTML.h"
+#include "builder/ConverterAdapter.h"
+#include "builder/ConsoleLog.h"
+#include "builder/BuildSettings.h"
+#include "converter/Converter.h"
 #include "db/ProjectFolders.h"
 
 namespace kl {

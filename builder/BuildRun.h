@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 
 namespace kl {
 

@@ -1,6 +1,6 @@
-#include "builder/kwloomzb.h"
+#include "builder/BuildSettings.h"
 
-#include "builder/u_factory.h"
+#include "builder/site/WebFactory.h"
 
 namespace kl {
 

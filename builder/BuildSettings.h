@@ -1,7 +1,7 @@
 // TKWLoomzBuilder: the settings of one build, and the factory made from them.
 #pragma once
 
-#include "builder/ibuilder.h"
+#include "builder/BuilderInterfaces.h"
 
 namespace kl {
 

@@ -1,12 +1,12 @@
-#include "builder/BuilderProgram.h"
+#include "builder/CommandLine.h"
 
 #include <charconv>
 #include <chrono>
 #include <iostream>
 #include <thread>
 
-#include "builder/BuilderDataModule.h"
-#include "builder/klLogging.h"
+#include "builder/BuildRun.h"
+#include "builder/ConsoleLog.h"
 
 namespace kl {
 namespace {

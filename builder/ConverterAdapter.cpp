@@ -1,6 +1,6 @@
-#include "builder/QuenbyAdapter.h"
+#include "builder/ConverterAdapter.h"
 
-#include "converter/QuenbyXHTML.h"
+#include "converter/Converter.h"
 
 namespace kl {
 

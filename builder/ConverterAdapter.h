@@ -1,7 +1,7 @@
 // The builder's view of the RTF converter component TKWQuenbyXHTML.
 #pragma once
 
-#include "builder/ibuilder.h"
+#include "builder/BuilderInterfaces.h"
 
 namespace kl {
 

@@ -1,13 +1,13 @@
-#include "converter/QxMain.h"
+#include "converter/Conversion.h"
 
 #include <cstdio>
 #include <exception>
 #include <vector>
 
 #include "common/DateTime.h"
-#include "converter/QxOutputWriter.h"
-#include "converter/QxReader.h"
-#include "converter/QxWriter.h"
+#include "converter/html/BodyWriter.h"
+#include "converter/rtf/RtfReader.h"
+#include "converter/document/DocumentBuilder.h"
 
 namespace kl {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/QxBase.h"
+#include "converter/ConverterBase.h"
 
 namespace kl {
 

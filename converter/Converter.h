@@ -2,7 +2,7 @@
 // options and call Convert per rich text and HeadText/FootText per page.
 #pragma once
 
-#include "converter/QxMain.h"
+#include "converter/Conversion.h"
 
 namespace kl {
 

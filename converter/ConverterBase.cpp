@@ -1,8 +1,8 @@
-#include "converter/QxBase.h"
+#include "converter/ConverterBase.h"
 
 #include "common/Cp1252.h"
 #include "common/KestError.h"
-#include "converter/QxUnicode.h"
+#include "converter/rtf/Charsets.h"
 
 namespace kl {
 namespace {

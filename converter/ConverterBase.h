@@ -9,11 +9,11 @@
 #include <unordered_map>
 
 #include "common/StringList.h"
-#include "converter/QxCustomTranslator.h"
-#include "converter/QxFormatter.h"
-#include "converter/QxInterfaces.h"
-#include "converter/QxOptions.h"
-#include "converter/QxTypes.h"
+#include "converter/html/TranslatorBase.h"
+#include "converter/html/Formatter.h"
+#include "converter/ConverterInterfaces.h"
+#include "converter/ConverterOptions.h"
+#include "converter/ConverterTypes.h"
 
 namespace kl {
 

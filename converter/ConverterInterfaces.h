@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "converter/QxSimpleDomInterfaces.h"
-#include "converter/QxTypes.h"
+#include "converter/document/DocumentInterfaces.h"
+#include "converter/ConverterTypes.h"
 
 namespace kl {
 

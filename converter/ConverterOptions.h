@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/StringList.h"
-#include "converter/QxTypes.h"
+#include "converter/ConverterTypes.h"
 
 namespace kl {
 

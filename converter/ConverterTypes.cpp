@@ -1,4 +1,4 @@
-#include "converter/QxTypes.h"
+#include "converter/ConverterTypes.h"
 
 namespace kl {
 namespace {

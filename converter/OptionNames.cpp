@@ -1,4 +1,4 @@
-#include "converter/QxOptionNames.h"
+#include "converter/OptionNames.h"
 
 #include <charconv>
 #include <functional>
@@ -7,7 +7,7 @@
 #include "common/Cp1252.h"
 #include "common/KestError.h"
 #include "common/StringList.h"
-#include "converter/QxBase.h"
+#include "converter/ConverterBase.h"
 
 namespace kl {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 
 namespace kl {
 

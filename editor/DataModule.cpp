@@ -1,11 +1,11 @@
-#include "editor/d_main.h"
+#include "editor/DataModule.h"
 
 #include <QCoreApplication>
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
 #include "db/ProjectFolders.h"
-#include "editor/TableViewUnit.h"
+#include "editor/views/TableView.h"
 
 namespace kl {
 

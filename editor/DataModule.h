@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "common/DateTime.h"
-#include "db/FbDatabase.h"
-#include "editor/DataSet.h"
-#include "editor/EditorPrompts.h"
-#include "editor/ITableViewUnit.h"
+#include "db/firebird/FbDatabase.h"
+#include "editor/data/DataSet.h"
+#include "editor/dialogs/Prompts.h"
+#include "editor/views/ITableView.h"
 
 class QTableView;
 

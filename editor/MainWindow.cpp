@@ -1,4 +1,4 @@
-#include "editor/MainFrm.h"
+#include "editor/MainWindow.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -33,15 +33,15 @@
 
 #include <initializer_list>
 
-#include "editor/DesktopAlert.h"
-#include "editor/EditorPrompts.h"
-#include "editor/FieldBinding.h"
-#include "editor/GridDelegate.h"
-#include "editor/GridHelper.h"
-#include "editor/TableViewUnit.h"
-#include "editor/TipsWindow.h"
-#include "editor/d_main.h"
-#include "editor/u_about.h"
+#include "editor/dialogs/DesktopAlert.h"
+#include "editor/dialogs/Prompts.h"
+#include "editor/views/FieldBinding.h"
+#include "editor/views/GridDelegate.h"
+#include "editor/views/GridHelper.h"
+#include "editor/views/TableView.h"
+#include "editor/dialogs/TipsWindow.h"
+#include "editor/DataModule.h"
+#include "editor/dialogs/SplashForm.h"
 
 namespace kl {
 namespace {

@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QLockFile>
 
-#include "editor/EditorPrompts.h"
-#include "editor/MainFrm.h"
+#include "editor/dialogs/Prompts.h"
+#include "editor/MainWindow.h"
 #include "editor/QuitSignals.h"
-#include "editor/d_main.h"
+#include "editor/DataModule.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

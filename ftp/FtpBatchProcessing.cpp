@@ -1,7 +1,7 @@
 #include "ftp/FtpBatchProcessing.h"
 
 #include "common/Cp1252.h"
-#include "ftp/FtpClient.h"
+#include "ftp/client/FtpClient.h"
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpExtraFileData.h"
 #include "ftp/FtpSimpleLogger.h"

@@ -2,7 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
-#include "ftp/FtpClient.h"
+#include "ftp/client/FtpClient.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
 

@@ -1,7 +1,7 @@
 // TExtraFileData: what the library keeps for each remote listing entry.
 #pragma once
 
-#include "ftp/FtpListParser.h"
+#include "ftp/client/ListParser.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "builder/u_webcollection.h"
+#include "builder/model/WebCollection.h"
 
-#include "builder/BuilderText.h"
-#include "builder/u_template.h"
+#include "builder/site/Placeholders.h"
+#include "builder/model/WebTemplate.h"
 #include "common/KestError.h"
 
 namespace kl {

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "builder/u_webitem.h"
+#include "builder/model/WebItem.h"
 
 namespace kl {
 

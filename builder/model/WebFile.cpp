@@ -1,4 +1,4 @@
-#include "builder/u_webfile.h"
+#include "builder/model/WebFile.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "builder/BuilderText.h"
+#include "builder/site/Placeholders.h"
 #include "common/Cp1252.h"
 #include "common/KestError.h"
 

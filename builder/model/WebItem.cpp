@@ -1,4 +1,4 @@
-#include "builder/u_webitem.h"
+#include "builder/model/WebItem.h"
 
 #include "common/KestError.h"
 #include "common/StringList.h"

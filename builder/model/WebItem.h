@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "builder/u_webfile.h"
+#include "builder/model/WebFile.h"
 #include "common/DateTime.h"
 
 namespace kl {

@@ -1,7 +1,7 @@
-#include "builder/u_webitemlink.h"
+#include "builder/model/WebItemLink.h"
 
-#include "builder/u_webcollection.h"
-#include "builder/u_webitem.h"
+#include "builder/model/WebCollection.h"
+#include "builder/model/WebItem.h"
 
 namespace kl {
 

@@ -1,4 +1,4 @@
-#include "builder/u_webpage.h"
+#include "builder/model/WebPage.h"
 
 #include "common/KestError.h"
 

@@ -1,6 +1,6 @@
-#include "builder/u_websnippet.h"
+#include "builder/model/WebSnippet.h"
 
-#include "builder/BuilderText.h"
+#include "builder/site/Placeholders.h"
 
 namespace kl {
 

@@ -1,8 +1,8 @@
-#include "builder/u_template.h"
+#include "builder/model/WebTemplate.h"
 
-#include "builder/BuilderText.h"
-#include "builder/u_webitem.h"
-#include "builder/u_webpage.h"
+#include "builder/site/Placeholders.h"
+#include "builder/model/WebItem.h"
+#include "builder/model/WebPage.h"
 #include "common/KestError.h"
 #include "common/StringList.h"
 

@@ -1,11 +1,11 @@
-#include "builder/u_feeds.h"
+#include "builder/site/Feeds.h"
 
 #include <cstring>
 #include <unordered_set>
 #include <utility>
 
-#include "builder/BuilderText.h"
-#include "builder/u_webitem.h"
+#include "builder/site/Placeholders.h"
+#include "builder/model/WebItem.h"
 #include "common/Cp1252.h"
 
 namespace kl {

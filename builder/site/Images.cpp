@@ -1,11 +1,11 @@
-#include "builder/u_images.h"
+#include "builder/site/Images.h"
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "builder/BuilderText.h"
+#include "builder/site/Placeholders.h"
 #include "common/Cp1252.h"
 
 namespace kl {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/u_webfile.h"
+#include "builder/model/WebFile.h"
 
 namespace kl {
 

@@ -1,4 +1,4 @@
-#include "builder/BuilderText.h"
+#include "builder/site/Placeholders.h"
 
 #include <cstdio>
 #include <cstdlib>

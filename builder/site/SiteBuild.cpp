@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "builder/BuilderText.h"
-#include "builder/klLogging.h"
-#include "builder/u_factory.h"
-#include "builder/u_feeds.h"
+#include "builder/site/Placeholders.h"
+#include "builder/ConsoleLog.h"
+#include "builder/site/WebFactory.h"
+#include "builder/site/Feeds.h"
 #include "common/Cp1252.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"

@@ -1,12 +1,12 @@
 // TWebFactory::Load: the project read in ten numbered steps.
 #include <functional>
 
-#include "builder/BuilderText.h"
-#include "builder/klLogging.h"
-#include "builder/u_factory.h"
+#include "builder/site/Placeholders.h"
+#include "builder/ConsoleLog.h"
+#include "builder/site/WebFactory.h"
 #include "common/Cp1252.h"
 #include "common/KestError.h"
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 
 namespace kl {
 namespace {

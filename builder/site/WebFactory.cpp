@@ -1,4 +1,4 @@
-#include "builder/u_factory.h"
+#include "builder/site/WebFactory.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "builder/BuilderText.h"
-#include "builder/klLogging.h"
+#include "builder/site/Placeholders.h"
+#include "builder/ConsoleLog.h"
 #include "common/Cp1252.h"
 
 namespace kl {

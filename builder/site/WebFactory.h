@@ -6,15 +6,15 @@
 #include <string>
 #include <unordered_set>
 
-#include "builder/ibuilder.h"
-#include "builder/u_images.h"
-#include "builder/u_template.h"
-#include "builder/u_webcollection.h"
-#include "builder/u_webfile.h"
-#include "builder/u_webitem.h"
-#include "builder/u_webitemlink.h"
-#include "builder/u_webpage.h"
-#include "builder/u_websnippet.h"
+#include "builder/BuilderInterfaces.h"
+#include "builder/site/Images.h"
+#include "builder/model/WebTemplate.h"
+#include "builder/model/WebCollection.h"
+#include "builder/model/WebFile.h"
+#include "builder/model/WebItem.h"
+#include "builder/model/WebItemLink.h"
+#include "builder/model/WebPage.h"
+#include "builder/model/WebSnippet.h"
 
 namespace kl {
 

@@ -1,8 +1,8 @@
 // Atom and RDF feed text, and that xmllint accepts it for any content.
 #include <gtest/gtest.h>
 
-#include "builder/u_feeds.h"
-#include "builder/u_webitem.h"
+#include "builder/site/Feeds.h"
+#include "builder/model/WebItem.h"
 #include "builder/tests/TestFolder.h"
 #include "builder/tests/XmlLint.h"
 #include "common/FileUtil.h"

@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "builder/BuilderProgram.h"
-#include "builder/QuenbyAdapter.h"
+#include "builder/CommandLine.h"
+#include "builder/ConverterAdapter.h"
 #include "builder/tests/TestFolder.h"
 #include "builder/tests/XmlLint.h"
 #include "common/Cp1252.h"
 #include "common/FileUtil.h"
 #include "common/StringList.h"
-#include "converter/QuenbyXHTML.h"
+#include "converter/Converter.h"
 #include "db/DbScript.h"
 
 extern char** environ;

@@ -1,5 +1,5 @@
 // Placeholder replacement, HTML/XML encodings and the date formats.
-#include "builder/BuilderText.h"
+#include "builder/site/Placeholders.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "builder/QuenbyAdapter.h"
-#include "builder/kwloomzb.h"
-#include "builder/u_factory.h"
+#include "builder/ConverterAdapter.h"
+#include "builder/BuildSettings.h"
+#include "builder/site/WebFactory.h"
 #include "builder/tests/TestFolder.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"
-#include "converter/QuenbyXHTML.h"
+#include "converter/Converter.h"
 
 namespace kl {
 namespace {

@@ -1,8 +1,8 @@
 // File facts, GIF headers, image elements and image placeholders.
 #include <gtest/gtest.h>
 
-#include "builder/u_images.h"
-#include "builder/u_webfile.h"
+#include "builder/site/Images.h"
+#include "builder/model/WebFile.h"
 #include "builder/tests/TestFolder.h"
 #include "common/KestError.h"
 

@@ -2,12 +2,12 @@
 // template-name placeholders.
 #include <gtest/gtest.h>
 
-#include "builder/BuilderText.h"
-#include "builder/u_template.h"
-#include "builder/u_webcollection.h"
-#include "builder/u_webitem.h"
-#include "builder/u_webpage.h"
-#include "builder/u_websnippet.h"
+#include "builder/site/Placeholders.h"
+#include "builder/model/WebTemplate.h"
+#include "builder/model/WebCollection.h"
+#include "builder/model/WebItem.h"
+#include "builder/model/WebPage.h"
+#include "builder/model/WebSnippet.h"
 #include "builder/tests/TestFolder.h"
 
 namespace kl {

@@ -1,6 +1,6 @@
-#include "converter/QxDocument.h"
+#include "converter/document/Document.h"
 
-#include "converter/QxDocumentParagraph.h"
+#include "converter/document/ParagraphNode.h"
 
 namespace kl {
 

@@ -1,7 +1,7 @@
 // The document tree: a document of paragraphs of text runs.
 #pragma once
 
-#include "converter/QxDocumentNode.h"
+#include "converter/document/Node.h"
 
 namespace kl {
 

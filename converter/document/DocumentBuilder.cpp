@@ -1,8 +1,8 @@
-#include "converter/QxWriter.h"
+#include "converter/document/DocumentBuilder.h"
 
 #include "common/Cp1252.h"
-#include "converter/QxDocument.h"
-#include "converter/QxOptions.h"
+#include "converter/document/Document.h"
+#include "converter/ConverterOptions.h"
 
 namespace kl {
 

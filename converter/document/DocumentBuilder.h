@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "converter/QxInterfaces.h"
-#include "converter/QxUnicode.h"
+#include "converter/ConverterInterfaces.h"
+#include "converter/rtf/Charsets.h"
 
 namespace kl {
 

@@ -1,6 +1,6 @@
 // TSimpleDomNode is a template defined in its header; this unit instantiates
 // it for the paragraph and document interfaces so their code is compiled once.
-#include "converter/QxDocumentNode.h"
+#include "converter/document/Node.h"
 
 namespace kl {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/QxSimpleDomInterfaces.h"
+#include "converter/document/DocumentInterfaces.h"
 
 namespace kl {
 

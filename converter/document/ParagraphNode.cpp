@@ -1,6 +1,6 @@
-#include "converter/QxDocumentParagraph.h"
+#include "converter/document/ParagraphNode.h"
 
-#include "converter/QxDocumentText.h"
+#include "converter/document/TextNode.h"
 
 namespace kl {
 

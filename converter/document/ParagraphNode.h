@@ -1,7 +1,7 @@
 // A paragraph of the document tree.
 #pragma once
 
-#include "converter/QxDocumentNode.h"
+#include "converter/document/Node.h"
 
 namespace kl {
 

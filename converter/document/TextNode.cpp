@@ -1,4 +1,4 @@
-#include "converter/QxDocumentText.h"
+#include "converter/document/TextNode.h"
 
 namespace kl {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "converter/QxSimpleDomInterfaces.h"
+#include "converter/document/DocumentInterfaces.h"
 
 namespace kl {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "converter/QuenbyXHTML.h"
+#include "converter/Converter.h"
 
 namespace {
 

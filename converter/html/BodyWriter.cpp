@@ -1,12 +1,12 @@
-#include "converter/QxOutputWriter.h"
+#include "converter/html/BodyWriter.h"
 
 #include <utility>
 #include <vector>
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
-#include "converter/QxBase.h"
-#include "converter/QxSimpleDomInterfaces.h"
+#include "converter/ConverterBase.h"
+#include "converter/document/DocumentInterfaces.h"
 
 namespace kl {
 namespace {

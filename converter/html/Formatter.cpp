@@ -1,4 +1,4 @@
-#include "converter/QxFormatter.h"
+#include "converter/html/Formatter.h"
 
 namespace kl {
 

@@ -1,4 +1,4 @@
-#include "converter/QxHtmlTranslator.h"
+#include "converter/html/HtmlTranslators.h"
 
 #include "common/StringList.h"
 

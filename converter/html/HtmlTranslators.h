@@ -1,7 +1,7 @@
 // The two HTML 4.01 document types.
 #pragma once
 
-#include "converter/QxCustomTranslator.h"
+#include "converter/html/TranslatorBase.h"
 
 namespace kl {
 

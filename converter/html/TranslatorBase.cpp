@@ -1,4 +1,4 @@
-#include "converter/QxCustomTranslator.h"
+#include "converter/html/TranslatorBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "common/Cp1252.h"
-#include "converter/QxHtmlTranslator.h"
-#include "converter/QxXhtmlTranslator.h"
+#include "converter/html/HtmlTranslators.h"
+#include "converter/html/XhtmlTranslators.h"
 
 namespace kl {
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/QxXhtmlTranslator.h"
+#include "converter/html/XhtmlTranslators.h"
 
 #include "common/StringList.h"
 

@@ -1,7 +1,7 @@
 // The six XHTML document types.
 #pragma once
 
-#include "converter/QxCustomTranslator.h"
+#include "converter/html/TranslatorBase.h"
 
 namespace kl {
 

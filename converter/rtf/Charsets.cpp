@@ -1,4 +1,4 @@
-#include "converter/QxUnicode.h"
+#include "converter/rtf/Charsets.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "converter/QxReader.h"
+#include "converter/rtf/RtfReader.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include "common/Cp1252.h"
 #include "common/KestError.h"
 #include "common/StringList.h"
-#include "converter/QxBase.h"
-#include "converter/QxLanguage.h"
-#include "converter/QxOptions.h"
+#include "converter/ConverterBase.h"
+#include "converter/rtf/Languages.h"
+#include "converter/ConverterOptions.h"
 
 namespace kl {
 

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "converter/QxInterfaces.h"
-#include "converter/QxTypes.h"
+#include "converter/ConverterInterfaces.h"
+#include "converter/ConverterTypes.h"
 
 namespace kl {
 

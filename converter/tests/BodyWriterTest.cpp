@@ -1,10 +1,10 @@
 // Body output over document trees built with the real document builder.
 #include <gtest/gtest.h>
 
-#include "converter/QuenbyXHTML.h"
+#include "converter/Converter.h"
 #include "converter/tests/TestText.h"
-#include "converter/QxOutputWriter.h"
-#include "converter/QxWriter.h"
+#include "converter/html/BodyWriter.h"
+#include "converter/document/DocumentBuilder.h"
 
 namespace kl {
 namespace {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "converter/QuenbyXHTML.h"
+#include "converter/Converter.h"
 #include "converter/tests/TestText.h"
 
 namespace kl {

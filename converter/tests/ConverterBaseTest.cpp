@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/KestError.h"
-#include "converter/QuenbyXHTML.h"
-#include "converter/QxDocumentText.h"
-#include "converter/QxXhtmlTranslator.h"
+#include "converter/Converter.h"
+#include "converter/document/TextNode.h"
+#include "converter/html/XhtmlTranslators.h"
 
 namespace kl {
 namespace {

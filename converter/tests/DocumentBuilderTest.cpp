@@ -1,9 +1,9 @@
-#include "converter/QxWriter.h"
+#include "converter/document/DocumentBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include "TreeDump.h"
-#include "converter/QuenbyXHTML.h"
+#include "converter/Converter.h"
 
 namespace kl {
 namespace {

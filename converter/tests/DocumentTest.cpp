@@ -1,9 +1,9 @@
-#include "converter/QxDocument.h"
+#include "converter/document/Document.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/QxDocumentParagraph.h"
-#include "converter/QxDocumentText.h"
+#include "converter/document/ParagraphNode.h"
+#include "converter/document/TextNode.h"
 
 namespace kl {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "converter/QxFormatter.h"
+#include "converter/html/Formatter.h"
 
 namespace kl {
 namespace {

@@ -1,7 +1,7 @@
 // The two HTML 4.01 document types.
 #include <gtest/gtest.h>
 
-#include "converter/QxHtmlTranslator.h"
+#include "converter/html/HtmlTranslators.h"
 
 namespace kl {
 namespace {

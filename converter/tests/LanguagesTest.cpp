@@ -1,4 +1,4 @@
-#include "converter/QxLanguage.h"
+#include "converter/rtf/Languages.h"
 
 #include <gtest/gtest.h>
 

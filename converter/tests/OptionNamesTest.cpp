@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "common/KestError.h"
-#include "converter/QuenbyXHTML.h"
-#include "converter/QxOptionNames.h"
+#include "converter/Converter.h"
+#include "converter/OptionNames.h"
 
 namespace kl {
 namespace {

@@ -26,8 +26,8 @@
 
 #include "common/FileUtil.h"
 #include "common/StringList.h"
-#include "converter/QuenbyXHTML.h"
-#include "converter/QxOptionNames.h"
+#include "converter/Converter.h"
+#include "converter/OptionNames.h"
 
 namespace kl {
 namespace {

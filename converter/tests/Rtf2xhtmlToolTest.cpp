@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "common/FileUtil.h"
-#include "converter/QxCommandLine.h"
+#include "converter/tools/Rtf2xhtmlTool.h"
 
 namespace kl {
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/QxReader.h"
+#include "converter/rtf/RtfReader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "TreeDump.h"
 #include "common/FileUtil.h"
-#include "converter/QuenbyXHTML.h"
-#include "converter/QxOptionNames.h"
-#include "converter/QxWriter.h"
+#include "converter/Converter.h"
+#include "converter/OptionNames.h"
+#include "converter/document/DocumentBuilder.h"
 
 namespace kl {
 namespace {

@@ -2,8 +2,8 @@
 // styles, style attributes, language attributes, the translator factory.
 #include <gtest/gtest.h>
 
-#include "converter/QxCustomTranslator.h"
-#include "converter/QxXhtmlTranslator.h"
+#include "converter/html/TranslatorBase.h"
+#include "converter/html/XhtmlTranslators.h"
 
 namespace kl {
 namespace {

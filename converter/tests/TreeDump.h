@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "converter/QxSimpleDomInterfaces.h"
+#include "converter/document/DocumentInterfaces.h"
 
 namespace kl::test {
 

@@ -2,7 +2,7 @@
 // paragraph markup, supported elements and attributes.
 #include <gtest/gtest.h>
 
-#include "converter/QxXhtmlTranslator.h"
+#include "converter/html/XhtmlTranslators.h"
 
 namespace kl {
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/QxCommandLine.h"
+#include "converter/tools/Rtf2xhtmlTool.h"
 
 #include <algorithm>
 #include <iostream>
@@ -8,8 +8,8 @@
 #include "common/Cp1252.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"
-#include "converter/QuenbyXHTML.h"
-#include "converter/QxOptionNames.h"
+#include "converter/Converter.h"
+#include "converter/OptionNames.h"
 
 namespace kl {
 namespace {

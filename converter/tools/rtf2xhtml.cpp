@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/QxCommandLine.h"
+#include "converter/tools/Rtf2xhtmlTool.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

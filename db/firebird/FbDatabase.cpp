@@ -1,4 +1,4 @@
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 
 #include <firebird/Interface.h>
 

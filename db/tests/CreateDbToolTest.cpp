@@ -1,11 +1,11 @@
-#include "db/CreateDbTool.h"
+#include "db/tools/CreateDbTool.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "common/FileUtil.h"
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 #include "db/tests/DbTestUtil.h"
 
 namespace kl {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 
 namespace kl::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "db/DbScript.h"
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 #include "db/tests/DbTestUtil.h"
 
 namespace kl {

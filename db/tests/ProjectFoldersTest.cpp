@@ -7,7 +7,7 @@
 
 #include "common/KestError.h"
 #include "db/DbScript.h"
-#include "db/ProjectFolderTool.h"
+#include "db/tools/ProjectFolderTool.h"
 #include "db/tests/DbTestUtil.h"
 
 namespace kl {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 #include "db/tests/DbTestUtil.h"
 
 namespace kl {

@@ -1,4 +1,4 @@
-#include "db/CreateDbTool.h"
+#include "db/tools/CreateDbTool.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,9 +1,9 @@
-#include "db/ProjectFolderTool.h"
+#include "db/tools/ProjectFolderTool.h"
 
 #include <charconv>
 
 #include "common/KestError.h"
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 #include "db/ProjectFolders.h"
 
 namespace kl {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/CreateDbTool.h"
+#include "db/tools/CreateDbTool.h"
 
 int main(int argc, char** argv) {
     return kl::RunCreateDb(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/ProjectFolderTool.h"
+#include "db/tools/ProjectFolderTool.h"
 #include "db/ProjectFolders.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "editor/DataSet.h"
+#include "editor/data/DataSet.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "db/FbDatabase.h"
+#include "db/firebird/FbDatabase.h"
 
 namespace kl {
 

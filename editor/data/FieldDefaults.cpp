@@ -1,6 +1,6 @@
-#include "editor/FieldDefaults.h"
+#include "editor/data/FieldDefaults.h"
 
-#include "editor/DataSet.h"
+#include "editor/data/DataSet.h"
 
 namespace kl {
 namespace {

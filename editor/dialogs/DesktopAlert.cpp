@@ -1,4 +1,4 @@
-#include "editor/DesktopAlert.h"
+#include "editor/dialogs/DesktopAlert.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "editor/EditorPrompts.h"
+#include "editor/dialogs/Prompts.h"
 
 #include <QApplication>
 #include <QButtonGroup>

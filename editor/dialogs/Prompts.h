@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "editor/DataSet.h"
+#include "editor/data/DataSet.h"
 
 class QWidget;
 

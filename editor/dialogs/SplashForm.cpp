@@ -1,4 +1,4 @@
-#include "editor/u_about.h"
+#include "editor/dialogs/SplashForm.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "editor/TipsWindow.h"
+#include "editor/dialogs/TipsWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "db/DbScript.h"
-#include "editor/TableViewUnit.h"
+#include "editor/views/TableView.h"
 
 namespace kl::test {
 namespace {

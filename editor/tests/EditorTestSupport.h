@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/EditorPrompts.h"
-#include "editor/d_main.h"
+#include "editor/dialogs/Prompts.h"
+#include "editor/DataModule.h"
 
 namespace kl::test {
 

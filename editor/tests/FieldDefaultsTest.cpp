@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/DataSet.h"
-#include "editor/FieldDefaults.h"
+#include "editor/data/DataSet.h"
+#include "editor/data/FieldDefaults.h"
 
 namespace kl {
 namespace {

@@ -3,8 +3,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
-#include "editor/DataSet.h"
-#include "editor/GridHelper.h"
+#include "editor/data/DataSet.h"
+#include "editor/views/GridHelper.h"
 
 namespace kl {
 namespace {

@@ -8,10 +8,10 @@
 #include <QTableView>
 
 #include "EditorTestSupport.h"
-#include "editor/GridDelegate.h"
-#include "editor/MainFrm.h"
-#include "editor/TipsWindow.h"
-#include "editor/u_about.h"
+#include "editor/views/GridDelegate.h"
+#include "editor/MainWindow.h"
+#include "editor/dialogs/TipsWindow.h"
+#include "editor/dialogs/SplashForm.h"
 
 namespace kl::test {
 

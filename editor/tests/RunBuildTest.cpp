@@ -9,7 +9,7 @@
 
 #include "EditorTestSupport.h"
 #include "common/FileUtil.h"
-#include "editor/MainFrm.h"
+#include "editor/MainWindow.h"
 
 namespace kl::test {
 namespace {

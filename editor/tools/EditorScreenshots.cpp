@@ -11,9 +11,9 @@
 #include <iostream>
 
 #include "db/DbScript.h"
-#include "editor/EditorPrompts.h"
-#include "editor/MainFrm.h"
-#include "editor/d_main.h"
+#include "editor/dialogs/Prompts.h"
+#include "editor/MainWindow.h"
+#include "editor/DataModule.h"
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

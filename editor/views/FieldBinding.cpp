@@ -1,4 +1,4 @@
-#include "editor/FieldBinding.h"
+#include "editor/views/FieldBinding.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "editor/DataSet.h"
+#include "editor/data/DataSet.h"
 
 namespace kl {
 namespace {

@@ -1,11 +1,11 @@
-#include "editor/GridDelegate.h"
+#include "editor/views/GridDelegate.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "editor/DataSet.h"
+#include "editor/data/DataSet.h"
 
 namespace kl {
 namespace {

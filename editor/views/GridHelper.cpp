@@ -1,4 +1,4 @@
-#include "editor/GridHelper.h"
+#include "editor/views/GridHelper.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -6,8 +6,8 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "editor/DataSet.h"
-#include "editor/FieldDefaults.h"
+#include "editor/data/DataSet.h"
+#include "editor/data/FieldDefaults.h"
 
 namespace kl {
 namespace {

@@ -1,9 +1,9 @@
-#include "editor/TableViewUnit.h"
+#include "editor/views/TableView.h"
 
 #include <QTableView>
 
-#include "editor/DataSet.h"
-#include "editor/GridHelper.h"
+#include "editor/data/DataSet.h"
+#include "editor/views/GridHelper.h"
 
 namespace kl {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTableView>
 
-#include "editor/ITableViewUnit.h"
+#include "editor/views/ITableView.h"
 
 namespace kl {
 

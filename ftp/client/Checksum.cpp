@@ -1,4 +1,4 @@
-#include "ftp/FtpChecksum.h"
+#include "ftp/client/Checksum.h"
 
 #include "common/KestError.h"
 

@@ -1,7 +1,7 @@
-#include "ftp/FtpClient.h"
+#include "ftp/client/FtpClient.h"
 
 #include "common/StringList.h"
-#include "ftp/FtpChecksum.h"
+#include "ftp/client/Checksum.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

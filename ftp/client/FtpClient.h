@@ -7,7 +7,7 @@
 #pragma once
 
 #include "common/KestError.h"
-#include "ftp/FtpListParser.h"
+#include "ftp/client/ListParser.h"
 
 #include <cstdint>
 #include <filesystem>

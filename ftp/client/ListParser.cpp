@@ -1,4 +1,4 @@
-#include "ftp/FtpListParser.h"
+#include "ftp/client/ListParser.h"
 
 #include "common/StringList.h"
 

@@ -2,7 +2,7 @@
 // hostile one), temp folders, and a connection wired to a recording logger.
 #pragma once
 
-#include "ftp/FtpClient.h"
+#include "ftp/client/FtpClient.h"
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpSimpleLogger.h"
 

@@ -1,5 +1,5 @@
 #include "ftp/FtpExtraFileData.h"
-#include "ftp/FtpListParser.h"
+#include "ftp/client/ListParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FtpTestServer.h"
 
-#include "ftp/LoomzFtp.h"
+#include "ftp/tools/LoomzFtpTool.h"
 
 #include <sstream>
 

@@ -1,8 +1,8 @@
-#include "ftp/LoomzFtp.h"
+#include "ftp/tools/LoomzFtpTool.h"
 
 #include "common/Cp1252.h"
 #include "ftp/FtpBatchProcessing.h"
-#include "ftp/FtpClient.h"
+#include "ftp/client/FtpClient.h"
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpExtraFileData.h"
 #include "ftp/FtpSimpleLogger.h"

@@ -1,4 +1,4 @@
-#include "ftp/LoomzFtp.h"
+#include "ftp/tools/LoomzFtpTool.h"
 
 #include <unistd.h>
 
