@@ -10,8 +10,8 @@ namespace kl {
 // Whole file as bytes; throws EKestError naming the file when it cannot be read.
 [[nodiscard]] std::string ReadFileBytes(const std::filesystem::path& path);
 
-// Writes `bytes` to a temporary file beside `path` and renames it into place,
-// so readers see either the old or the new file, never half of one.
+// Writes the whole file through TDurableFile: readers see the old or the new
+// file, never half of one, and the new one is on disk when this returns.
 // Throws EKestError naming the file on failure (the temporary file is removed).
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 

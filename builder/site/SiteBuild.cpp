@@ -1,17 +1,13 @@
 // TWebFactory::Build: collections, feeds and page files from the loaded model.
-#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "builder/site/Placeholders.h"
 #include "builder/ConsoleLog.h"
 #include "builder/site/WebFactory.h"
 #include "builder/site/Feeds.h"
 #include "common/Cp1252.h"
+#include "common/DurableFile.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"
 
@@ -23,54 +19,12 @@ bool IsExistingFile(const std::string& fsPath) {
     return ::stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A file written under a temporary name beside its place and renamed into
-// place on Commit, so a failure leaves the old file (or none), never half
-// of one. The temporary file goes when Commit is not reached.
-class TAtomicFile {
-public:
-    explicit TAtomicFile(const std::string& path) : FPath(path) {
-        FTemp = path + ".tmp" + std::to_string(::getpid());
-        FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (FFd < 0) Fail("Cannot create file");
-    }
-    ~TAtomicFile() {
-        if (FFd >= 0) ::close(FFd);
-        if (!FDone) ::unlink(FTemp.c_str());
-    }
-    TAtomicFile(const TAtomicFile&) = delete;
-    TAtomicFile& operator=(const TAtomicFile&) = delete;
-
-    // Writes Windows-1252 text as UTF-8, a slice at a time.
-    void WriteUtf8(std::string_view text) {
-        constexpr std::size_t kSlice = 1 << 20;
-        for (std::size_t at = 0; at < text.size(); at += kSlice) Write(Cp1252ToUtf8(text.substr(at, kSlice)));
-    }
-    void Commit() {
-        const int fd = FFd;
-        FFd = -1;
-        if (::close(fd) != 0) Fail("Cannot write file");
-        if (::rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("Cannot replace file");
-        FDone = true;
-    }
-
-private:
-    void Write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(FFd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) Fail("Cannot write file");
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-    [[noreturn]] void Fail(const char* what) const {
-        throw EKestError(std::string(what) + " \"" + FPath + "\": " + std::strerror(errno));
-    }
-
-    std::string FPath;
-    std::string FTemp;
-    int FFd = -1;
-    bool FDone = false;
-};
+// Pages declare UTF-8, so their Windows-1252 text is written as UTF-8, a
+// slice at a time so a huge page never exists twice in memory.
+void AppendUtf8(TDurableFile& file, std::string_view text) {
+    constexpr std::size_t kSlice = 1 << 20;
+    for (std::size_t at = 0; at < text.size(); at += kSlice) file.Append(Cp1252ToUtf8(text.substr(at, kSlice)));
+}
 
 }  // namespace
 
@@ -217,14 +171,11 @@ void TWebFactory::BuildSteps() {
         // The file system and the console speak UTF-8; the name keeps its
         // database form until here (links and feeds use it).
         page.Name = folder + Cp1252ToUtf8(page.Name);
-        // Pages declare UTF-8, so their Windows-1252 text is written as UTF-8.
-        TAtomicFile file(page.Name);
-        file.WriteUtf8(page.Header);
-        file.WriteUtf8("\r\n");
-        file.WriteUtf8(page.Output);
-        file.WriteUtf8("\r\n");
-        file.WriteUtf8(page.Footer);
-        file.WriteUtf8("\r\n");
+        TDurableFile file(page.Name);
+        for (const std::string* part : {&page.Header, &page.Output, &page.Footer}) {
+            AppendUtf8(file, *part);
+            file.Append("\r\n");
+        }
         file.Commit();
         // The file holds the page now.
         std::string().swap(page.Output);
