@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -27,9 +28,29 @@ std::optional<int32_t> ParseProjectId(const std::string& text) noexcept {
     return value;
 }
 
+TBuildPauses ParseBuildPauses(const char* text) noexcept {
+    const TBuildPauses defaults;
+    if (text == nullptr) return defaults;
+    const std::string_view value(text);
+    const std::size_t comma = value.find(',');
+    if (comma == std::string_view::npos) return defaults;
+    const auto number = [](std::string_view part) -> std::optional<int> {
+        int n = 0;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+        if (ec != std::errc() || end != part.data() + part.size() || part.empty() || n < 0 || n > 600000)
+            return std::nullopt;
+        return n;
+    };
+    const auto step = number(value.substr(0, comma));
+    const auto final = number(value.substr(comma + 1));
+    if (!step || !final) return defaults;
+    return {std::chrono::milliseconds(*step), std::chrono::milliseconds(*final)};
+}
+
 int RunLoomzBuilder(int argc, const char* const* argv) {
     EnableConsoleLog();
-    SetSlowLog(true);
+    const TBuildPauses pauses = ParseBuildPauses(std::getenv("LOOMZBUILDER_PAUSES"));
+    SetStepPause(pauses.Step);
     try {
         LogStep("CreateForm");
         TBDM dataModule;
@@ -50,7 +71,7 @@ int RunLoomzBuilder(int argc, const char* const* argv) {
         std::cerr << e.what() << std::endl;
         return 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(pauses.Final);
     return 0;
 }
 

@@ -4,18 +4,19 @@
 // to standard error from main().
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 namespace kl {
 
 // Switches console output on (it starts off, so library users stay quiet).
 void EnableConsoleLog();
-// When on, LogStep pauses 100 ms before its line so a watcher can follow.
-void SetSlowLog(bool on);
+// LogStep pauses this long before its line so a watcher can follow (none at first).
+void SetStepPause(std::chrono::milliseconds pause);
 
 // Writes one line (flushed at once).
 void Log(std::string_view text);
-// Pauses 100 ms when the slow log is on, then writes the line.
+// Pauses for the step pause, then writes the line.
 void LogStep(std::string_view text);
 // Writes a failure line ("Part" + n + " " + message, "Build failed " + message).
 void LogError(std::string_view text);

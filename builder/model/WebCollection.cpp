@@ -13,24 +13,6 @@ void TWebCollection::AddItem(TWebItem& item) {
     FMembers.insert(&item);
 }
 
-TWebCollection& TWebCollections::Add(std::unique_ptr<TWebCollection> collection) {
-    TWebCollection& ref = *collection;
-    FById.emplace(ref.Data.Id, &ref);
-    FItems.push_back(std::move(collection));
-    return ref;
-}
-
-TWebCollection& TWebCollections::getItem(int32_t id) const {
-    const auto it = FById.find(id);
-    if (it == FById.end()) throw EKestError("Assertion fehlges");
-    return *it->second;
-}
-
-void TWebCollections::Clear() noexcept {
-    FById.clear();
-    FItems.clear();
-}
-
 TStyledCollection& TStyledCollections::Add(TWebCollection& collection, TWebTemplate& tmpl) {
     auto styled = std::make_unique<TStyledCollection>();
     styled->Collection = &collection;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "builder/model/WebItem.h"
+#include "builder/model/OwningList.h"
+#include "common/StringList.h"
 
 namespace kl {
 
@@ -36,20 +38,15 @@ private:
 };
 
 // Owns the collections, in load order.
-class TWebCollections {
+class TWebCollections : public TOwningList<TWebCollection, int32_t> {
 public:
     // Appends the collection (its Data.Id must be set: lookups index it).
-    TWebCollection& Add(std::unique_ptr<TWebCollection> collection);
+    TWebCollection& Add(std::unique_ptr<TWebCollection> collection) {
+        const int32_t id = collection->Data.Id;  // read before the pointer is handed over
+        return TOwningList::Add(id, std::move(collection));
+    }
     // First collection whose Data.Id is `id`; throws EKestError("Assertion fehlges").
-    [[nodiscard]] TWebCollection& getItem(int32_t id) const;
-
-    [[nodiscard]] std::size_t Count() const noexcept { return FItems.size(); }
-    [[nodiscard]] TWebCollection& operator[](std::size_t i) const { return *FItems[i]; }
-    void Clear() noexcept;
-
-private:
-    std::vector<std::unique_ptr<TWebCollection>> FItems;
-    std::unordered_map<int32_t, TWebCollection*> FById;
+    [[nodiscard]] TWebCollection& getItem(int32_t id) const { return Get(id); }
 };
 
 struct TStyledCollection {

@@ -10,6 +10,8 @@
 
 #include "builder/model/WebFile.h"
 #include "common/DateTime.h"
+#include "builder/model/OwningList.h"
+#include "common/StringList.h"
 
 namespace kl {
 
@@ -39,22 +41,16 @@ public:
 };
 
 // Owns the items, in load order, keyed by the id's decimal text.
-class TWebItemCollection {
+class TWebItemCollection : public TOwningList<TWebItem, std::string> {
 public:
     // Appends the item under `key`; the first item added under a key is the
     // one lookups find. Returns it.
-    TWebItem& Add(const std::string& key, std::unique_ptr<TWebItem> item);
+    TWebItem& Add(const std::string& key, std::unique_ptr<TWebItem> item) {
+        return TOwningList::Add(AsciiUpper(key), std::move(item));
+    }
     // First item whose key equals `key` (ASCII case ignored); throws
     // EKestError("Assertion fehlges") when none.
-    [[nodiscard]] TWebItem& ByKey(const std::string& key) const;
-
-    [[nodiscard]] std::size_t Count() const noexcept { return FItems.size(); }
-    [[nodiscard]] TWebItem& operator[](std::size_t i) const { return *FItems[i]; }
-    void Clear() noexcept;
-
-private:
-    std::vector<std::unique_ptr<TWebItem>> FItems;
-    std::unordered_map<std::string, TWebItem*> FByKey;  // upper-cased key -> first item
+    [[nodiscard]] TWebItem& ByKey(const std::string& key) const { return Get(AsciiUpper(key)); }
 };
 
 }  // namespace kl

@@ -4,24 +4,6 @@
 
 namespace kl {
 
-TWebPage& TWebPageCollection::Add(std::unique_ptr<TWebPage> page) {
-    TWebPage& ref = *page;
-    FById.emplace(ref.Id, &ref);
-    FItems.push_back(std::move(page));
-    return ref;
-}
-
-TWebPage& TWebPageCollection::ById(int32_t id) const {
-    const auto it = FById.find(id);
-    if (it == FById.end()) throw EKestError("Assertion fehlges");
-    return *it->second;
-}
-
-void TWebPageCollection::Clear() noexcept {
-    FById.clear();
-    FItems.clear();
-}
-
 bool IsSafePageName(const std::string& name) noexcept {
     if (name.empty()) return false;
     if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
+
+#include "builder/model/OwningList.h"
 
 namespace kl {
 
@@ -26,20 +26,15 @@ public:
 };
 
 // Owns its pages, in load order.
-class TWebPageCollection {
+class TWebPageCollection : public TOwningList<TWebPage, int32_t> {
 public:
     // Appends the page; the collection owns it. Returns it.
-    TWebPage& Add(std::unique_ptr<TWebPage> page);
+    TWebPage& Add(std::unique_ptr<TWebPage> page) {
+        const int32_t id = page->Id;  // read before the pointer is handed over
+        return TOwningList::Add(id, std::move(page));
+    }
     // First page with this id; throws EKestError("Assertion fehlges") when none.
-    [[nodiscard]] TWebPage& ById(int32_t id) const;
-
-    [[nodiscard]] std::size_t Count() const noexcept { return FItems.size(); }
-    [[nodiscard]] TWebPage& operator[](std::size_t i) const { return *FItems[i]; }
-    void Clear() noexcept;
-
-private:
-    std::vector<std::unique_ptr<TWebPage>> FItems;
-    std::unordered_map<int32_t, TWebPage*> FById;  // first page per id
+    [[nodiscard]] TWebPage& ById(int32_t id) const { return Get(id); }
 };
 
 // True when `name` is a plain file name that stays inside the output folder:

@@ -55,17 +55,8 @@ void TWebTemplate::ApplyTemplate(const TWebData& data, const TWebData* collectio
 
 TWebTemplate& TWebTemplateCollection::Add(const std::string& key,
                                           std::unique_ptr<TWebTemplate> tmpl) {
-    TWebTemplate& ref = *tmpl;
-    FByKey.emplace(AsciiUpper(key), &ref);
-    FByName.emplace(ref.Name, &ref);
-    FItems.push_back(std::move(tmpl));
-    return ref;
-}
-
-TWebTemplate& TWebTemplateCollection::ByKey(const std::string& key) const {
-    const auto it = FByKey.find(AsciiUpper(key));
-    if (it == FByKey.end()) throw EKestError("Assertion fehlges");
-    return *it->second;
+    FByName.emplace(tmpl->Name, tmpl.get());
+    return TOwningList::Add(AsciiUpper(key), std::move(tmpl));
 }
 
 TWebTemplate* TWebTemplateCollection::FindByName(const std::string& name) const {
@@ -74,16 +65,15 @@ TWebTemplate* TWebTemplateCollection::FindByName(const std::string& name) const 
 }
 
 std::string TWebTemplateCollection::RemoveTemplateNames(std::string text) const {
-    for (const auto& tmpl : FItems) {
+    for (const auto& tmpl : *this) {
         if (tmpl->Name.starts_with('%')) ReplaceNoCase(text, tmpl->Name, "");
     }
     return text;
 }
 
 void TWebTemplateCollection::Clear() noexcept {
-    FByKey.clear();
     FByName.clear();
-    FItems.clear();
+    TOwningList::Clear();
 }
 
 }  // namespace kl

@@ -8,6 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "builder/model/OwningList.h"
+#include "common/StringList.h"
+
 namespace kl {
 
 struct TWebData;
@@ -35,25 +38,21 @@ public:
 };
 
 // Owns the templates, in load order, keyed by the id's decimal text.
-class TWebTemplateCollection {
+class TWebTemplateCollection : public TOwningList<TWebTemplate, std::string> {
 public:
     TWebTemplate& Add(const std::string& key, std::unique_ptr<TWebTemplate> tmpl);
     // First template whose key equals `key` (ASCII case ignored); throws
     // EKestError("Assertion fehlges") when none.
-    [[nodiscard]] TWebTemplate& ByKey(const std::string& key) const;
+    [[nodiscard]] TWebTemplate& ByKey(const std::string& key) const { return Get(AsciiUpper(key)); }
     // First template whose Name equals `name` exactly, or nullptr.
     [[nodiscard]] TWebTemplate* FindByName(const std::string& name) const;
     // Removes every occurrence (case ignored) of each template name that
     // begins with "%", templates in load order.
     [[nodiscard]] std::string RemoveTemplateNames(std::string text) const;
 
-    [[nodiscard]] std::size_t Count() const noexcept { return FItems.size(); }
-    [[nodiscard]] TWebTemplate& operator[](std::size_t i) const { return *FItems[i]; }
     void Clear() noexcept;
 
 private:
-    std::vector<std::unique_ptr<TWebTemplate>> FItems;
-    std::unordered_map<std::string, TWebTemplate*> FByKey;
     std::unordered_map<std::string, TWebTemplate*> FByName;
 };
 

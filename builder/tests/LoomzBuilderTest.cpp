@@ -1,7 +1,7 @@
 // The real LoomzBuilder program on a real project database, in a working
 // folder laid out as bin/ db/ www/: console lines, page and feed bytes,
-// exit statuses. Each run pauses (100 ms per step line, 1.5 s at the end),
-// so one rich run is checked for many things at once.
+// exit statuses. Runs are made without the pauses a person watching gets,
+// except where the pauses themselves are checked.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -136,8 +136,10 @@ protected:
         CreateDatabase(FDir.Path() / "db/KestLoomz.gdb", std::string(SchemaSql()) + "\n" + SeedSql(FSetupZip));
     }
 
-    // Runs LoomzBuilder with `args` from `workDir` (default bin/).
-    TRun Run(const std::vector<std::string>& args, const std::string& workDir = "bin") const {
+    // Runs LoomzBuilder with `args` from `workDir` (default bin/) and the
+    // pauses `pauses` ("STEP_MS,FINAL_MS"; empty: the program's own).
+    TRun Run(const std::vector<std::string>& args, const std::string& workDir = "bin",
+             const std::string& pauses = "0,0") const {
         const std::string outFile = FDir / "stdout.txt";
         const std::string errFile = FDir / "stderr.txt";
         posix_spawn_file_actions_t actions;
@@ -152,8 +154,11 @@ protected:
         for (auto& a : argStore) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> envStore{kZone};
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).substr(0, 3) != "TZ=") envStore.emplace_back(*e);
+        if (!pauses.empty()) envStore.push_back("LOOMZBUILDER_PAUSES=" + pauses);
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            if (!entry.starts_with("TZ=") && !entry.starts_with("LOOMZBUILDER_PAUSES=")) envStore.emplace_back(entry);
+        }
         std::vector<char*> envp;
         for (auto& e : envStore) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -235,7 +240,7 @@ private:
 };
 
 TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
-    const TRun run = Run({"1", SiteFolder()});
+    const TRun run = Run({"1", SiteFolder()}, "bin", "");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_GE(run.seconds, 1.5 + 0.1 * 12) << "step pauses and the final pause";
@@ -367,17 +372,14 @@ TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
         std::vector<std::string> args = c.args;
         for (auto& a : args)
             if (a == "OUT") a = out;
-        const TRun run = Run(args, c.workDir);
+        // A final pause of a minute would show; the run itself takes seconds.
+        const TRun run = Run(args, c.workDir, "0,60000");
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
         const auto lines = Lines(run.out);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.lastLine);
-        // Step lines pause 100 ms each; the 1.5 s final pause must not follow.
-        const auto steps = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l == "CreateForm" || l == "Connect" || l == "Configure" || l == "Load" || l == "Build";
-        });
-        EXPECT_LT(run.seconds, 1.5 + 0.1 * double(steps)) << "no final pause after a failure";
+        EXPECT_LT(run.seconds, 30) << "no final pause after a failure";
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_FALSE(std::filesystem::exists(FDir / "www/evil.html"));
     }
@@ -410,6 +412,25 @@ TEST_F(LoomzBuilderTest, DemoProjectBuildsWellFormedPages) {
             EXPECT_EQ(text.find(placeholder), std::string::npos) << placeholder;
     }
     EXPECT_GE(checked, 5) << "three pages and two feeds";
+}
+
+TEST(LoomzBuilderArgs, PausesComeFromTheEnvironmentOrTheDefaults) {
+    using std::chrono::milliseconds;
+    static const struct {
+        const char* text;
+        long step;
+        long final;
+    } kCases[] = {
+        {nullptr, 100, 1500}, {"0,0", 0, 0}, {"20,3000", 20, 3000}, {"600000,0", 600000, 0},
+        {"", 100, 1500}, {"5", 100, 1500}, {"-1,0", 100, 1500}, {"1,600001", 100, 1500}, {"1, 2", 100, 1500},
+        {"a,b", 100, 1500}, {",", 100, 1500},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        const TBuildPauses pauses = ParseBuildPauses(c.text);
+        EXPECT_EQ(pauses.Step, milliseconds(c.step));
+        EXPECT_EQ(pauses.Final, milliseconds(c.final));
+    }
 }
 
 TEST(LoomzBuilderArgs, ProjectIdIsADecimal32BitNumber) {
