@@ -19,12 +19,11 @@ fi
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKL_BUILD_EDITOR=OFF >/dev/null
-cmake --build "$build" --target LoomzBuilder kl_db -j2 >/dev/null
-g++ -std=c++20 -O2 -I. -I/usr/include bench/builder_gen.cpp \
-  "$build/db/libkl_db.a" "$build/common/libkl_common.a" -lfbclient -o "$build/builder_gen"
+cmake --build "$build" --target LoomzBuilder builder_gen -j2 >/dev/null
 
-# The program's fixed waits: 12 step lines of 100 ms and 1500 ms at the end.
-pauses=2.7
+# Without the pauses a watching person gets, so wall time is work time.
+export LOOMZBUILDER_PAUSES=0,0
+pauses=0
 plain=""
 [ "${KL_BENCH_PLAIN:-0}" = 1 ] && plain="--plain"
 sizes=("$@")
@@ -36,7 +35,7 @@ printf "%-8s %-6s %8s %8s %8s %9s %12s %9s %9s\n" items text "wall s" "net s" "c
 for n in "${sizes[@]}"; do
   work=$(mktemp -d /tmp/kl-bench-XXXXXX)
   mkdir -p "$work/bin" "$work/db" "$work/www/Bench"
-  textBytes=$("$build/builder_gen" "$work/db/KestLoomz.gdb" "$n" $plain)
+  textBytes=$("$build/bin/builder_gen" "$work/db/KestLoomz.gdb" "$n" $plain)
   (cd "$work/bin" && /usr/bin/time -v -o "$work/time.txt" \
       "$OLDPWD/$build/bin/LoomzBuilder" 1 "$work/www/Bench/" >"$work/out.txt" 2>"$work/err.txt") || {
     echo "build of $n items failed:"; tail -5 "$work/out.txt" "$work/err.txt"; exit 1; }

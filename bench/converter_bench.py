@@ -8,7 +8,7 @@ import time
 
 build, corpus, pandoc = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
 rtf2xhtml = os.path.join(build, "bin", "rtf2xhtml")
-bench = os.path.join(build, "converter_bench")
+bench = os.path.join(build, "bin", "converter_bench")
 
 TOOLS = [
     ("rtf2xhtml", lambda f: [rtf2xhtml, "--set", "DocumentType=dtXHTML_10_Transitional", f]),

@@ -3,8 +3,8 @@
 
 #include "builder/site/Feeds.h"
 #include "builder/model/WebItem.h"
-#include "builder/tests/TestFolder.h"
-#include "builder/tests/XmlLint.h"
+#include "testing/TempFolder.h"
+#include "testing/XmlLint.h"
 #include "common/FileUtil.h"
 
 namespace kl {

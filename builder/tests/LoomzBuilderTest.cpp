@@ -15,8 +15,10 @@
 
 #include "builder/CommandLine.h"
 #include "builder/ConverterAdapter.h"
-#include "builder/tests/TestFolder.h"
-#include "builder/tests/XmlLint.h"
+#include "builder/tests/GifBytes.h"
+#include "testing/Programs.h"
+#include "testing/TempFolder.h"
+#include "testing/XmlLint.h"
 #include "common/Cp1252.h"
 #include "common/FileUtil.h"
 #include "common/StringList.h"
@@ -148,7 +150,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string cwd = FDir / workDir;
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        std::vector<std::string> argStore{KL_LOOMZBUILDER_EXE};
+        std::vector<std::string> argStore{test::ProgramPath("LoomzBuilder").string()};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : argStore) argv.push_back(a.data());

@@ -10,7 +10,7 @@
 #include "builder/ConverterAdapter.h"
 #include "builder/BuildSettings.h"
 #include "builder/site/WebFactory.h"
-#include "builder/tests/TestFolder.h"
+#include "testing/TempFolder.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"
 #include "converter/Converter.h"

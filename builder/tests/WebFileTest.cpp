@@ -3,7 +3,8 @@
 
 #include "builder/site/Images.h"
 #include "builder/model/WebFile.h"
-#include "builder/tests/TestFolder.h"
+#include "builder/tests/GifBytes.h"
+#include "testing/TempFolder.h"
 #include "common/KestError.h"
 
 namespace kl {

@@ -8,7 +8,7 @@
 #include "builder/model/WebItem.h"
 #include "builder/model/WebPage.h"
 #include "builder/model/WebSnippet.h"
-#include "builder/tests/TestFolder.h"
+#include "testing/TempFolder.h"
 
 namespace kl {
 namespace {
