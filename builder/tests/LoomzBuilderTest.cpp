@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "builder/CommandLine.h"
-#include "builder/ConverterAdapter.h"
 #include "builder/tests/GifBytes.h"
 #include "testing/Programs.h"
 #include "testing/TempFolder.h"
@@ -22,7 +21,6 @@
 #include "common/Cp1252.h"
 #include "common/FileUtil.h"
 #include "common/StringList.h"
-#include "converter/Converter.h"
 #include "db/DbScript.h"
 
 extern char** environ;
@@ -221,25 +219,35 @@ std::vector<std::string> Lines(const std::string& text) {
     return list.Lines();
 }
 
-// Page bytes as the program writes them: head and foot from a converter set
-// up like the program's, Windows-1252 text written as UTF-8.
-class TPageMaker {
-public:
-    TPageMaker() : FPort(FConverter) { ConfigureBuilderConverter(FConverter); }
-    std::string Page(const std::string& title, const std::string& headTags, const std::string& description,
-                     const std::string& keywords, const std::string& body) {
-        FPort.SetPageHead(title, headTags, description, keywords);
-        return Cp1252ToUtf8(FPort.HeadText() + "\r\n" + body + "\r\n" + FPort.FootText() + "\r\n");
-    }
-    std::string Convert(const std::string& hyperlinks, const std::string& rtf) {
-        FPort.SetHyperlinkList(hyperlinks);
-        return FPort.Convert(rtf);
-    }
+// Page bytes as the program writes them, written out in full so that any
+// change to the builder's converter settings shows: the head (title and the
+// meta lines between the content type and the style sheet rule), the body and
+// the foot, Windows-1252 text written as UTF-8.
+std::string ExpectedPage(const std::string& title, const std::string& metaLines, const std::string& body) {
+    return Cp1252ToUtf8(
+        "<?xml version=\"1.0\"?>\r\n"
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
+        "  <head>\r\n"
+        "    <title>\r\n"
+        "      " + title + "\r\n"
+        "    </title>\r\n"
+        "    <meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" />\r\n" +
+        metaLines +
+        "    <style type=\"text/css\">\r\n"
+        "    <!--\r\n"
+        "      BODY {font-family:Arial,Helvetica,sans-serif;font-size:10pt;color:#000000; }\r\n"
+        "        -->\r\n"
+        "    </style>\r\n"
+        "  </head>\r\n"
+        "  <body>\r\n"
+        "\r\n" + body + "\r\n"
+        "  </body>\r\n"
+        "</html>\r\n");
+}
 
-private:
-    TKWQuenbyXHTML FConverter;
-    TQuenbyBuilderConverter FPort;
-};
+const std::string kGenerator = "    <meta name=\"generator\" content=\"TKWQuenbyXHTML 4.5\" />\r\n";
 
 TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     const TRun run = Run({"1", SiteFolder()}, "bin", "");
@@ -274,19 +282,21 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     };
     EXPECT_EQ(Lines(run.out), expectedLines);
 
-    TPageMaker maker;
     EXPECT_EQ(Site("docs.html"),
-              maker.Page("Docs", "<link rel=\"stylesheet\" href=\"s.css\" />", "Downloads", "files",
+              ExpectedPage("Docs",
+                           "    <meta name=\"description\" content=\"Downloads\" />\r\n" + kGenerator +
+                               "    <meta name=\"keywords\" content=\"files\" />\r\n"
+                               "    <link rel=\"stylesheet\" href=\"s.css\" />\r\n",
                          "<table>\r\n"
                          "<tr><td>Doc A</td><td><a href=\"download/tool.zip\">tool.zip</a></td><td>0 KB</td><td>1899-12-30 00:00</td></tr>\r\n"
                          "<tr><td>Doc B</td><td><a href=\"download/setup.zip\">setup.zip</a></td><td>2 KB</td><td>2024-02-10 13:45</td></tr>\r\n"
                          "</table>\r\n"));
 
-    // Item 30 lost its page to MISC (no page), so only the Url is listed.
-    const std::string hyperlinks = "Second=http://example.org/ext\r\n";
-    const std::string rtfBody = maker.Convert(hyperlinks, kNewsRtf);
-    EXPECT_NE(rtfBody.find("<a href=\"http://example.org/ext\">Second</a>"), std::string::npos)
-        << "the hyperlink list reaches the converter: " << rtfBody;
+    // Item 30 lost its page to MISC (no page), so only its Url is in the hyperlink list.
+    const std::string rtfBody =  // the hyperlink list reaches the converter
+        "    <p>\r\n"
+        "      See <b>bold</b> and <a href=\"http://example.org/ext\">Second</a> now &#233;.\r\n"
+        "    </p>\r\n";
     const std::string newsList =
         "<ul>\r\n"
         "<li><a name=\"item_31\"></a>Second 2024-03-05 " + rtfBody + " [] []</li>\r\n"
@@ -294,7 +304,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
         "[<span><a href=\"#\">Tool &#233;</a>;<a href=\"#\">Setup</a>;</span>] [%NEWS_LINKS%]</li>\r\n"
         "</ul>\r\n";
     EXPECT_EQ(Site("index.html"),
-              maker.Page("Caf\xE9 home", "", "", "news",
+              ExpectedPage("Caf&#233; home", kGenerator + "    <meta name=\"keywords\" content=\"news\" />\r\n",
                          "<h1><em>Caf\xE9 Ltd</em></h1>\r\n" + newsList + "\r\n"
                          "<img src=\"images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" />  %NEWS_LINKS%"));
 
@@ -304,7 +314,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     ASSERT_EQ(stamps.size(), 1u) << news;
     EXPECT_EQ(DigitsAs9(stamps[0]), "9999-99-99 99:99|9999-99-99T99-99-99");
     EXPECT_EQ((std::stoi(stamps[0].substr(28, 2)) + 1) % 24, std::stoi(stamps[0].substr(11, 2)));
-    EXPECT_EQ(news, maker.Page("News", "", "", "", "<p>T</p>\r\nSecond\r\nQ&A <first>\r\n\r\n"));
+    EXPECT_EQ(news, ExpectedPage("News", kGenerator, "<p>T</p>\r\nSecond\r\nQ&A <first>\r\n\r\n"));
 
     // Feeds: exact but for the build time, well-formed, links to the NEWS page.
     std::string atom = Site("NEWS-atom.xml");

@@ -46,7 +46,8 @@ TEST(DateTime, MillisecondsSurviveRoundTrips) {
 TEST(DateTime, LocalOffsetFollowsTimeZone) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";
-    setenv("TZ", "Europe/Berlin", 1);
+    // Central European time as a POSIX rule: no time zone database needed.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
     EXPECT_EQ(LocalUtcOffsetMinutes(EncodeDateTime(2025, 1, 15, 12)), 60);
     EXPECT_EQ(LocalUtcOffsetMinutes(EncodeDateTime(2025, 7, 15, 12)), 120);
