@@ -2,19 +2,16 @@
 // folder laid out as bin/ db/ www/: console lines, page and feed bytes,
 // exit statuses. Runs are made without the pauses a person watching gets,
 // except where the pauses themselves are checked.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <utime.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include <gtest/gtest.h>
 
 #include "builder/CommandLine.h"
 #include "builder/tests/GifBytes.h"
+#include "testing/ProgramRun.h"
 #include "testing/Programs.h"
 #include "testing/TempFolder.h"
 #include "testing/XmlLint.h"
@@ -22,8 +19,6 @@
 #include "common/FileUtil.h"
 #include "common/StringList.h"
 #include "db/DbScript.h"
-
-extern char** environ;
 
 namespace kl {
 namespace {
@@ -114,12 +109,7 @@ std::string SeedSql(const std::string& setupZip) {
         "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL) VALUES (60, 61, 29, 39);\n";
 }
 
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    double seconds = 0;
-};
+using TRun = test::TProgramRun;
 
 // A working folder bin/ db/ www/ with the project database in db/.
 class LoomzBuilderTest : public ::testing::Test {
@@ -140,45 +130,9 @@ protected:
     // pauses `pauses` ("STEP_MS,FINAL_MS"; empty: the program's own).
     TRun Run(const std::vector<std::string>& args, const std::string& workDir = "bin",
              const std::string& pauses = "0,0") const {
-        const std::string outFile = FDir / "stdout.txt";
-        const std::string errFile = FDir / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string cwd = FDir / workDir;
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        std::vector<std::string> argStore{test::ProgramPath("LoomzBuilder").string()};
-        argStore.insert(argStore.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : argStore) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envStore{kZone};
-        if (!pauses.empty()) envStore.push_back("LOOMZBUILDER_PAUSES=" + pauses);
-        for (char** e = environ; *e; ++e) {
-            const std::string_view entry(*e);
-            if (!entry.starts_with("TZ=") && !entry.starts_with("LOOMZBUILDER_PAUSES=")) envStore.emplace_back(entry);
-        }
-        std::vector<char*> envp;
-        for (auto& e : envStore) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        TRun run;
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
-            return run;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = ReadFileBytes(outFile);
-        run.err = ReadFileBytes(errFile);
-        return run;
+        // An empty LOOMZBUILDER_PAUSES is not of the "STEP_MS,FINAL_MS" form: the defaults.
+        return test::RunProgram(test::ProgramPath("LoomzBuilder"), args, FDir.Path() / workDir,
+                                {kZone, "LOOMZBUILDER_PAUSES=" + pauses});
     }
 
     [[nodiscard]] std::string Site(const std::string& name) const {
@@ -251,9 +205,9 @@ const std::string kGenerator = "    <meta name=\"generator\" content=\"TKWQuenby
 
 TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     const TRun run = Run({"1", SiteFolder()}, "bin", "");
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_GE(run.seconds, 1.5 + 0.1 * 12) << "step pauses and the final pause";
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_GE(run.Seconds, 1.5 + 0.1 * 12) << "step pauses and the final pause";
 
     const std::string www = SiteFolder();
     const std::vector<std::string> expectedLines = {
@@ -280,7 +234,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
         www + "docs.html saved.", www + "index.html saved.", www + "news.html saved.",
         "Build complete",
     };
-    EXPECT_EQ(Lines(run.out), expectedLines);
+    EXPECT_EQ(Lines(run.Out), expectedLines);
 
     EXPECT_EQ(Site("docs.html"),
               ExpectedPage("Docs",
@@ -386,12 +340,12 @@ TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
             if (a == "OUT") a = out;
         // A final pause of a minute would show; the run itself takes seconds.
         const TRun run = Run(args, c.workDir, "0,60000");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
-        const auto lines = Lines(run.out);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find(c.stderrHas), std::string::npos) << run.Err;
+        const auto lines = Lines(run.Out);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.lastLine);
-        EXPECT_LT(run.seconds, 30) << "no final pause after a failure";
+        EXPECT_LT(run.Seconds, 30) << "no final pause after a failure";
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_FALSE(std::filesystem::exists(FDir / "www/evil.html"));
     }
@@ -410,8 +364,8 @@ TEST_F(LoomzBuilderTest, DemoProjectBuildsWellFormedPages) {
     }
 
     const TRun run = Run({"1", site.string() + "/"});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err, "");
     int checked = 0;
     for (const auto& e : std::filesystem::directory_iterator(site)) {
         const auto ext = e.path().extension();
