@@ -7,6 +7,7 @@
 #include "common/Cp1252.h"
 #include "common/KestError.h"
 #include "db/firebird/FbDatabase.h"
+#include "builder/site/LoadStatements.h"
 
 namespace kl {
 namespace {
@@ -55,14 +56,14 @@ void TWebFactory::Load() {
     // Part 1: project and pages (a failure ends the run).
     Log("Entering Part 1");
     bool found = false;
-    forEachProjectRow("select * from cms_project where project_id = :project_id", [&] {
+    forEachProjectRow(LoadSql::kProject, [&] {
         found = true;
         HomePageId = query.IsNull("FK_PAGE_ID") ? 0 : query.AsInteger("FK_PAGE_ID");
         RemoteRoot = Text(query, "REMOTE_ROOT");
         ProjectName = Text(query, "PROJECT_NAME");
     });
     if (!found) throw EKestError("Project " + std::to_string(projectId) + " does not exist");
-    forEachProjectRow("select * from cms_page where fk_project_id = :project_id", [&] {
+    forEachProjectRow(LoadSql::kPages, [&] {
         auto page = std::make_unique<TWebPage>();
         page->Id = query.AsInteger("PAGE_ID");
         page->Title = Text(query, "PAGE_TITLE");
@@ -79,7 +80,7 @@ void TWebFactory::Load() {
     // Part 2: collections.
     Log("Entering Part 2");
     GuardedStep(2, [&] {
-        forEachProjectRow("select * from cms_collection where fk_project_id=:project_id", [&] {
+        forEachProjectRow(LoadSql::kCollections, [&] {
             auto collection = std::make_unique<TWebCollection>();
             Attach(*collection);
             collection->Code = TrimText(Text(query, "COLLECTION_CODE"));
@@ -97,7 +98,7 @@ void TWebFactory::Load() {
 
     // Part 3: items (a failure ends the run).
     Log("Entering Part 3");
-    forEachProjectRow("select * from cms_data where fk_project_id = :project_id", [&] {
+    forEachProjectRow(LoadSql::kItems, [&] {
         auto item = std::make_unique<TWebItem>();
         Attach(*item);
         const int32_t id = query.AsInteger("DATA_ID");
@@ -116,7 +117,7 @@ void TWebFactory::Load() {
     // Part 4: templates.
     Log("Entering Part 4");
     GuardedStep(4, [&] {
-        forEachProjectRow("select * from cms_template where fk_project_id=:project_id", [&] {
+        forEachProjectRow(LoadSql::kTemplates, [&] {
             auto tmpl = std::make_unique<TWebTemplate>();
             tmpl->Name = Text(query, "TEMPLATE_NAME");
             tmpl->Header = Text(query, "TEMPLATE_HEADER");
@@ -130,7 +131,7 @@ void TWebFactory::Load() {
     // Part 5: snippets.
     Log("Entering Part 5");
     GuardedStep(5, [&] {
-        forEachProjectRow("select * from cms_snippet where fk_project_id = :project_id ", [&] {
+        forEachProjectRow(LoadSql::kSnippets, [&] {
             auto snippet = std::make_unique<TWebSnippet>();
             snippet->Name = Text(query, "SNIPPET_NAME");
             snippet->Text = Text(query, "SNIPPET_TEXT");
@@ -141,13 +142,9 @@ void TWebFactory::Load() {
     // Part 6: the members of each collection, sorted.
     Log("Entering Part 6");
     GuardedStep(6, [&] {
-        static const char* const kOrder[] = {"data_sequence ", "data_name ", "data_datetime "};
-        const std::string base =
-            "select * from cms_collection_data join cms_data on data_id = fk_data_id "
-            "where fk_collection_id = :collection_id order by ";
         for (std::size_t c = 0; c < Collections.Count(); ++c) {
             TWebCollection& collection = Collections[c];
-            query.Prepare(base + kOrder[collection.SortBy] + (collection.SortDescending ? "desc" : ""));
+            query.Prepare(LoadSql::CollectionMembers(collection.SortBy, collection.SortDescending));
             query.SetInteger("collection_id", collection.Data.Id);
             ForEachRow(query, [&] {
                 TWebItem& item = Items.ByKey(std::to_string(query.AsInteger("FK_DATA_ID")));
@@ -160,7 +157,7 @@ void TWebFactory::Load() {
     // Part 7: the templates of each collection.
     Log("Entering Part 7");
     GuardedStep(7, [&] {
-        query.Prepare("select * from cms_collection_template where fk_collection_id = :collection_id ");
+        query.Prepare(LoadSql::kCollectionTemplates);
         for (std::size_t c = 0; c < Collections.Count(); ++c) {
             TWebCollection& collection = Collections[c];
             query.SetInteger("collection_id", collection.Data.Id);
@@ -186,12 +183,7 @@ void TWebFactory::Load() {
     // Part 9: the items that refer to others.
     Log("Entering Part 9");
     GuardedStep(9, [&] {
-        const char* const sql =
-            "select fk_collection_id_master, fk_data_id_master from cms_data_data d "
-            "join cms_collection c on c.collection_id = d.fk_collection_id_master "
-            "where c.fk_project_id = :project_id "
-            "group by fk_collection_id_master, fk_data_id_master";
-        forEachProjectRow(sql, [&] {
+        forEachProjectRow(LoadSql::kReferringItems, [&] {
             TWebCollection& collection = Collections.getItem(query.AsInteger("FK_COLLECTION_ID_MASTER"));
             TWebItem& item = Items.ByKey(std::to_string(query.AsInteger("FK_DATA_ID_MASTER")));
             ItemLinks.Add(std::make_unique<TWebItemLink>(collection, item));
@@ -201,10 +193,7 @@ void TWebFactory::Load() {
     // Part 10: the references of each referring item (a failure ends the run).
     Log("Entering Part 10");
     try {
-        query.Prepare(
-            "select fk_collection_id_detail, fk_data_id_detail, data_linkinfo from cms_data_data "
-            "where fk_collection_id_master = :collection_id and fk_data_id_master = :data_id "
-            "order by data_sequence ");
+        query.Prepare(LoadSql::kReferences);
         for (std::size_t l = 0; l < ItemLinks.Count(); ++l) {
             TWebItemLink& link = ItemLinks[l];
             query.SetInteger("collection_id", link.Collection->Data.Id);
