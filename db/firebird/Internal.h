@@ -1,0 +1,165 @@
+// Shared by the Firebird access files only; callers include FbDatabase.h.
+// The state behind TFbDatabase, TFbTransaction and TFbQuery, and the entry
+// to libfbclient's object API that all of them go through.
+#pragma once
+
+#include <firebird/Interface.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "db/firebird/FbDatabase.h"
+
+namespace kl {
+
+namespace fb {
+
+// The client library's master interface. The first call also points the
+// embedded engine at a lock folder this user owns.
+[[nodiscard]] Firebird::IMaster* Master();
+
+// Builds a DPB/TPB through Firebird's own builder. Every call throws
+// EKestError with Firebird's message on failure.
+class TXpb {
+public:
+    explicit TXpb(unsigned kind);  // IXpbBuilder::DPB or ::TPB
+    ~TXpb();
+    TXpb(const TXpb&) = delete;
+    TXpb& operator=(const TXpb&) = delete;
+
+    void String(unsigned char tag, const std::string& value);
+    void Int(unsigned char tag, int value);
+    void Tag(unsigned char tag);
+    [[nodiscard]] unsigned Length();
+    [[nodiscard]] const unsigned char* Buffer();
+
+private:
+    Firebird::IXpbBuilder* FBuilder = nullptr;
+};
+
+// Replaces :NAME parameters by "?" outside literals, quoted identifiers and
+// comments; returns the distinct names and, per "?", the index of its name.
+[[nodiscard]] std::string ParseParameters(std::string_view sql, std::vector<std::string>& names,
+                                          std::vector<int>& occurrences);
+
+// A bound parameter value; the alternatives in TParamKind order.
+struct TDateValue {
+    TDateTime Value;
+};
+using TParamValue = std::variant<std::monostate, int32_t, std::string, TDateValue, double>;
+enum TParamKind { pkNull, pkInteger, pkText, pkDateTime, pkDouble };
+
+// Where and how one result column sits in the row buffer.
+struct TColumn {
+    unsigned Type = 0;  // without the null bit
+    int SubType = 0;
+    int Scale = 0;
+    unsigned Length = 0;
+    unsigned Offset = 0;
+    unsigned NullOffset = 0;
+};
+
+}  // namespace fb
+
+// ---------------------------------------------------------------------------
+// Shared state. Transactions and queries register with their database so that
+// Disconnect can free their handles before detaching.
+
+struct TFbDatabase::TImpl {
+    TFbConnectParams Params;
+    Firebird::IAttachment* Attachment = nullptr;
+    std::vector<TFbTransaction::TImpl*> Transactions;
+    std::vector<TFbQuery::TImpl*> Queries;
+
+    void Require() const {
+        if (Attachment == nullptr) throw EKestError("The database is not connected");
+    }
+    void Attach(bool create);
+    void Detach() noexcept;
+};
+
+struct TFbTransaction::TImpl {
+    TFbDatabase* Database = nullptr;
+    TFbTransactionKind Kind = TFbTransactionKind::ftReadOnlySnapshot;
+    Firebird::ITransaction* Handle = nullptr;
+
+    void Start();
+    void Drop() noexcept;
+    [[nodiscard]] Firebird::ITransaction* Require() const {
+        if (Handle == nullptr) throw EKestError("The transaction is not active");
+        return Handle;
+    }
+};
+
+struct TFbQuery::TImpl {
+    TFbDatabase* Database = nullptr;
+    TFbTransaction* Transaction = nullptr;
+    std::string Sql;
+    Firebird::IStatement* Statement = nullptr;
+    Firebird::IResultSet* Cursor = nullptr;
+    unsigned StatementType = 0;
+
+    // Parameters: distinct names, and for each "?" the name it came from.
+    std::vector<std::string> ParamNames;
+    std::vector<int> Occurrences;
+    std::vector<fb::TParamValue> Values;
+    Firebird::IMessageMetadata* InputMeta = nullptr;  // as described by the server
+
+    // Result columns.
+    Firebird::IMessageMetadata* OutputMeta = nullptr;
+    std::vector<TFbField> Fields;
+    std::vector<fb::TColumn> Columns;
+    std::vector<unsigned char> Row;
+    bool HasRow = false;
+    bool AtEof = true;
+    bool PendingSingleton = false;  // EXECUTE PROCEDURE / RETURNING row not yet fetched
+    mutable std::vector<std::optional<std::string>> BlobCache;
+    int64_t Affected = 0;
+
+    void FreeStatement() noexcept;                                    // Query.cpp
+    void CloseCursor() noexcept;                                      // Query.cpp
+    [[nodiscard]] int ParamIndex(std::string_view name) const;        // Parameters.cpp
+    void SetValue(int index, fb::TParamValue value);                  // Parameters.cpp
+    [[nodiscard]] const unsigned char* ColumnData(int index) const;   // Values.cpp
+    void CheckColumn(int index) const;                                // Values.cpp
+    [[nodiscard]] std::string ReadBlob(int index) const;              // Blobs.cpp
+    [[nodiscard]] ISC_QUAD WriteBlob(std::string_view bytes);         // Blobs.cpp
+    [[nodiscard]] Firebird::IAttachment* Attachment() const {
+        Database->Impl().Require();
+        return Database->Impl().Attachment;
+    }
+};
+
+namespace fb {
+
+// The input message of one execution: the bound values in Firebird's message
+// layout, each described by its own type so the server converts it to the
+// column's (and never transliterates text). Holds nothing when the statement
+// has no parameters. Throws EKestError.
+class TInputMessage {
+public:
+    explicit TInputMessage(TFbQuery::TImpl& query);
+    ~TInputMessage();
+    TInputMessage(const TInputMessage&) = delete;
+    TInputMessage& operator=(const TInputMessage&) = delete;
+
+    [[nodiscard]] Firebird::IMessageMetadata* Metadata() const noexcept { return FMetadata; }
+    [[nodiscard]] unsigned char* Data() noexcept {
+        return FMetadata != nullptr ? FBuffer.data() : nullptr;
+    }
+
+private:
+    void Build(TFbQuery::TImpl& query);
+
+    Firebird::IMessageMetadata* FMetadata = nullptr;
+    std::vector<unsigned char> FBuffer;
+};
+
+}  // namespace fb
+
+}  // namespace kl
