@@ -84,6 +84,4 @@ bool TFbDatabase::Connected() const noexcept { return FImpl->Attachment != nullp
 
 const TFbConnectParams& TFbDatabase::Params() const noexcept { return FImpl->Params; }
 
-TFbDatabase::TImpl& TFbDatabase::Impl() const { return *FImpl; }
-
 }  // namespace kl

@@ -11,13 +11,13 @@ namespace kl {
 using namespace fb;
 
 void ExecuteSql(TFbDatabase& database, TFbTransaction& transaction, std::string_view sql) {
-    database.Impl().Require();
+    ImplOf(database).Require();
     if (&transaction.Database() != &database) {
         throw EKestError("The transaction belongs to another database");
     }
     const std::string text(sql);
     TStatus st;
-    database.Impl().Attachment->execute(st.Get(), transaction.Impl().Require(),
+    ImplOf(database).Attachment->execute(st.Get(), ImplOf(transaction).Require(),
                                         static_cast<unsigned>(text.size()), text.c_str(),
                                         static_cast<unsigned>(database.Params().Dialect), nullptr,
                                         nullptr, nullptr, nullptr);

@@ -96,6 +96,10 @@ struct TFbTransaction::TImpl {
     }
 };
 
+// The state behind a connection or a transaction.
+inline TFbDatabase::TImpl& ImplOf(const TFbDatabase& database) { return *database.FImpl; }
+inline TFbTransaction::TImpl& ImplOf(const TFbTransaction& transaction) { return *transaction.FImpl; }
+
 struct TFbQuery::TImpl {
     TFbDatabase* Database = nullptr;
     TFbTransaction* Transaction = nullptr;
@@ -130,8 +134,8 @@ struct TFbQuery::TImpl {
     [[nodiscard]] std::string ReadBlob(int index) const;              // Blobs.cpp
     [[nodiscard]] ISC_QUAD WriteBlob(std::string_view bytes);         // Blobs.cpp
     [[nodiscard]] Firebird::IAttachment* Attachment() const {
-        Database->Impl().Require();
-        return Database->Impl().Attachment;
+        ImplOf(*Database).Require();
+        return ImplOf(*Database).Attachment;
     }
 };
 

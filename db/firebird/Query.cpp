@@ -44,7 +44,7 @@ TFbQuery::TFbQuery(TFbDatabase& database, TFbTransaction& transaction)
     }
     FImpl->Database = &database;
     FImpl->Transaction = &transaction;
-    database.Impl().Queries.push_back(FImpl.get());
+    ImplOf(database).Queries.push_back(FImpl.get());
 }
 
 TFbQuery::TFbQuery(TFbDatabase& database, TFbTransaction& transaction, std::string_view sql)
@@ -55,7 +55,7 @@ TFbQuery::TFbQuery(TFbDatabase& database, TFbTransaction& transaction, std::stri
 TFbQuery::~TFbQuery() {
     if (FImpl->Database != nullptr) {
         FImpl->FreeStatement();
-        auto& list = FImpl->Database->Impl().Queries;
+        auto& list = ImplOf(*FImpl->Database).Queries;
         list.erase(std::remove(list.begin(), list.end(), FImpl.get()), list.end());
     }
 }
@@ -76,7 +76,7 @@ void TFbQuery::Prepare(std::string_view sql) {
 
     TStatus st;
     IStatement* statement =
-        q.Attachment()->prepare(st.Get(), q.Transaction->Impl().Require(), 0, text.c_str(),
+        q.Attachment()->prepare(st.Get(), ImplOf(*q.Transaction).Require(), 0, text.c_str(),
                                 static_cast<unsigned>(q.Database->Params().Dialect),
                                 IStatement::PREPARE_PREFETCH_METADATA);
     if (st.Failed()) {
@@ -154,7 +154,7 @@ void TFbQuery::Execute() {
     if (q.Statement == nullptr) throw EKestError("The statement is not prepared");
     q.CloseCursor();
     std::fill(q.BlobCache.begin(), q.BlobCache.end(), std::nullopt);
-    ITransaction* transaction = q.Transaction->Impl().Require();
+    ITransaction* transaction = ImplOf(*q.Transaction).Require();
     (void)q.Attachment();  // throws when disconnected
 
     TInputMessage input(q);

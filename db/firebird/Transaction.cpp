@@ -12,7 +12,7 @@ using namespace fb;
 
 void TFbTransaction::TImpl::Start() {
     if (Database == nullptr) throw EKestError("The database of this transaction is gone");
-    Database->Impl().Require();
+    ImplOf(*Database).Require();
     if (Handle != nullptr) return;
     TXpb tpb(IXpbBuilder::TPB);
     if (Kind == TFbTransactionKind::ftReadOnlySnapshot) {
@@ -28,7 +28,7 @@ void TFbTransaction::TImpl::Start() {
     TStatus st;
     const unsigned length = tpb.Length();
     ITransaction* handle =
-        Database->Impl().Attachment->startTransaction(st.Get(), length, tpb.Buffer());
+        ImplOf(*Database).Attachment->startTransaction(st.Get(), length, tpb.Buffer());
     if (st.Failed()) {
         if (handle != nullptr) handle->release();
         st.Check();
@@ -49,13 +49,13 @@ TFbTransaction::TFbTransaction(TFbDatabase& database, TFbTransactionKind kind)
     FImpl->Database = &database;
     FImpl->Kind = kind;
     FImpl->Start();
-    database.Impl().Transactions.push_back(FImpl.get());
+    ImplOf(database).Transactions.push_back(FImpl.get());
 }
 
 TFbTransaction::~TFbTransaction() {
     FImpl->Drop();
     if (FImpl->Database != nullptr) {
-        auto& list = FImpl->Database->Impl().Transactions;
+        auto& list = ImplOf(*FImpl->Database).Transactions;
         list.erase(std::remove(list.begin(), list.end(), FImpl.get()), list.end());
     }
 }
@@ -94,7 +94,5 @@ bool TFbTransaction::Active() const noexcept { return FImpl->Handle != nullptr; 
 TFbDatabase& TFbTransaction::Database() const noexcept { return *FImpl->Database; }
 
 TFbTransactionKind TFbTransaction::Kind() const noexcept { return FImpl->Kind; }
-
-TFbTransaction::TImpl& TFbTransaction::Impl() const { return *FImpl; }
 
 }  // namespace kl
