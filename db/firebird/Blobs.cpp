@@ -12,12 +12,12 @@ using namespace Firebird;
 using namespace fb;
 
 std::string TFbQuery::TImpl::ReadBlob(int index) const {
-    auto& cached = BlobCache[static_cast<size_t>(index)];
+    auto& cached = FBlobCache[static_cast<size_t>(index)];
     if (cached) return *cached;
     ISC_QUAD id;
     std::memcpy(&id, ColumnData(index), sizeof id);
     TStatus st;
-    IBlob* blob = Attachment()->openBlob(st.Get(), ImplOf(*Transaction).Require(), &id, 0, nullptr);
+    IBlob* blob = Attachment()->openBlob(st.Get(), ImplOf(*FTransaction).Require(), &id, 0, nullptr);
     st.Check();
     std::string bytes;
     std::vector<char> buffer(65535);
@@ -44,7 +44,7 @@ std::string TFbQuery::TImpl::ReadBlob(int index) const {
 ISC_QUAD TFbQuery::TImpl::WriteBlob(std::string_view bytes) {
     ISC_QUAD id{};
     TStatus st;
-    IBlob* blob = Attachment()->createBlob(st.Get(), ImplOf(*Transaction).Require(), &id, 0, nullptr);
+    IBlob* blob = Attachment()->createBlob(st.Get(), ImplOf(*FTransaction).Require(), &id, 0, nullptr);
     st.Check();
     constexpr size_t kSegment = 32768;
     for (size_t at = 0; at < bytes.size(); at += kSegment) {

@@ -17,10 +17,10 @@ void ExecuteSql(TFbDatabase& database, TFbTransaction& transaction, std::string_
     }
     const std::string text(sql);
     TStatus st;
-    ImplOf(database).Attachment->execute(st.Get(), ImplOf(transaction).Require(),
-                                        static_cast<unsigned>(text.size()), text.c_str(),
-                                        static_cast<unsigned>(database.Params().Dialect), nullptr,
-                                        nullptr, nullptr, nullptr);
+    ImplOf(database).FAttachment->execute(st.Get(), ImplOf(transaction).Require(),
+                                          static_cast<unsigned>(text.size()), text.c_str(),
+                                          static_cast<unsigned>(database.Params().Dialect), nullptr,
+                                          nullptr, nullptr, nullptr);
     st.Check();
 }
 

@@ -71,28 +71,28 @@ struct TColumn {
 // Disconnect can free their handles before detaching.
 
 struct TFbDatabase::TImpl {
-    TFbConnectParams Params;
-    Firebird::IAttachment* Attachment = nullptr;
-    std::vector<TFbTransaction::TImpl*> Transactions;
-    std::vector<TFbQuery::TImpl*> Queries;
+    TFbConnectParams FParams;
+    Firebird::IAttachment* FAttachment = nullptr;
+    std::vector<TFbTransaction::TImpl*> FTransactions;
+    std::vector<TFbQuery::TImpl*> FQueries;
 
     void Require() const {
-        if (Attachment == nullptr) throw EKestError("The database is not connected");
+        if (FAttachment == nullptr) throw EKestError("The database is not connected");
     }
     void Attach(bool create);
     void Detach() noexcept;
 };
 
 struct TFbTransaction::TImpl {
-    TFbDatabase* Database = nullptr;
-    TFbTransactionKind Kind = TFbTransactionKind::ftReadOnlySnapshot;
-    Firebird::ITransaction* Handle = nullptr;
+    TFbDatabase* FDatabase = nullptr;
+    TFbTransactionKind FKind = TFbTransactionKind::ftReadOnlySnapshot;
+    Firebird::ITransaction* FHandle = nullptr;
 
     void Start();
     void Drop() noexcept;
     [[nodiscard]] Firebird::ITransaction* Require() const {
-        if (Handle == nullptr) throw EKestError("The transaction is not active");
-        return Handle;
+        if (FHandle == nullptr) throw EKestError("The transaction is not active");
+        return FHandle;
     }
 };
 
@@ -101,29 +101,29 @@ inline TFbDatabase::TImpl& ImplOf(const TFbDatabase& database) { return *databas
 inline TFbTransaction::TImpl& ImplOf(const TFbTransaction& transaction) { return *transaction.FImpl; }
 
 struct TFbQuery::TImpl {
-    TFbDatabase* Database = nullptr;
-    TFbTransaction* Transaction = nullptr;
-    std::string Sql;
-    Firebird::IStatement* Statement = nullptr;
-    Firebird::IResultSet* Cursor = nullptr;
-    unsigned StatementType = 0;
+    TFbDatabase* FDatabase = nullptr;
+    TFbTransaction* FTransaction = nullptr;
+    std::string FSql;
+    Firebird::IStatement* FStatement = nullptr;
+    Firebird::IResultSet* FCursor = nullptr;
+    unsigned FStatementType = 0;
 
     // Parameters: distinct names, and for each "?" the name it came from.
-    std::vector<std::string> ParamNames;
-    std::vector<int> Occurrences;
-    std::vector<fb::TParamValue> Values;
-    Firebird::IMessageMetadata* InputMeta = nullptr;  // as described by the server
+    std::vector<std::string> FParamNames;
+    std::vector<int> FOccurrences;
+    std::vector<fb::TParamValue> FValues;
+    Firebird::IMessageMetadata* FInputMeta = nullptr;  // as described by the server
 
     // Result columns.
-    Firebird::IMessageMetadata* OutputMeta = nullptr;
-    std::vector<TFbField> Fields;
-    std::vector<fb::TColumn> Columns;
-    std::vector<unsigned char> Row;
-    bool HasRow = false;
-    bool AtEof = true;
-    bool PendingSingleton = false;  // EXECUTE PROCEDURE / RETURNING row not yet fetched
-    mutable std::vector<std::optional<std::string>> BlobCache;
-    int64_t Affected = 0;
+    Firebird::IMessageMetadata* FOutputMeta = nullptr;
+    std::vector<TFbField> FFields;
+    std::vector<fb::TColumn> FColumns;
+    std::vector<unsigned char> FRow;
+    bool FHasRow = false;
+    bool FAtEof = true;
+    bool FPendingSingleton = false;  // EXECUTE PROCEDURE / RETURNING row not yet fetched
+    mutable std::vector<std::optional<std::string>> FBlobCache;
+    int64_t FAffected = 0;
 
     void FreeStatement() noexcept;                                    // Query.cpp
     void CloseCursor() noexcept;                                      // Query.cpp
@@ -134,8 +134,8 @@ struct TFbQuery::TImpl {
     [[nodiscard]] std::string ReadBlob(int index) const;              // Blobs.cpp
     [[nodiscard]] ISC_QUAD WriteBlob(std::string_view bytes);         // Blobs.cpp
     [[nodiscard]] Firebird::IAttachment* Attachment() const {
-        ImplOf(*Database).Require();
-        return ImplOf(*Database).Attachment;
+        ImplOf(*FDatabase).Require();
+        return ImplOf(*FDatabase).FAttachment;
     }
 };
 

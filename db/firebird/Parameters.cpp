@@ -56,30 +56,30 @@ std::string ParseParameters(std::string_view sql, std::vector<std::string>& name
 int TFbQuery::TImpl::ParamIndex(std::string_view name) const {
     std::string_view bare = name;
     if (!bare.empty() && bare.front() == ':') bare.remove_prefix(1);
-    for (size_t n = 0; n < ParamNames.size(); ++n) {
-        if (SameTextAscii(ParamNames[n], bare)) return static_cast<int>(n);
+    for (size_t n = 0; n < FParamNames.size(); ++n) {
+        if (SameTextAscii(FParamNames[n], bare)) return static_cast<int>(n);
     }
-    throw EKestError("Unknown parameter \"" + std::string(name) + "\" in statement: " + Sql);
+    throw EKestError("Unknown parameter \"" + std::string(name) + "\" in statement: " + FSql);
 }
 
 // ---------------------------------------------------------------------------
 // Binding values
 
 void TFbQuery::TImpl::SetValue(int index, TParamValue value) {
-    if (Statement == nullptr) throw EKestError("The statement is not prepared");
-    if (index < 0 || static_cast<size_t>(index) >= Values.size()) {
+    if (FStatement == nullptr) throw EKestError("The statement is not prepared");
+    if (index < 0 || static_cast<size_t>(index) >= FValues.size()) {
         throw EKestError("Parameter index " + std::to_string(index) + " out of range");
     }
-    Values[static_cast<size_t>(index)] = std::move(value);
+    FValues[static_cast<size_t>(index)] = std::move(value);
 }
 
-int TFbQuery::ParamCount() const { return static_cast<int>(FImpl->ParamNames.size()); }
+int TFbQuery::ParamCount() const { return static_cast<int>(FImpl->FParamNames.size()); }
 
 std::string TFbQuery::ParamName(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= FImpl->ParamNames.size()) {
+    if (index < 0 || static_cast<size_t>(index) >= FImpl->FParamNames.size()) {
         throw EKestError("Parameter index " + std::to_string(index) + " out of range");
     }
-    return FImpl->ParamNames[static_cast<size_t>(index)];
+    return FImpl->FParamNames[static_cast<size_t>(index)];
 }
 
 void TFbQuery::SetInteger(std::string_view name, int32_t value) {
@@ -128,14 +128,14 @@ TInputMessage::~TInputMessage() {
 
 void TInputMessage::Build(TFbQuery::TImpl& q) {
     TStatus st;
-    const unsigned count = static_cast<unsigned>(q.Occurrences.size());
+    const unsigned count = static_cast<unsigned>(q.FOccurrences.size());
     if (count > 0) {
-        IMetadataBuilder* builder = q.InputMeta->getBuilder(st.Get());
+        IMetadataBuilder* builder = q.FInputMeta->getBuilder(st.Get());
         st.Check();
         try {
             for (unsigned i = 0; i < count; ++i) {
-                const TParamValue& value = q.Values[static_cast<size_t>(q.Occurrences[i])];
-                const unsigned described = q.InputMeta->getType(st.Get(), i) & ~1u;
+                const TParamValue& value = q.FValues[static_cast<size_t>(q.FOccurrences[i])];
+                const unsigned described = q.FInputMeta->getType(st.Get(), i) & ~1u;
                 st.Check();
                 // A nullable scalar of the bound value's own type.
                 const auto describe = [&](unsigned type, size_t length) {
@@ -158,7 +158,7 @@ void TInputMessage::Build(TFbQuery::TImpl& q) {
                         if (size > 32765) {
                             throw EKestError("Text of " + std::to_string(size) +
                                              " bytes is too long for parameter \"" +
-                                             q.ParamNames[static_cast<size_t>(q.Occurrences[i])] +
+                                             q.FParamNames[static_cast<size_t>(q.FOccurrences[i])] +
                                              "\"");
                         }
                         if (described != SQL_TEXT && described != SQL_VARYING) {
@@ -183,7 +183,7 @@ void TInputMessage::Build(TFbQuery::TImpl& q) {
         FBuffer.assign(FMetadata->getMessageLength(st.Get()), 0);
         st.Check();
         for (unsigned i = 0; i < count; ++i) {
-            const TParamValue& value = q.Values[static_cast<size_t>(q.Occurrences[i])];
+            const TParamValue& value = q.FValues[static_cast<size_t>(q.FOccurrences[i])];
             const unsigned offset = FMetadata->getOffset(st.Get(), i);
             const unsigned nullOffset = FMetadata->getNullOffset(st.Get(), i);
             const unsigned type = FMetadata->getType(st.Get(), i) & ~1u;

@@ -12,28 +12,28 @@ using namespace Firebird;
 using namespace fb;
 
 void TFbQuery::TImpl::CloseCursor() noexcept {
-    if (Cursor != nullptr) {
+    if (FCursor != nullptr) {
         TStatus st;
-        Cursor->close(st.Get());
-        if (st.Failed()) Cursor->release();
-        Cursor = nullptr;
+        FCursor->close(st.Get());
+        if (st.Failed()) FCursor->release();
+        FCursor = nullptr;
     }
-    HasRow = false;
-    AtEof = true;
-    PendingSingleton = false;
+    FHasRow = false;
+    FAtEof = true;
+    FPendingSingleton = false;
 }
 
 void TFbQuery::TImpl::FreeStatement() noexcept {
     CloseCursor();
-    if (InputMeta != nullptr) InputMeta->release();
-    if (OutputMeta != nullptr) OutputMeta->release();
-    InputMeta = nullptr;
-    OutputMeta = nullptr;
-    if (Statement != nullptr) {
+    if (FInputMeta != nullptr) FInputMeta->release();
+    if (FOutputMeta != nullptr) FOutputMeta->release();
+    FInputMeta = nullptr;
+    FOutputMeta = nullptr;
+    if (FStatement != nullptr) {
         TStatus st;
-        Statement->free(st.Get());
-        if (st.Failed()) Statement->release();
-        Statement = nullptr;
+        FStatement->free(st.Get());
+        if (st.Failed()) FStatement->release();
+        FStatement = nullptr;
     }
 }
 
@@ -42,9 +42,9 @@ TFbQuery::TFbQuery(TFbDatabase& database, TFbTransaction& transaction)
     if (&transaction.Database() != &database) {
         throw EKestError("The transaction belongs to another database");
     }
-    FImpl->Database = &database;
-    FImpl->Transaction = &transaction;
-    ImplOf(database).Queries.push_back(FImpl.get());
+    FImpl->FDatabase = &database;
+    FImpl->FTransaction = &transaction;
+    ImplOf(database).FQueries.push_back(FImpl.get());
 }
 
 TFbQuery::TFbQuery(TFbDatabase& database, TFbTransaction& transaction, std::string_view sql)
@@ -53,9 +53,9 @@ TFbQuery::TFbQuery(TFbDatabase& database, TFbTransaction& transaction, std::stri
 }
 
 TFbQuery::~TFbQuery() {
-    if (FImpl->Database != nullptr) {
+    if (FImpl->FDatabase != nullptr) {
         FImpl->FreeStatement();
-        auto& list = ImplOf(*FImpl->Database).Queries;
+        auto& list = ImplOf(*FImpl->FDatabase).FQueries;
         list.erase(std::remove(list.begin(), list.end(), FImpl.get()), list.end());
     }
 }
@@ -63,52 +63,52 @@ TFbQuery::~TFbQuery() {
 void TFbQuery::Prepare(std::string_view sql) {
     TImpl& q = *FImpl;
     q.FreeStatement();
-    q.ParamNames.clear();
-    q.Occurrences.clear();
-    q.Values.clear();
-    q.Fields.clear();
-    q.Columns.clear();
-    q.Sql = std::string(sql);
-    if (q.Database == nullptr) throw EKestError("The database of this statement is gone");
+    q.FParamNames.clear();
+    q.FOccurrences.clear();
+    q.FValues.clear();
+    q.FFields.clear();
+    q.FColumns.clear();
+    q.FSql = std::string(sql);
+    if (q.FDatabase == nullptr) throw EKestError("The database of this statement is gone");
 
-    const std::string text = ParseParameters(sql, q.ParamNames, q.Occurrences);
-    q.Values.assign(q.ParamNames.size(), TParamValue{});
+    const std::string text = ParseParameters(sql, q.FParamNames, q.FOccurrences);
+    q.FValues.assign(q.FParamNames.size(), TParamValue{});
 
     TStatus st;
     IStatement* statement =
-        q.Attachment()->prepare(st.Get(), ImplOf(*q.Transaction).Require(), 0, text.c_str(),
-                                static_cast<unsigned>(q.Database->Params().Dialect),
+        q.Attachment()->prepare(st.Get(), ImplOf(*q.FTransaction).Require(), 0, text.c_str(),
+                                static_cast<unsigned>(q.FDatabase->Params().Dialect),
                                 IStatement::PREPARE_PREFETCH_METADATA);
     if (st.Failed()) {
         if (statement != nullptr) statement->release();
         st.Check();
     }
-    q.Statement = statement;
+    q.FStatement = statement;
     try {
-        q.StatementType = statement->getType(st.Get());
+        q.FStatementType = statement->getType(st.Get());
         st.Check();
-        q.InputMeta = statement->getInputMetadata(st.Get());
+        q.FInputMeta = statement->getInputMetadata(st.Get());
         st.Check();
-        q.OutputMeta = statement->getOutputMetadata(st.Get());
+        q.FOutputMeta = statement->getOutputMetadata(st.Get());
         st.Check();
-        if (q.InputMeta->getCount(st.Get()) != q.Occurrences.size()) {
+        if (q.FInputMeta->getCount(st.Get()) != q.FOccurrences.size()) {
             st.Check();
-            throw EKestError("Only named parameters (:NAME) are supported in: " + q.Sql);
+            throw EKestError("Only named parameters (:NAME) are supported in: " + q.FSql);
         }
-        const unsigned count = q.OutputMeta->getCount(st.Get());
+        const unsigned count = q.FOutputMeta->getCount(st.Get());
         st.Check();
         for (unsigned i = 0; i < count; ++i) {
             TFbField field;
             TColumn column;
-            field.Name = q.OutputMeta->getAlias(st.Get(), i);
-            field.Relation = q.OutputMeta->getRelation(st.Get(), i);
-            column.Type = q.OutputMeta->getType(st.Get(), i) & ~1u;
-            column.SubType = q.OutputMeta->getSubType(st.Get(), i);
-            column.Scale = q.OutputMeta->getScale(st.Get(), i);
-            column.Length = q.OutputMeta->getLength(st.Get(), i);
-            column.Offset = q.OutputMeta->getOffset(st.Get(), i);
-            column.NullOffset = q.OutputMeta->getNullOffset(st.Get(), i);
-            field.Nullable = q.OutputMeta->isNullable(st.Get(), i);
+            field.Name = q.FOutputMeta->getAlias(st.Get(), i);
+            field.Relation = q.FOutputMeta->getRelation(st.Get(), i);
+            column.Type = q.FOutputMeta->getType(st.Get(), i) & ~1u;
+            column.SubType = q.FOutputMeta->getSubType(st.Get(), i);
+            column.Scale = q.FOutputMeta->getScale(st.Get(), i);
+            column.Length = q.FOutputMeta->getLength(st.Get(), i);
+            column.Offset = q.FOutputMeta->getOffset(st.Get(), i);
+            column.NullOffset = q.FOutputMeta->getNullOffset(st.Get(), i);
+            field.Nullable = q.FOutputMeta->isNullable(st.Get(), i);
             st.Check();
             field.Length = column.Length;
             switch (column.Type) {
@@ -131,106 +131,106 @@ void TFbQuery::Prepare(std::string_view sql) {
                 case SQL_BOOLEAN: field.Kind = TFbFieldKind::fkBoolean; break;
                 default: field.Kind = TFbFieldKind::fkOther; break;
             }
-            q.Fields.push_back(std::move(field));
-            q.Columns.push_back(column);
+            q.FFields.push_back(std::move(field));
+            q.FColumns.push_back(column);
         }
-        q.Row.assign(q.OutputMeta->getMessageLength(st.Get()), 0);
+        q.FRow.assign(q.FOutputMeta->getMessageLength(st.Get()), 0);
         st.Check();
-        q.BlobCache.assign(count, std::nullopt);
+        q.FBlobCache.assign(count, std::nullopt);
     } catch (...) {
         q.FreeStatement();
-        q.Fields.clear();
-        q.Columns.clear();
+        q.FFields.clear();
+        q.FColumns.clear();
         throw;
     }
 }
 
-bool TFbQuery::Prepared() const noexcept { return FImpl->Statement != nullptr; }
+bool TFbQuery::Prepared() const noexcept { return FImpl->FStatement != nullptr; }
 
-const std::string& TFbQuery::Sql() const noexcept { return FImpl->Sql; }
+const std::string& TFbQuery::Sql() const noexcept { return FImpl->FSql; }
 
 void TFbQuery::Execute() {
     TImpl& q = *FImpl;
-    if (q.Statement == nullptr) throw EKestError("The statement is not prepared");
+    if (q.FStatement == nullptr) throw EKestError("The statement is not prepared");
     q.CloseCursor();
-    std::fill(q.BlobCache.begin(), q.BlobCache.end(), std::nullopt);
-    ITransaction* transaction = ImplOf(*q.Transaction).Require();
+    std::fill(q.FBlobCache.begin(), q.FBlobCache.end(), std::nullopt);
+    ITransaction* transaction = ImplOf(*q.FTransaction).Require();
     (void)q.Attachment();  // throws when disconnected
 
     TInputMessage input(q);
     TStatus st;
-    const bool hasOutput = !q.Columns.empty();
-    if (q.StatementType == isc_info_sql_stmt_select ||
-        q.StatementType == isc_info_sql_stmt_select_for_upd) {
-        IResultSet* cursor = q.Statement->openCursor(st.Get(), transaction, input.Metadata(),
-                                                     input.Data(), q.OutputMeta, 0);
+    const bool hasOutput = !q.FColumns.empty();
+    if (q.FStatementType == isc_info_sql_stmt_select ||
+        q.FStatementType == isc_info_sql_stmt_select_for_upd) {
+        IResultSet* cursor = q.FStatement->openCursor(st.Get(), transaction, input.Metadata(),
+                                                      input.Data(), q.FOutputMeta, 0);
         if (st.Failed()) {
             if (cursor != nullptr) cursor->release();
             st.Check();
         }
-        q.Cursor = cursor;
-        q.AtEof = false;
-        q.Affected = 0;
+        q.FCursor = cursor;
+        q.FAtEof = false;
+        q.FAffected = 0;
         return;
     }
-    q.Statement->execute(st.Get(), transaction, input.Metadata(), input.Data(),
-                         hasOutput ? q.OutputMeta : nullptr, hasOutput ? q.Row.data() : nullptr);
+    q.FStatement->execute(st.Get(), transaction, input.Metadata(), input.Data(),
+                          hasOutput ? q.FOutputMeta : nullptr, hasOutput ? q.FRow.data() : nullptr);
     st.Check();
-    q.Affected = static_cast<int64_t>(q.Statement->getAffectedRecords(st.Get()));
-    if (st.Failed()) q.Affected = 0;
+    q.FAffected = static_cast<int64_t>(q.FStatement->getAffectedRecords(st.Get()));
+    if (st.Failed()) q.FAffected = 0;
     // EXECUTE PROCEDURE and RETURNING give one row, delivered by the next Fetch.
-    q.PendingSingleton = hasOutput;
-    q.AtEof = !hasOutput;
+    q.FPendingSingleton = hasOutput;
+    q.FAtEof = !hasOutput;
 }
 
 bool TFbQuery::Fetch() {
     TImpl& q = *FImpl;
-    std::fill(q.BlobCache.begin(), q.BlobCache.end(), std::nullopt);
-    if (q.PendingSingleton) {
-        q.PendingSingleton = false;
-        q.HasRow = true;
+    std::fill(q.FBlobCache.begin(), q.FBlobCache.end(), std::nullopt);
+    if (q.FPendingSingleton) {
+        q.FPendingSingleton = false;
+        q.FHasRow = true;
         return true;
     }
-    if (q.Cursor == nullptr) {
-        q.HasRow = false;
-        q.AtEof = true;
+    if (q.FCursor == nullptr) {
+        q.FHasRow = false;
+        q.FAtEof = true;
         return false;
     }
     TStatus st;
-    const int result = q.Cursor->fetchNext(st.Get(), q.Row.data());
+    const int result = q.FCursor->fetchNext(st.Get(), q.FRow.data());
     st.Check();
     if (result == IStatus::RESULT_OK) {
-        q.HasRow = true;
+        q.FHasRow = true;
         return true;
     }
-    q.HasRow = false;
-    q.AtEof = true;
+    q.FHasRow = false;
+    q.FAtEof = true;
     return false;
 }
 
-bool TFbQuery::Eof() const noexcept { return FImpl->AtEof; }
+bool TFbQuery::Eof() const noexcept { return FImpl->FAtEof; }
 
 void TFbQuery::Close() noexcept { FImpl->CloseCursor(); }
 
-int64_t TFbQuery::RowsAffected() const { return FImpl->Affected; }
+int64_t TFbQuery::RowsAffected() const { return FImpl->FAffected; }
 
 bool TFbQuery::IsSelect() const {
-    return FImpl->StatementType == isc_info_sql_stmt_select ||
-           FImpl->StatementType == isc_info_sql_stmt_select_for_upd;
+    return FImpl->FStatementType == isc_info_sql_stmt_select ||
+           FImpl->FStatementType == isc_info_sql_stmt_select_for_upd;
 }
 
-int TFbQuery::FieldCount() const { return static_cast<int>(FImpl->Fields.size()); }
+int TFbQuery::FieldCount() const { return static_cast<int>(FImpl->FFields.size()); }
 
 const TFbField& TFbQuery::Field(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= FImpl->Fields.size()) {
+    if (index < 0 || static_cast<size_t>(index) >= FImpl->FFields.size()) {
         throw EKestError("Column index " + std::to_string(index) + " out of range");
     }
-    return FImpl->Fields[static_cast<size_t>(index)];
+    return FImpl->FFields[static_cast<size_t>(index)];
 }
 
 int TFbQuery::FindField(std::string_view name) const noexcept {
-    for (size_t i = 0; i < FImpl->Fields.size(); ++i) {
-        if (SameTextAscii(FImpl->Fields[i].Name, name)) return static_cast<int>(i);
+    for (size_t i = 0; i < FImpl->FFields.size(); ++i) {
+        if (SameTextAscii(FImpl->FFields[i].Name, name)) return static_cast<int>(i);
     }
     return -1;
 }

@@ -11,11 +11,11 @@ using namespace Firebird;
 using namespace fb;
 
 void TFbTransaction::TImpl::Start() {
-    if (Database == nullptr) throw EKestError("The database of this transaction is gone");
-    ImplOf(*Database).Require();
-    if (Handle != nullptr) return;
+    if (FDatabase == nullptr) throw EKestError("The database of this transaction is gone");
+    ImplOf(*FDatabase).Require();
+    if (FHandle != nullptr) return;
     TXpb tpb(IXpbBuilder::TPB);
-    if (Kind == TFbTransactionKind::ftReadOnlySnapshot) {
+    if (FKind == TFbTransactionKind::ftReadOnlySnapshot) {
         tpb.Tag(isc_tpb_read);
         tpb.Tag(isc_tpb_concurrency);
         tpb.Tag(isc_tpb_wait);
@@ -28,34 +28,34 @@ void TFbTransaction::TImpl::Start() {
     TStatus st;
     const unsigned length = tpb.Length();
     ITransaction* handle =
-        ImplOf(*Database).Attachment->startTransaction(st.Get(), length, tpb.Buffer());
+        ImplOf(*FDatabase).FAttachment->startTransaction(st.Get(), length, tpb.Buffer());
     if (st.Failed()) {
         if (handle != nullptr) handle->release();
         st.Check();
     }
-    Handle = handle;
+    FHandle = handle;
 }
 
 void TFbTransaction::TImpl::Drop() noexcept {
-    if (Handle == nullptr) return;
+    if (FHandle == nullptr) return;
     TStatus st;
-    Handle->rollback(st.Get());
-    if (st.Failed()) Handle->release();
-    Handle = nullptr;
+    FHandle->rollback(st.Get());
+    if (st.Failed()) FHandle->release();
+    FHandle = nullptr;
 }
 
 TFbTransaction::TFbTransaction(TFbDatabase& database, TFbTransactionKind kind)
     : FImpl(std::make_unique<TImpl>()) {
-    FImpl->Database = &database;
-    FImpl->Kind = kind;
+    FImpl->FDatabase = &database;
+    FImpl->FKind = kind;
     FImpl->Start();
-    ImplOf(database).Transactions.push_back(FImpl.get());
+    ImplOf(database).FTransactions.push_back(FImpl.get());
 }
 
 TFbTransaction::~TFbTransaction() {
     FImpl->Drop();
-    if (FImpl->Database != nullptr) {
-        auto& list = ImplOf(*FImpl->Database).Transactions;
+    if (FImpl->FDatabase != nullptr) {
+        auto& list = ImplOf(*FImpl->FDatabase).FTransactions;
         list.erase(std::remove(list.begin(), list.end(), FImpl.get()), list.end());
     }
 }
@@ -65,7 +65,7 @@ void TFbTransaction::Commit() {
     TStatus st;
     handle->commit(st.Get());
     st.Check();  // on failure the transaction stays active and can be rolled back
-    FImpl->Handle = nullptr;
+    FImpl->FHandle = nullptr;
 }
 
 void TFbTransaction::CommitRetaining() {
@@ -81,18 +81,18 @@ void TFbTransaction::Rollback() {
     handle->rollback(st.Get());
     if (st.Failed()) {
         handle->release();
-        FImpl->Handle = nullptr;
+        FImpl->FHandle = nullptr;
         st.Check();
     }
-    FImpl->Handle = nullptr;
+    FImpl->FHandle = nullptr;
 }
 
 void TFbTransaction::Restart() { FImpl->Start(); }
 
-bool TFbTransaction::Active() const noexcept { return FImpl->Handle != nullptr; }
+bool TFbTransaction::Active() const noexcept { return FImpl->FHandle != nullptr; }
 
-TFbDatabase& TFbTransaction::Database() const noexcept { return *FImpl->Database; }
+TFbDatabase& TFbTransaction::Database() const noexcept { return *FImpl->FDatabase; }
 
-TFbTransactionKind TFbTransaction::Kind() const noexcept { return FImpl->Kind; }
+TFbTransactionKind TFbTransaction::Kind() const noexcept { return FImpl->FKind; }
 
 }  // namespace kl

@@ -52,20 +52,20 @@ T Load(const unsigned char* data) {
 }  // namespace
 
 void TFbQuery::TImpl::CheckColumn(int index) const {
-    if (!HasRow) throw EKestError("No current row");
-    if (index < 0 || static_cast<size_t>(index) >= Columns.size()) {
+    if (!FHasRow) throw EKestError("No current row");
+    if (index < 0 || static_cast<size_t>(index) >= FColumns.size()) {
         throw EKestError("Column index " + std::to_string(index) + " out of range");
     }
 }
 
 const unsigned char* TFbQuery::TImpl::ColumnData(int index) const {
-    return Row.data() + Columns[static_cast<size_t>(index)].Offset;
+    return FRow.data() + FColumns[static_cast<size_t>(index)].Offset;
 }
 
 bool TFbQuery::IsNull(int index) const {
     FImpl->CheckColumn(index);
     short flag = 0;
-    std::memcpy(&flag, FImpl->Row.data() + FImpl->Columns[static_cast<size_t>(index)].NullOffset,
+    std::memcpy(&flag, FImpl->FRow.data() + FImpl->FColumns[static_cast<size_t>(index)].NullOffset,
                 sizeof flag);
     return flag != 0;
 }
@@ -74,7 +74,7 @@ bool TFbQuery::IsNull(std::string_view name) const { return IsNull(FieldIndex(na
 
 double TFbQuery::AsDouble(int index) const {
     if (IsNull(index)) return 0.0;
-    const TColumn& c = FImpl->Columns[static_cast<size_t>(index)];
+    const TColumn& c = FImpl->FColumns[static_cast<size_t>(index)];
     const unsigned char* data = FImpl->ColumnData(index);
     const double scale = std::pow(10.0, c.Scale);
     switch (c.Type) {
@@ -105,7 +105,7 @@ double TFbQuery::AsDouble(std::string_view name) const { return AsDouble(FieldIn
 
 int32_t TFbQuery::AsInteger(int index) const {
     if (IsNull(index)) return 0;
-    const TColumn& c = FImpl->Columns[static_cast<size_t>(index)];
+    const TColumn& c = FImpl->FColumns[static_cast<size_t>(index)];
     const unsigned char* data = FImpl->ColumnData(index);
     int64_t value = 0;
     switch (c.Type) {
@@ -151,7 +151,7 @@ int32_t TFbQuery::AsInteger(std::string_view name) const { return AsInteger(Fiel
 
 std::string TFbQuery::AsText(int index) const {
     if (IsNull(index)) return {};
-    const TColumn& c = FImpl->Columns[static_cast<size_t>(index)];
+    const TColumn& c = FImpl->FColumns[static_cast<size_t>(index)];
     const unsigned char* data = FImpl->ColumnData(index);
     switch (c.Type) {
         case SQL_TEXT: return std::string(reinterpret_cast<const char*>(data), c.Length);
@@ -183,7 +183,7 @@ std::string TFbQuery::AsText(std::string_view name) const { return AsText(FieldI
 
 TDateTime TFbQuery::AsDateTime(int index) const {
     if (IsNull(index)) return 0.0;
-    const TColumn& c = FImpl->Columns[static_cast<size_t>(index)];
+    const TColumn& c = FImpl->FColumns[static_cast<size_t>(index)];
     const unsigned char* data = FImpl->ColumnData(index);
     switch (c.Type) {
         case SQL_TIMESTAMP: {
