@@ -47,7 +47,8 @@ private:
 [[nodiscard]] std::string ParseParameters(std::string_view sql, std::vector<std::string>& names,
                                           std::vector<int>& occurrences);
 
-// A bound parameter value; the alternatives in TParamKind order.
+// A bound parameter value; TParamKind names the alternatives in order (a
+// date and time is wrapped so it stays apart from a double).
 struct TDateValue {
     TDateTime Value;
 };
