@@ -1,5 +1,7 @@
 #include "db/SqlText.h"
 
+#include <cctype>
+
 namespace kl {
 
 std::size_t SkipSqlQuotedOrComment(std::string_view sql, std::size_t at) noexcept {
@@ -13,6 +15,11 @@ std::size_t SkipSqlQuotedOrComment(std::string_view sql, std::size_t at) noexcep
     if (two == "--") return endOr(sql.find('\n', at), 0);
     if (two == "/*") return endOr(sql.find("*/", at + 2), 2);
     return at;
+}
+
+bool IsIdentChar(char c) noexcept {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) != 0 || c == '_' || c == '$';
 }
 
 }  // namespace kl

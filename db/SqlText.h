@@ -13,4 +13,8 @@ namespace kl {
 // `at` itself. A doubled quote simply ends one literal and starts the next.
 [[nodiscard]] std::size_t SkipSqlQuotedOrComment(std::string_view sql, std::size_t at) noexcept;
 
+// True for the characters of a plain identifier, as parameter and generator
+// names are written: letters, digits, "_" and "$".
+[[nodiscard]] bool IsIdentChar(char c) noexcept;
+
 }  // namespace kl

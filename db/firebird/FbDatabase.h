@@ -72,11 +72,11 @@ public:
 
     [[nodiscard]] const TFbConnectParams& Params() const noexcept;
 
-    // Internal state shared with transactions and queries.
+    // The state behind the connection, known to the implementation only.
     struct TImpl;
-    [[nodiscard]] TImpl& Impl() const;
 
 private:
+    friend TImpl& ImplOf(const TFbDatabase& database);  // transactions and queries reach it
     std::unique_ptr<TImpl> FImpl;
 };
 
@@ -108,10 +108,11 @@ public:
     [[nodiscard]] TFbDatabase& Database() const noexcept;
     [[nodiscard]] TFbTransactionKind Kind() const noexcept;
 
+    // The state behind the transaction, known to the implementation only.
     struct TImpl;
-    [[nodiscard]] TImpl& Impl() const;
 
 private:
+    friend TImpl& ImplOf(const TFbTransaction& transaction);  // queries reach it
     std::unique_ptr<TImpl> FImpl;
 };
 
@@ -211,6 +212,7 @@ public:
     [[nodiscard]] double AsDouble(int index) const;
     [[nodiscard]] double AsDouble(std::string_view name) const;
 
+    // The state behind the statement, known to the implementation only.
     struct TImpl;
 
 private:
