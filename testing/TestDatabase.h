@@ -1,36 +1,19 @@
-// Helpers for tests that need a real project database: a private temporary
-// folder per test and a fresh database made from the schema inside it.
+// Tests that need a real project database: a fresh database file made from
+// the schema (and a seed) in a test's temporary folder.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <functional>
-#include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "db/firebird/FbDatabase.h"
+#include "testing/TempFolder.h"
 
 namespace kl::test {
 
-// A new empty folder under the system temp folder, removed with the object.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const { return FPath; }
-
-private:
-    std::filesystem::path FPath;
-};
-
 // Creates `<dir>/<name>` from the schema plus `seed` (SQL statements) and
 // returns its path.
-std::filesystem::path MakeDatabase(const TTempDir& dir, std::string_view seed = {},
+std::filesystem::path MakeDatabase(const TTempFolder& dir, std::string_view seed = {},
                                    std::string_view name = "test.gdb");
 
 // Connection settings for a test database file.
@@ -38,10 +21,5 @@ TFbConnectParams ParamsFor(const std::filesystem::path& file, std::string charSe
 
 // Number of rows `sql` returns as its first column (a count query).
 int32_t Count(TFbDatabase& db, TFbTransaction& tr, std::string_view sql);
-
-// Success when `action` throws EKestError whose message holds every one of
-// `parts`; otherwise a failure showing the message (or that none came).
-::testing::AssertionResult ThrowsErrorWith(const std::function<void()>& action,
-                                           std::initializer_list<std::string_view> parts);
 
 }  // namespace kl::test

@@ -6,7 +6,7 @@
 
 #include "common/FileUtil.h"
 #include "db/firebird/FbDatabase.h"
-#include "db/tests/DbTestUtil.h"
+#include "testing/TestDatabase.h"
 
 namespace kl {
 namespace {
@@ -30,7 +30,7 @@ int32_t Projects(const std::filesystem::path& file) {
 }
 
 TEST(CreateDbTool, CreatesRefusesToOverwriteAndReplacesWhenForced) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = dir.Path() / "new" / "folder" / "KestLoomz.gdb";
 
     TRun run = CreateDb({file.string()});
@@ -70,7 +70,7 @@ TEST(CreateDbTool, CreatesRefusesToOverwriteAndReplacesWhenForced) {
 }
 
 TEST(CreateDbTool, RejectsBadCommandLines) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     static const struct {
         std::vector<std::string> args;
         int status;

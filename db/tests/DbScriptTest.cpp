@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "db/tests/DbTestUtil.h"
+#include "testing/TestDatabase.h"
+#include "testing/ErrorCheck.h"
 
 namespace kl {
 namespace {
@@ -39,7 +40,7 @@ TEST(DbScript, SplitsAtTerminatorsOutsideLiteralsAndComments) {
 
 // Seeds keep their bytes: Windows-1252 letters and CR LF in BLOB text.
 TEST(DbScript, SeedsRunAfterTheSchemaWithBytesUnchanged) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(
         dir,
         "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Caf\xe9 \x80\x81\x9d');\n"
@@ -59,7 +60,7 @@ TEST(DbScript, SeedsRunAfterTheSchemaWithBytesUnchanged) {
 }
 
 TEST(DbScript, AFailingStatementIsNamedAndItsDataRolledBack) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir);
     TFbDatabase db(ParamsFor(file));
     db.Connect();
@@ -76,7 +77,7 @@ TEST(DbScript, AFailingStatementIsNamedAndItsDataRolledBack) {
 }
 
 TEST(DbScript, CreateDatabaseNeverOverwritesAndCleansUpAfterAFailure) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir);
     EXPECT_THROW(CreateDatabase(file, SchemaSql()), EKestError);
     EXPECT_TRUE(std::filesystem::exists(file));

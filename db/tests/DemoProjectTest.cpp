@@ -10,7 +10,7 @@
 
 #include "db/DbScript.h"
 #include "db/firebird/FbDatabase.h"
-#include "db/tests/DbTestUtil.h"
+#include "testing/TestDatabase.h"
 
 namespace kl {
 namespace {
@@ -72,7 +72,7 @@ protected:
 
     int32_t Count(const std::string& sql) { return test::Count(*FDb, *FTr, sql); }
 
-    test::TTempDir FDir;
+    test::TTempFolder FDir;
     fs::path FFile;
     std::unique_ptr<TFbDatabase> FDb;
     std::unique_ptr<TFbTransaction> FTr;

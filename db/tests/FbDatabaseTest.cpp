@@ -9,7 +9,8 @@
 #include <string>
 
 #include "common/DateTime.h"
-#include "db/tests/DbTestUtil.h"
+#include "testing/TestDatabase.h"
+#include "testing/ErrorCheck.h"
 
 namespace kl {
 namespace {
@@ -54,7 +55,7 @@ protected:
         return {query.AsText("DATA_NAME"), query.AsText("data_text")};
     }
 
-    test::TTempDir FDir;
+    test::TTempFolder FDir;
     std::filesystem::path FFile;
 };
 
@@ -215,15 +216,16 @@ TEST_F(FbDatabaseTest, GeneratorsDrawIncreasingIds) {
 
 // Errors carry Firebird's own text.
 TEST_F(FbDatabaseTest, FailuresCarryFirebirdsMessage) {
-    static const struct {
+    const std::string textFile = FDir.Write("notes.gdb", "plain text, not a database\n");
+    const struct {
         const char* title;
         std::string database;
         TFbProvider provider;
-        const char* expected;  // part of the message
+        std::string expected;  // part of the message
     } kCases[] = {
         {"missing file", (FDir.Path() / "nowhere" / "missing.gdb").string(),
          TFbProvider::fpEmbedded, "missing.gdb"},
-        {"not a database", "/etc/hostname", TFbProvider::fpEmbedded, "/etc/hostname"},
+        {"not a database", textFile, TFbProvider::fpEmbedded, textFile},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);

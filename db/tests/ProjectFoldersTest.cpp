@@ -8,7 +8,7 @@
 #include "common/KestError.h"
 #include "db/DbScript.h"
 #include "db/tools/ProjectFolderTool.h"
-#include "db/tests/DbTestUtil.h"
+#include "testing/TestDatabase.h"
 
 namespace kl {
 namespace {
@@ -60,7 +60,7 @@ TEST(ProjectFolders, DatabasePathIsRelativeToTheWorkingDirectory) {
 
 // The folder tool reads the project's name from the database.
 TEST(ProjectFolderTool, PrintsFolderAndHomePageOfAProject) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir, DemoProjectSql());
     static const struct {
         std::vector<std::string> args;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/firebird/FbDatabase.h"
-#include "db/tests/DbTestUtil.h"
+#include "testing/TestDatabase.h"
 
 namespace kl {
 namespace {
@@ -69,7 +69,7 @@ int RowsOfProject(TFbDatabase& db, TFbTransaction& tr, int id) {
 }
 
 TEST(Schema, DeletingAProjectDeletesAllOfItAndNothingElse) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir, kTwoProjects);
     TFbDatabase db(ParamsFor(file, "WIN1252"));
     db.Connect();
@@ -92,7 +92,7 @@ TEST(Schema, DeletingAProjectDeletesAllOfItAndNothingElse) {
 }
 
 TEST(Schema, DeletingPagesCollectionsAndItemsKeepsTheRestConsistent) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir, kTwoProjects);
     TFbDatabase db(ParamsFor(file, "WIN1252"));
     db.Connect();
@@ -123,7 +123,7 @@ TEST(Schema, DeletingPagesCollectionsAndItemsKeepsTheRestConsistent) {
 // The editor inserts association rows with only their ids and relies on the
 // column defaults; new collections and items start as the editor expects.
 TEST(Schema, ColumnDefaults) {
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir, kTwoProjects);
     TFbDatabase db(ParamsFor(file, "WIN1252"));
     db.Connect();
@@ -178,7 +178,7 @@ TEST(Schema, TablesHaveTheirColumns) {
         {"CMS_DATA_DATA", "FK_COLLECTION_ID_MASTER FK_DATA_ID_MASTER FK_COLLECTION_ID_DETAIL "
                           "FK_DATA_ID_DETAIL DATA_ENABLED DATA_SEQUENCE DATA_LINKINFO"},
     };
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir);
     TFbDatabase db(ParamsFor(file));
     db.Connect();
@@ -236,7 +236,7 @@ TEST(Schema, ServesTheProgramsStatements) {
         "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (:COLLECTION_ID, :DATA_ID)",
         "UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD=CURRENT_TIMESTAMP WHERE PROJECT_ID=:ID",
     };
-    test::TTempDir dir;
+    test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir, kTwoProjects);
     TFbDatabase db(ParamsFor(file));
     db.Connect();
