@@ -10,33 +10,11 @@
 
 #include "converter/ConverterInterfaces.h"
 #include "converter/ConverterTypes.h"
+#include "converter/rtf/RtfKeywords.h"
 
 namespace kl {
 
 class TQxBase;
-
-// Destination codes: where the bytes of the current group go.
-enum TRtfDestination : std::uint8_t {
-    rdsSkip = 0,
-    rdsFontTable = 1,
-    rdsFileTable = 2,
-    rdsColorTable = 3,
-    rdsStyleSheet = 4,
-    rdsRevisionTable = 5,
-    rdsListTable = 6,
-    rdsTemplate = 7,
-    rdsNormal = 8,
-    rdsBookmark = 9,
-    rdsInfo = 10,
-    rdsUnicodeGroup = 11,
-    rdsNumbering = 12,
-    rdsPicture = 13,
-    rdsFieldInstruction = 14,  // a field's instruction text ("HYPERLINK ...")
-    // Keyword codes only, never a current destination: a field and its result.
-    rdsField = 15,
-    rdsFieldResult = 16,
-    rdsNonShpPict = 17,  // the old-style copy of a picture that a "\shppict" group already had
-};
 
 // Saved state of one open group.
 struct TReaderProperties {
@@ -75,9 +53,6 @@ public:
     [[nodiscard]] const std::vector<std::pair<std::int32_t, TFontDescriptor>>& FontTable() const noexcept {
         return fonts_;
     }
-
-    // One record of the keyword table (defined with the table).
-    struct TTokenDef;
 
 private:
     void HandleGroupStart();
