@@ -9,6 +9,7 @@
 #include "common/StringList.h"
 #include "converter/ConverterBase.h"
 #include "converter/ConverterOptions.h"
+#include "converter/rtf/FieldInstruction.h"
 #include "converter/rtf/Languages.h"
 
 namespace kl {
@@ -50,55 +51,6 @@ std::string ColorComponent(std::int32_t value) {
 // "#rrggbb" of a colour-table entry (wider for out-of-range components).
 std::string HexColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
     return "#" + ColorComponent(red) + ColorComponent(green) + ColorComponent(blue);
-}
-
-// Address of a HYPERLINK field instruction ("HYPERLINK "url" \l "anchor"");
-// empty for any other field.
-std::u16string HyperlinkTarget(std::string_view instruction) {
-    std::size_t i = 0;
-    auto skipBlanks = [&] {
-        while (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) <= ' ') ++i;
-    };
-    auto readArgument = [&] {
-        std::string arg;
-        skipBlanks();
-        if (i < instruction.size() && instruction[i] == '"') {
-            ++i;
-            while (i < instruction.size() && instruction[i] != '"') {
-                if (instruction[i] == '\\' && i + 1 < instruction.size()) ++i;  // "\\" is one backslash
-                arg += instruction[i++];
-            }
-            ++i;
-        } else {
-            while (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ')
-                arg += instruction[i++];
-        }
-        return arg;
-    };
-    skipBlanks();
-    constexpr std::string_view kHyperlink = "HYPERLINK";
-    if (!SameTextAscii(instruction.substr(i, kHyperlink.size()), kHyperlink)) return {};
-    i += kHyperlink.size();
-    if (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ' && instruction[i] != '"')
-        return {};
-    std::string url, anchor;
-    bool haveUrl = false;
-    for (skipBlanks(); i < instruction.size(); skipBlanks()) {
-        if (instruction[i] == '\\' && i + 1 < instruction.size()) {
-            const char sw = instruction[i + 1];
-            i += 2;
-            if (sw == 'l') anchor = readArgument();
-            else if (sw == 'o' || sw == 't') (void)readArgument();  // tooltip, target frame
-            continue;
-        }
-        std::string arg = readArgument();
-        if (!haveUrl) {
-            url = std::move(arg);
-            haveUrl = true;
-        }
-    }
-    if (!anchor.empty()) url += "#" + anchor;
-    return Cp1252ToUtf16(Trim(url));
 }
 
 }  // namespace
