@@ -1,6 +1,6 @@
 // The converter component: every published option with its initial value,
 // the events, levelled logging, font name replacement and the element and
-// run markup shared by the body output.
+// run markup shared by the body output (defined in html/RunMarkup.cpp).
 #pragma once
 
 #include <memory>
