@@ -5,13 +5,13 @@
 namespace kl {
 
 TQxBase::TQxBase(TObject* owner)
-    : owner_(owner),
-      replaceFonts_{"Arial=Arial,Helvetica,sans-serif", "Courier=Courier,monospace",
+    : FOwner(owner),
+      FReplaceFonts{"Arial=Arial,Helvetica,sans-serif", "Courier=Courier,monospace",
                     "Symbol=Symbol", "Times=Times,serif"},
-      optionsHead_(std::make_unique<TQxOptionsHead>(this)),
-      optionsOptimize_(std::make_unique<TQxOptionsOptimize>(this)),
-      translator_(CreateTranslator(dtXHTML_10_Strict)),
-      formatter_(std::make_shared<TQxFormatter>()) {}
+      FOptionsHead(std::make_unique<TQxOptionsHead>(this)),
+      FOptionsOptimize(std::make_unique<TQxOptionsOptimize>(this)),
+      FTranslator(CreateTranslator(dtXHTML_10_Strict)),
+      FFormatter(std::make_shared<TQxFormatter>()) {}
 
 TQxBase::~TQxBase() = default;
 
@@ -20,29 +20,29 @@ void TQxBase::SetDebugMode(bool v) {
 }
 
 void TQxBase::SetDocumentType(TDocumentType v) {
-    if (v == documentType_) return;
+    if (v == FDocumentType) return;
     auto translator = CreateTranslator(v);
     if (!translator) return;
-    documentType_ = v;
-    translator_ = std::move(translator);
+    FDocumentType = v;
+    FTranslator = std::move(translator);
 }
 
 void TQxBase::SetOptionsHead(std::unique_ptr<TQxOptionsHead> v) {
-    if (v) optionsHead_ = std::move(v);
+    if (v) FOptionsHead = std::move(v);
 }
 
 void TQxBase::SetOptionsOptimize(std::unique_ptr<TQxOptionsOptimize> v) {
-    if (v) optionsOptimize_ = std::move(v);
+    if (v) FOptionsOptimize = std::move(v);
 }
 
 std::shared_ptr<IQxPictureAdapter> TQxBase::PictureAdapter() const {
-    if (convertPictures_ && !pictureAdapter_)
+    if (FConvertPictures && !FPictureAdapter)
         throw EKestError("Property TQxBase.PictureAdapter is not assigned");
-    return pictureAdapter_;
+    return FPictureAdapter;
 }
 
 void TQxBase::LogMessage(TLogLevel level, std::string_view text) {
-    if (OnLog && level >= logLevel_) OnLog(this, level, std::string(text));
+    if (OnLog && level >= FLogLevel) OnLog(this, level, std::string(text));
 }
 
 void TQxBase::ReplaceFontName(std::string& name) {
@@ -50,10 +50,10 @@ void TQxBase::ReplaceFontName(std::string& name) {
         OnReplaceFont(this, name);
         return;
     }
-    for (std::size_t i = 0; i < replaceFonts_.Count(); ++i) {
-        const std::string prefix = replaceFonts_.Name(i);
+    for (std::size_t i = 0; i < FReplaceFonts.Count(); ++i) {
+        const std::string prefix = FReplaceFonts.Name(i);
         if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0)
-            name = replaceFonts_.ValueFromIndex(i);
+            name = FReplaceFonts.ValueFromIndex(i);
     }
 }
 

@@ -35,7 +35,7 @@ bool IsCharacterReference(std::string_view text, std::size_t i) {
 std::string TQxBase::EncodeAttribute(std::string_view cp1252) const {
     // Escape everything, then let character references the caller wrote
     // ("&amp;", "&#233;") through unchanged instead of escaping them twice.
-    const std::string escaped = translator_->Encode(Cp1252ToUtf16(cp1252));
+    const std::string escaped = FTranslator->Encode(Cp1252ToUtf16(cp1252));
     std::string out;
     out.reserve(escaped.size());
     for (std::size_t i = 0; i < escaped.size(); ++i) {
@@ -50,12 +50,12 @@ std::string TQxBase::EncodeAttribute(std::string_view cp1252) const {
 }
 
 std::string TQxBase::ClassAttribute(std::string_view element) const {
-    const std::string v = elementClasses_.Value(element);
+    const std::string v = FElementClasses.Value(element);
     return v.empty() ? std::string() : " class=\"" + EncodeAttribute(v) + "\"";
 }
 
 std::string TQxBase::ElementStyleAttribute(std::string_view element) const {
-    const std::string v = elementStyles_.Value(element);
+    const std::string v = FElementStyles.Value(element);
     return v.empty() ? std::string() : " style=\"" + EncodeAttribute(v) + "\"";
 }
 
@@ -68,7 +68,7 @@ std::string TQxBase::EmptyParagraphMarkup() const {
 }
 
 std::string TQxBase::LineBreakMarkup() const {
-    return "<br" + ElementAttributes("br") + translator_->EmptyTagEnd();
+    return "<br" + ElementAttributes("br") + FTranslator->EmptyTagEnd();
 }
 
 std::string TQxBase::OrderedListStart() const { return "<ol" + ElementAttributes("ol") + ">"; }
@@ -76,18 +76,18 @@ std::string TQxBase::UnorderedListStart() const { return "<ul" + ElementAttribut
 std::string TQxBase::ListItemStart() const { return "<li" + ElementAttributes("li") + ">"; }
 
 std::string TQxBase::TargetAttribute() const {
-    if (hyperlinkOptions_.Contains(hoOpenInNewBrowser) &&
-        translator_->IsAttributeSupported("a", "target"))
+    if (FHyperlinkOptions.Contains(hoOpenInNewBrowser) &&
+        FTranslator->IsAttributeSupported("a", "target"))
         return " target=\"_blank\"";
     return {};
 }
 
 std::string TQxBase::LinkStartTag(std::u16string_view url) const {
-    return "<a href=\"" + translator_->Encode(url) + "\"" + TargetAttribute() + ">";
+    return "<a href=\"" + FTranslator->Encode(url) + "\"" + TargetAttribute() + ">";
 }
 
 std::string TQxBase::HyperlinkMarkup(std::u16string_view url, std::u16string_view text) const {
-    return LinkStartTag(url) + translator_->Encode(text) + "</a>";
+    return LinkStartTag(url) + FTranslator->Encode(text) + "</a>";
 }
 
 namespace {
@@ -136,15 +136,15 @@ std::string LinkNameKey(std::string_view text) {
 }  // namespace
 
 void TQxBase::RebuildHyperlinkIndex() {
-    hyperlinkIndex_.clear();
-    hyperlinkLooseIndex_.clear();
-    for (std::size_t n = 0; n < hyperlinkList_.Count(); ++n) {
-        const std::string name = hyperlinkList_.Name(n);
-        hyperlinkIndex_.emplace(AsciiUpper(name), n);
-        hyperlinkLooseIndex_.emplace(LinkNameKey(name), n);
+    FHyperlinkIndex.clear();
+    FHyperlinkLooseIndex.clear();
+    for (std::size_t n = 0; n < FHyperlinkList.Count(); ++n) {
+        const std::string name = FHyperlinkList.Name(n);
+        FHyperlinkIndex.emplace(AsciiUpper(name), n);
+        FHyperlinkLooseIndex.emplace(LinkNameKey(name), n);
     }
-    hyperlinkIndexCount_ = hyperlinkList_.Count();
-    hyperlinkIndexStale_ = false;
+    FHyperlinkIndexCount = FHyperlinkList.Count();
+    FHyperlinkIndexStale = false;
 }
 
 long TQxBase::FindHyperlink(std::string_view linkText) const {
@@ -155,12 +155,12 @@ long TQxBase::FindHyperlink(std::string_view linkText) const {
         const auto it = index.find(key);
         if (it == index.end()) return -1;
         const std::size_t i = it->second;
-        return i < hyperlinkList_.Count() && keyOf(hyperlinkList_.Name(i)) == key
+        return i < FHyperlinkList.Count() && keyOf(FHyperlinkList.Name(i)) == key
                    ? static_cast<long>(i)
                    : -2;
     };
-    const long exact = lookUp(hyperlinkIndex_, AsciiUpper);
-    return exact != -1 ? exact : lookUp(hyperlinkLooseIndex_, LinkNameKey);
+    const long exact = lookUp(FHyperlinkIndex, AsciiUpper);
+    return exact != -1 ? exact : lookUp(FHyperlinkLooseIndex, LinkNameKey);
 }
 
 std::string TQxBase::HyperlinkTarget(std::string_view linkText) {
@@ -169,13 +169,13 @@ std::string TQxBase::HyperlinkTarget(std::string_view linkText) {
     // looked up as written first; failing that, with references resolved,
     // since the list's names and the escaped link text may spell the same
     // characters differently ("Q&A" and "Q&amp;A").
-    if (hyperlinkIndexStale_ || hyperlinkIndexCount_ != hyperlinkList_.Count()) RebuildHyperlinkIndex();
+    if (FHyperlinkIndexStale || FHyperlinkIndexCount != FHyperlinkList.Count()) RebuildHyperlinkIndex();
     long i = FindHyperlink(linkText);
     if (i == -2) {
         RebuildHyperlinkIndex();
         i = FindHyperlink(linkText);
     }
-    return i >= 0 ? hyperlinkList_.ValueFromIndex(static_cast<std::size_t>(i)) : std::string();
+    return i >= 0 ? FHyperlinkList.ValueFromIndex(static_cast<std::size_t>(i)) : std::string();
 }
 
 void TQxBase::MakeHyperlink(ISimpleDomTextNode& run) {
@@ -192,7 +192,7 @@ void TQxBase::MakeHyperlinkText(std::string& text) {
         return;
     }
     const std::string target = TargetAttribute();
-    if (hyperlinkOptions_.Contains(hoUseHyperlinkList)) {
+    if (FHyperlinkOptions.Contains(hoUseHyperlinkList)) {
         const std::string url = HyperlinkTarget(text);
         if (!url.empty()) {
             text = "<a href=\"" + EncodeAttribute(url) + "\"" + target + ">" + text + "</a>";
@@ -200,9 +200,9 @@ void TQxBase::MakeHyperlinkText(std::string& text) {
         }
         LogMessage(logWarning, "Unknown hyperlink text: \"" + text + "\"");
     }
-    if (hyperlinkOptions_.Contains(hoReplaceEMailLinks) && text.find('@', 1) != std::string::npos) {
+    if (FHyperlinkOptions.Contains(hoReplaceEMailLinks) && text.find('@', 1) != std::string::npos) {
         text = "<a href=\"mailto:" + text + "\">" + text + "</a>";
-    } else if (text.starts_with("http:") || !hyperlinkOptions_.Contains(hoRequireHTTP)) {
+    } else if (text.starts_with("http:") || !FHyperlinkOptions.Contains(hoRequireHTTP)) {
         text = "<a href=\"" + text + "\"" + target + ">" + text + "</a>";
     }
 }
@@ -237,12 +237,12 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         props = &own;
         return own;
     };
-    if (optionsOptimize_->IncludeDefaultFontStyle()) {
-        if (!props->FontName.empty() && props->FontName == optionsOptimize_->DefaultFontName())
+    if (FOptionsOptimize->IncludeDefaultFontStyle()) {
+        if (!props->FontName.empty() && props->FontName == FOptionsOptimize->DefaultFontName())
             change().FontName.clear();
-        if (!props->Color.empty() && props->Color == optionsOptimize_->DefaultFontColor())
+        if (!props->Color.empty() && props->Color == FOptionsOptimize->DefaultFontColor())
             change().Color.clear();
-        if (props->FontSize != 0 && props->FontSize == optionsOptimize_->DefaultFontSize())
+        if (props->FontSize != 0 && props->FontSize == FOptionsOptimize->DefaultFontSize())
             change().FontSize = 0;
     }
     if (props->FontName == "Symbol") {
@@ -254,7 +254,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     std::string text;
     bool changed = false;
     if (!run.GetEncoded()) {
-        text = translator_->Encode(run.GetText());
+        text = FTranslator->Encode(run.GetText());
         run.SetEncoded(true);
         changed = true;
     } else {
@@ -262,7 +262,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     }
     const bool fieldLink = !props->Hyperlink.empty();
     const bool linkStyled = (props->Style & kStyleUnderline) && props->Color == "#0000ff";
-    if (fieldLink || (convertHyperlinks_ && linkStyled)) {
+    if (fieldLink || (FConvertHyperlinks && linkStyled)) {
         // A HYPERLINK field's result is linked to the field's address. Either
         // way the link loses its link styling (so no second link).
         if (fieldLink)
@@ -275,7 +275,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         own.Color.clear();
         changed = true;
     }
-    if (convertSpaces_ && text.find("  ") != std::string::npos) {
+    if (FConvertSpaces && text.find("  ") != std::string::npos) {
         ConvertSpacePairs(text);
         changed = true;
     }
@@ -284,7 +284,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         OnAfterEncode(this, run);
         text = Utf16ToCp1252(run.GetText());
     }
-    return translator_->FormatCharacters(std::move(text), run.ReadCharacterProperties());
+    return FTranslator->FormatCharacters(std::move(text), run.ReadCharacterProperties());
 }
 
 }  // namespace kl
