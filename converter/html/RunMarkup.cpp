@@ -1,5 +1,6 @@
 // TQxBase's element and run markup: attribute values, element start tags,
-// links and the encoding of one text run.
+// links (to a field's address, through HyperlinkList or to the text itself)
+// and the encoding of one text run.
 #include "converter/ConverterBase.h"
 
 #include "common/Cp1252.h"

@@ -32,6 +32,7 @@ enum TRtfDestination : std::uint8_t {
     rdsNonShpPict = 17,  // the old-style copy of a picture that a "\shppict" group already had
 };
 
+// What a control word is, and so which codes its record's Code is one of.
 enum TTokenKind : std::uint8_t { tkCharacter, tkDestination, tkProperty, tkSpecial, tkFontFamily };
 
 // Property codes of the keyword table.

@@ -28,6 +28,7 @@ struct TReaderProperties {
     std::int32_t UnicodeSkip = 1;
 };
 
+// One font table entry: the CSS family list the runs get and the RTF character set.
 struct TFontDescriptor {
     std::string Name;
     std::int32_t Charset = 0;
