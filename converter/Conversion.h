@@ -1,4 +1,5 @@
 // The conversion run: RTF in, body (optionally wrapped in head and foot) out.
+// HeadText and FootText are defined in html/HeadAndFoot.cpp.
 #pragma once
 
 #include <string>

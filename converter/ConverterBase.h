@@ -1,6 +1,6 @@
 // The converter component: every published option with its initial value,
 // the events, levelled logging, font name replacement and the element and
-// run markup shared by the body output.
+// run markup shared by the body output (defined in html/RunMarkup.cpp).
 #pragma once
 
 #include <memory>
@@ -28,88 +28,88 @@ public:
     TQxBase& operator=(const TQxBase&) = delete;
 
     [[nodiscard]] std::string ClassName() const override { return "TQxBase"; }
-    [[nodiscard]] TObject* Owner() const noexcept { return owner_; }
+    [[nodiscard]] TObject* Owner() const noexcept { return FOwner; }
 
     // --- published options (getter named after the option, setter Set...) ---
-    [[nodiscard]] bool ConvertEmptyParagraphs() const noexcept { return convertEmptyParagraphs_; }
-    void SetConvertEmptyParagraphs(bool v) noexcept { convertEmptyParagraphs_ = v; }
-    [[nodiscard]] bool ConvertHyperlinks() const noexcept { return convertHyperlinks_; }
-    void SetConvertHyperlinks(bool v) noexcept { convertHyperlinks_ = v; }
-    [[nodiscard]] bool ConvertIndent() const noexcept { return convertIndent_; }
-    void SetConvertIndent(bool v) noexcept { convertIndent_ = v; }
-    [[nodiscard]] bool ConvertLanguage() const noexcept override { return convertLanguage_; }
-    void SetConvertLanguage(bool v) noexcept { convertLanguage_ = v; }
-    [[nodiscard]] bool ConvertPictures() const noexcept { return convertPictures_; }
-    void SetConvertPictures(bool v) noexcept { convertPictures_ = v; }
-    [[nodiscard]] bool ConvertSpaces() const noexcept { return convertSpaces_; }
-    void SetConvertSpaces(bool v) noexcept { convertSpaces_ = v; }
-    [[nodiscard]] bool ConvertToPlainText() const noexcept { return convertToPlainText_; }
-    void SetConvertToPlainText(bool v) noexcept { convertToPlainText_ = v; }
-    [[nodiscard]] bool ConvertUsingPrettyIndents() const noexcept { return convertUsingPrettyIndents_; }
-    void SetConvertUsingPrettyIndents(bool v) noexcept { convertUsingPrettyIndents_ = v; }
+    [[nodiscard]] bool ConvertEmptyParagraphs() const noexcept { return FConvertEmptyParagraphs; }
+    void SetConvertEmptyParagraphs(bool v) noexcept { FConvertEmptyParagraphs = v; }
+    [[nodiscard]] bool ConvertHyperlinks() const noexcept { return FConvertHyperlinks; }
+    void SetConvertHyperlinks(bool v) noexcept { FConvertHyperlinks = v; }
+    [[nodiscard]] bool ConvertIndent() const noexcept { return FConvertIndent; }
+    void SetConvertIndent(bool v) noexcept { FConvertIndent = v; }
+    [[nodiscard]] bool ConvertLanguage() const noexcept override { return FConvertLanguage; }
+    void SetConvertLanguage(bool v) noexcept { FConvertLanguage = v; }
+    [[nodiscard]] bool ConvertPictures() const noexcept { return FConvertPictures; }
+    void SetConvertPictures(bool v) noexcept { FConvertPictures = v; }
+    [[nodiscard]] bool ConvertSpaces() const noexcept { return FConvertSpaces; }
+    void SetConvertSpaces(bool v) noexcept { FConvertSpaces = v; }
+    [[nodiscard]] bool ConvertToPlainText() const noexcept { return FConvertToPlainText; }
+    void SetConvertToPlainText(bool v) noexcept { FConvertToPlainText = v; }
+    [[nodiscard]] bool ConvertUsingPrettyIndents() const noexcept { return FConvertUsingPrettyIndents; }
+    void SetConvertUsingPrettyIndents(bool v) noexcept { FConvertUsingPrettyIndents = v; }
     [[nodiscard]] bool DebugMode() const noexcept { return false; }
     // Only false is accepted: true throws EKestError.
     void SetDebugMode(bool v);
-    [[nodiscard]] const std::string& DefaultLanguage() const noexcept override { return defaultLanguage_; }
-    void SetDefaultLanguage(std::string v) { defaultLanguage_ = std::move(v); }
-    [[nodiscard]] TDocumentType DocumentType() const noexcept { return documentType_; }
+    [[nodiscard]] const std::string& DefaultLanguage() const noexcept override { return FDefaultLanguage; }
+    void SetDefaultLanguage(std::string v) { FDefaultLanguage = std::move(v); }
+    [[nodiscard]] TDocumentType DocumentType() const noexcept { return FDocumentType; }
     // A new value replaces the translator; the same value or one outside the
     // eight types changes nothing.
     void SetDocumentType(TDocumentType v);
     // element=class lines for p, ol, ul, li, br.
-    [[nodiscard]] TStringList& ElementClasses() noexcept { return elementClasses_; }
-    [[nodiscard]] const TStringList& ElementClasses() const noexcept { return elementClasses_; }
+    [[nodiscard]] TStringList& ElementClasses() noexcept { return FElementClasses; }
+    [[nodiscard]] const TStringList& ElementClasses() const noexcept { return FElementClasses; }
     // element=css-text lines.
-    [[nodiscard]] TStringList& ElementStyles() noexcept { return elementStyles_; }
-    [[nodiscard]] const TStringList& ElementStyles() const noexcept { return elementStyles_; }
+    [[nodiscard]] TStringList& ElementStyles() noexcept { return FElementStyles; }
+    [[nodiscard]] const TStringList& ElementStyles() const noexcept { return FElementStyles; }
     [[nodiscard]] TFontConversionOptions FontConversionOptions() const noexcept override {
-        return fontConversionOptions_;
+        return FFontConversionOptions;
     }
-    void SetFontConversionOptions(TFontConversionOptions v) noexcept { fontConversionOptions_ = v; }
-    [[nodiscard]] TFontSizeScale FontSizeScale() const noexcept { return fontSizeScale_; }
-    void SetFontSizeScale(TFontSizeScale v) noexcept { fontSizeScale_ = v; }
+    void SetFontConversionOptions(TFontConversionOptions v) noexcept { FFontConversionOptions = v; }
+    [[nodiscard]] TFontSizeScale FontSizeScale() const noexcept { return FFontSizeScale; }
+    void SetFontSizeScale(TFontSizeScale v) noexcept { FFontSizeScale = v; }
     // link-text=URL lines for hoUseHyperlinkList. Lookups go through an
     // index that the non-const accessor and the setter mark stale: edit the
     // list through a fresh HyperlinkList() call, not through a reference
     // kept from before a conversion.
     [[nodiscard]] TStringList& HyperlinkList() noexcept {
-        hyperlinkIndexStale_ = true;
-        return hyperlinkList_;
+        FHyperlinkIndexStale = true;
+        return FHyperlinkList;
     }
-    [[nodiscard]] const TStringList& HyperlinkList() const noexcept { return hyperlinkList_; }
+    [[nodiscard]] const TStringList& HyperlinkList() const noexcept { return FHyperlinkList; }
     void SetHyperlinkList(const TStringList& v) {
-        hyperlinkList_.Assign(v);
-        hyperlinkIndexStale_ = true;
+        FHyperlinkList.Assign(v);
+        FHyperlinkIndexStale = true;
     }
     // URL of the first line named `linkText` (ASCII case ignored; when no
     // name matches as written, character references count as the
     // characters they stand for), empty if none.
     [[nodiscard]] std::string HyperlinkTarget(std::string_view linkText);
-    [[nodiscard]] THyperlinkOptions HyperlinkOptions() const noexcept { return hyperlinkOptions_; }
-    void SetHyperlinkOptions(THyperlinkOptions v) noexcept { hyperlinkOptions_ = v; }
-    [[nodiscard]] bool IncludeDocType() const noexcept { return includeDocType_; }
-    void SetIncludeDocType(bool v) noexcept { includeDocType_ = v; }
-    [[nodiscard]] bool IncludeXMLDeclaration() const noexcept { return includeXMLDeclaration_; }
-    void SetIncludeXMLDeclaration(bool v) noexcept { includeXMLDeclaration_ = v; }
-    [[nodiscard]] TLogLevel LogLevel() const noexcept { return logLevel_; }
-    void SetLogLevel(TLogLevel v) noexcept { logLevel_ = v; }
+    [[nodiscard]] THyperlinkOptions HyperlinkOptions() const noexcept { return FHyperlinkOptions; }
+    void SetHyperlinkOptions(THyperlinkOptions v) noexcept { FHyperlinkOptions = v; }
+    [[nodiscard]] bool IncludeDocType() const noexcept { return FIncludeDocType; }
+    void SetIncludeDocType(bool v) noexcept { FIncludeDocType = v; }
+    [[nodiscard]] bool IncludeXMLDeclaration() const noexcept { return FIncludeXMLDeclaration; }
+    void SetIncludeXMLDeclaration(bool v) noexcept { FIncludeXMLDeclaration = v; }
+    [[nodiscard]] TLogLevel LogLevel() const noexcept { return FLogLevel; }
+    void SetLogLevel(TLogLevel v) noexcept { FLogLevel = v; }
     // name=replacement lines, applied by ReplaceFontName.
-    [[nodiscard]] TStringList& ReplaceFonts() noexcept { return replaceFonts_; }
-    [[nodiscard]] const TStringList& ReplaceFonts() const noexcept { return replaceFonts_; }
-    void SetReplaceFonts(const TStringList& v) { replaceFonts_.Assign(v); }
+    [[nodiscard]] TStringList& ReplaceFonts() noexcept { return FReplaceFonts; }
+    [[nodiscard]] const TStringList& ReplaceFonts() const noexcept { return FReplaceFonts; }
+    void SetReplaceFonts(const TStringList& v) { FReplaceFonts.Assign(v); }
     // Markup written for an RTF tab.
-    [[nodiscard]] const std::string& TabString() const noexcept override { return tabString_; }
-    void SetTabString(std::string v) { tabString_ = std::move(v); }
+    [[nodiscard]] const std::string& TabString() const noexcept override { return FTabString; }
+    void SetTabString(std::string v) { FTabString = std::move(v); }
     [[nodiscard]] std::string Version() const { return "4.5"; }
     void SetVersion(std::string_view) noexcept {}
-    [[nodiscard]] TQxOptionsHead& OptionsHead() noexcept { return *optionsHead_; }
-    [[nodiscard]] const TQxOptionsHead& OptionsHead() const noexcept { return *optionsHead_; }
+    [[nodiscard]] TQxOptionsHead& OptionsHead() noexcept { return *FOptionsHead; }
+    [[nodiscard]] const TQxOptionsHead& OptionsHead() const noexcept { return *FOptionsHead; }
     // Takes ownership; the previous object is freed. nullptr is ignored.
     void SetOptionsHead(std::unique_ptr<TQxOptionsHead> v);
     [[nodiscard]] const TQxOptionsOptimize& OptionsOptimize() const noexcept override {
-        return *optionsOptimize_;
+        return *FOptionsOptimize;
     }
-    [[nodiscard]] TQxOptionsOptimize& OptionsOptimize() noexcept { return *optionsOptimize_; }
+    [[nodiscard]] TQxOptionsOptimize& OptionsOptimize() noexcept { return *FOptionsOptimize; }
     void SetOptionsOptimize(std::unique_ptr<TQxOptionsOptimize> v);
 
     // --- events (empty = not assigned) ---
@@ -125,7 +125,7 @@ public:
     // --- picture adapter (public, not published) ---
     // Throws EKestError when ConvertPictures is on and no adapter is assigned.
     [[nodiscard]] std::shared_ptr<IQxPictureAdapter> PictureAdapter() const;
-    void SetPictureAdapter(std::shared_ptr<IQxPictureAdapter> adapter) { pictureAdapter_ = std::move(adapter); }
+    void SetPictureAdapter(std::shared_ptr<IQxPictureAdapter> adapter) { FPictureAdapter = std::move(adapter); }
 
     // --- shared routines ---
     // Passes the line to OnLog when assigned and level >= LogLevel.
@@ -135,17 +135,17 @@ public:
     void ReplaceFontName(std::string& name);
 
     // Run state shared with the reader.
-    [[nodiscard]] bool Aborted() const noexcept { return aborted_; }
+    [[nodiscard]] bool Aborted() const noexcept { return FAborted; }
     // Setting it also sets the stop flag.
     void SetAborted(bool v) noexcept {
-        aborted_ = v;
-        if (v) stopParsing_ = true;
+        FAborted = v;
+        if (v) FStopParsing = true;
     }
-    [[nodiscard]] bool StopParsing() const noexcept { return stopParsing_; }
-    void SetStopParsing(bool v) noexcept { stopParsing_ = v; }
+    [[nodiscard]] bool StopParsing() const noexcept { return FStopParsing; }
+    void SetStopParsing(bool v) noexcept { FStopParsing = v; }
 
-    [[nodiscard]] IQxTranslator& Translator() const noexcept { return *translator_; }
-    [[nodiscard]] IQxFormatter& Formatter() const noexcept { return *formatter_; }
+    [[nodiscard]] IQxTranslator& Translator() const noexcept { return *FTranslator; }
+    [[nodiscard]] IQxFormatter& Formatter() const noexcept { return *FFormatter; }
 
     // --- element markup, built from ElementClasses/ElementStyles at call time ---
     // " class=\"..\"" (escaped), empty when the element has no class.
@@ -181,39 +181,39 @@ private:
     [[nodiscard]] long FindHyperlink(std::string_view linkText) const;
     [[nodiscard]] std::string ElementAttributes(std::string_view element) const;
 
-    TObject* owner_;
-    bool convertEmptyParagraphs_ = false;
-    bool convertHyperlinks_ = false;
-    bool convertIndent_ = false;
-    bool convertLanguage_ = false;
-    bool convertPictures_ = false;
-    bool convertSpaces_ = false;
-    bool convertToPlainText_ = false;
-    bool convertUsingPrettyIndents_ = true;
-    std::string defaultLanguage_;
-    TDocumentType documentType_ = dtXHTML_10_Strict;
-    TStringList elementClasses_;
-    TStringList elementStyles_;
-    TFontConversionOptions fontConversionOptions_ = TFontConversionOptions::FromBits(31);
-    TFontSizeScale fontSizeScale_ = fsPoint;
-    TStringList hyperlinkList_;
-    std::unordered_map<std::string, std::size_t> hyperlinkIndex_;  // upper-cased name -> first line
-    std::unordered_map<std::string, std::size_t> hyperlinkLooseIndex_;  // same, references resolved
-    std::size_t hyperlinkIndexCount_ = 0;
-    bool hyperlinkIndexStale_ = true;
-    THyperlinkOptions hyperlinkOptions_;
-    bool includeDocType_ = true;
-    bool includeXMLDeclaration_ = true;
-    TLogLevel logLevel_ = logInfo;
-    TStringList replaceFonts_;
-    std::string tabString_ = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
-    std::unique_ptr<TQxOptionsHead> optionsHead_;
-    std::unique_ptr<TQxOptionsOptimize> optionsOptimize_;
-    std::shared_ptr<IQxPictureAdapter> pictureAdapter_;
-    std::shared_ptr<IQxTranslator> translator_;
-    std::shared_ptr<IQxFormatter> formatter_;
-    bool aborted_ = false;
-    bool stopParsing_ = false;
+    TObject* FOwner;
+    bool FConvertEmptyParagraphs = false;
+    bool FConvertHyperlinks = false;
+    bool FConvertIndent = false;
+    bool FConvertLanguage = false;
+    bool FConvertPictures = false;
+    bool FConvertSpaces = false;
+    bool FConvertToPlainText = false;
+    bool FConvertUsingPrettyIndents = true;
+    std::string FDefaultLanguage;
+    TDocumentType FDocumentType = dtXHTML_10_Strict;
+    TStringList FElementClasses;
+    TStringList FElementStyles;
+    TFontConversionOptions FFontConversionOptions = TFontConversionOptions::FromBits(31);
+    TFontSizeScale FFontSizeScale = fsPoint;
+    TStringList FHyperlinkList;
+    std::unordered_map<std::string, std::size_t> FHyperlinkIndex;  // upper-cased name -> first line
+    std::unordered_map<std::string, std::size_t> FHyperlinkLooseIndex;  // same, references resolved
+    std::size_t FHyperlinkIndexCount = 0;
+    bool FHyperlinkIndexStale = true;
+    THyperlinkOptions FHyperlinkOptions;
+    bool FIncludeDocType = true;
+    bool FIncludeXMLDeclaration = true;
+    TLogLevel FLogLevel = logInfo;
+    TStringList FReplaceFonts;
+    std::string FTabString = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+    std::unique_ptr<TQxOptionsHead> FOptionsHead;
+    std::unique_ptr<TQxOptionsOptimize> FOptionsOptimize;
+    std::shared_ptr<IQxPictureAdapter> FPictureAdapter;
+    std::shared_ptr<IQxTranslator> FTranslator;
+    std::shared_ptr<IQxFormatter> FFormatter;
+    bool FAborted = false;
+    bool FStopParsing = false;
 };
 
 }  // namespace kl

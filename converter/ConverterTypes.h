@@ -41,26 +41,26 @@ public:
     }
     [[nodiscard]] static constexpr TSet FromBits(std::uint8_t bits) noexcept {
         TSet s;
-        s.bits_ = bits;
+        s.FBits = bits;
         return s;
     }
-    [[nodiscard]] constexpr std::uint8_t Bits() const noexcept { return bits_; }
+    [[nodiscard]] constexpr std::uint8_t Bits() const noexcept { return FBits; }
     [[nodiscard]] constexpr bool Contains(E v) const noexcept {
-        return (bits_ >> static_cast<unsigned>(v)) & 1u;
+        return (FBits >> static_cast<unsigned>(v)) & 1u;
     }
-    [[nodiscard]] constexpr bool Empty() const noexcept { return bits_ == 0; }
+    [[nodiscard]] constexpr bool Empty() const noexcept { return FBits == 0; }
     constexpr TSet& Include(E v) noexcept {
-        bits_ = static_cast<std::uint8_t>(bits_ | (1u << static_cast<unsigned>(v)));
+        FBits = static_cast<std::uint8_t>(FBits | (1u << static_cast<unsigned>(v)));
         return *this;
     }
     constexpr TSet& Exclude(E v) noexcept {
-        bits_ = static_cast<std::uint8_t>(bits_ & ~(1u << static_cast<unsigned>(v)));
+        FBits = static_cast<std::uint8_t>(FBits & ~(1u << static_cast<unsigned>(v)));
         return *this;
     }
     friend constexpr bool operator==(TSet, TSet) noexcept = default;
 
 private:
-    std::uint8_t bits_ = 0;
+    std::uint8_t FBits = 0;
 };
 
 using TFontConversionOptions = TSet<TFontOption>;

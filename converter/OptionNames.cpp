@@ -16,10 +16,10 @@ using Setter = std::function<void(TQxBase&, std::string_view)>;
 using Getter = std::function<std::string(const TQxBase&)>;
 
 struct TOptionDef {
-    const char* name;
-    const char* type;
-    Setter set;
-    Getter get;
+    const char* Name;
+    const char* Type;  // as --help shows it
+    Setter Set;
+    Getter Get;
 };
 
 [[noreturn]] void BadValue(std::string_view name, std::string_view value, std::string_view expected) {
@@ -234,8 +234,8 @@ const std::vector<TOptionDef>& Table() {
 void SetOptionByName(TQxBase& converter, std::string_view name, std::string_view value) {
     const std::string_view n = Trim(name);
     for (const auto& def : Table()) {
-        if (SameTextAscii(n, def.name)) {
-            def.set(converter, value);
+        if (SameTextAscii(n, def.Name)) {
+            def.Set(converter, value);
             return;
         }
     }
@@ -245,7 +245,7 @@ void SetOptionByName(TQxBase& converter, std::string_view name, std::string_view
 std::string DescribeOptions(const TQxBase& converter) {
     std::string s;
     for (const auto& def : Table())
-        s += "  " + std::string(def.name) + " (" + def.type + ") = " + def.get(converter) + "\n";
+        s += "  " + std::string(def.Name) + " (" + def.Type + ") = " + def.Get(converter) + "\n";
     return s;
 }
 

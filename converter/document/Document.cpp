@@ -7,26 +7,26 @@ namespace kl {
 TSimpleDomDocument::TSimpleDomDocument() { AddParagraph(); }
 
 void TSimpleDomDocument::AppendText(std::u16string_view text) {
-    if (lastParagraph_ == nullptr) AddParagraph();
-    if (lastParagraph_->LastRun() == nullptr) lastParagraph_->StartRun();
-    lastParagraph_->LastRun()->AppendText(text);
+    if (FLastParagraph == nullptr) AddParagraph();
+    if (FLastParagraph->LastRun() == nullptr) FLastParagraph->StartRun();
+    FLastParagraph->LastRun()->AppendText(text);
 }
 
 void TSimpleDomDocument::AppendEncoded(std::u16string_view text) {
     // Empty markup would leave an encoded empty run behind, and the text that
     // follows would land in it unescaped.
     if (text.empty()) return;
-    if (lastParagraph_ == nullptr) AddParagraph();
-    lastParagraph_->StartRun();
-    ISimpleDomTextNode* run = lastParagraph_->LastRun();
+    if (FLastParagraph == nullptr) AddParagraph();
+    FLastParagraph->StartRun();
+    ISimpleDomTextNode* run = FLastParagraph->LastRun();
     run->SetEncoded(true);
     run->AppendText(text);
-    lastParagraph_->StartRun();
+    FLastParagraph->StartRun();
 }
 
 ISimpleDomParagraph* TSimpleDomDocument::AddParagraph() {
     AppendChild(std::make_unique<TParagraphNode>());
-    return lastParagraph_;
+    return FLastParagraph;
 }
 
 ISimpleDomParagraph* TSimpleDomDocument::Paragraph(int i) const {
@@ -34,8 +34,8 @@ ISimpleDomParagraph* TSimpleDomDocument::Paragraph(int i) const {
 }
 
 void TSimpleDomDocument::ChildrenChanged() {
-    lastParagraph_ =
-        children_.empty() ? nullptr : dynamic_cast<ISimpleDomParagraph*>(children_.back().get());
+    FLastParagraph =
+        FChildren.empty() ? nullptr : dynamic_cast<ISimpleDomParagraph*>(FChildren.back().get());
 }
 
 }  // namespace kl

@@ -16,13 +16,13 @@ public:
     void AppendEncoded(std::u16string_view text) override;
     ISimpleDomParagraph* AddParagraph() override;
     ISimpleDomParagraph* Paragraph(int i) const override;
-    ISimpleDomParagraph* LastParagraph() const override { return lastParagraph_; }
+    ISimpleDomParagraph* LastParagraph() const override { return FLastParagraph; }
 
 protected:
     void ChildrenChanged() override;
 
 private:
-    ISimpleDomParagraph* lastParagraph_ = nullptr;
+    ISimpleDomParagraph* FLastParagraph = nullptr;
 };
 
 }  // namespace kl

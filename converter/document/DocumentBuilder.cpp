@@ -7,30 +7,30 @@
 namespace kl {
 
 TQxWriter::TQxWriter(const IQxWriterOptions& options)
-    : options_(options),
-      document_(std::make_shared<TSimpleDomDocument>()),
-      converter_(std::make_unique<TUnicodeConverter>()) {
-    converter_->SetCharset(documentCharset_);
+    : FOptions(options),
+      FDocument(std::make_shared<TSimpleDomDocument>()),
+      FConverter(std::make_unique<TUnicodeConverter>()) {
+    FConverter->SetCharset(FDocumentCharset);
 }
 
 template <class T>
 void TQxWriter::SetParField(T TParagraphProperties::*field, T value) {
-    if (par_.*field == value) return;
-    par_.*field = value;
+    if (FPar.*field == value) return;
+    FPar.*field = value;
     UpdateParagraph();
 }
 
 template <class T>
 void TQxWriter::SetCharField(T TCharacterProperties::*field, const T& value, bool allowed) {
-    if (!allowed || chr_.*field == value) return;
-    chr_.*field = value;
+    if (!allowed || FChr.*field == value) return;
+    FChr.*field = value;
     StartRun();
 }
 
 void TQxWriter::SetCharacterProperties(const TCharacterProperties& props) {
     // Every group end comes here: one run start for all the changes, not one each.
-    batching_ = true;
-    runPending_ = false;
+    FBatching = true;
+    FRunPending = false;
     SetCharDirection(props.Direction);
     SetBackgroundColor(props.BackgroundColor);
     SetHighlightColor(props.HighlightColor);
@@ -49,56 +49,56 @@ void TQxWriter::SetCharacterProperties(const TCharacterProperties& props) {
         SetSubscript(false);
         SetSuperscript(false);
     }
-    batching_ = false;
-    if (runPending_) StartRun();
+    FBatching = false;
+    if (FRunPending) StartRun();
 }
 
 void TQxWriter::SetParagraphProperties(const TParagraphProperties& props) {
-    par_.Alignment = props.Alignment;
-    par_.Direction = props.Direction;
-    par_.InList = props.InList;
-    par_.LeftIndent = props.LeftIndent;
-    par_.RightIndent = props.RightIndent;
-    par_.FirstIndent = props.FirstIndent;
+    FPar.Alignment = props.Alignment;
+    FPar.Direction = props.Direction;
+    FPar.InList = props.InList;
+    FPar.LeftIndent = props.LeftIndent;
+    FPar.RightIndent = props.RightIndent;
+    FPar.FirstIndent = props.FirstIndent;
 }
 
 void TQxWriter::ResetCharacterFormat() {
-    const TQxOptionsOptimize& optimize = options_.OptionsOptimize();
+    const TQxOptionsOptimize& optimize = FOptions.OptionsOptimize();
     SetBackgroundColor({});
     SetHighlightColor({});
-    SetCharset(documentCharset_);
+    SetCharset(FDocumentCharset);
     SetFontColor(optimize.DefaultFontColor());
     SetFontName(optimize.DefaultFontName());
     SetFontSize(optimize.DefaultFontSize());
     SetFontStyle(0);
     SetSubscript(false);
     SetSuperscript(false);
-    hidden_ = false;
+    FHidden = false;
 }
 
 void TQxWriter::StartRun() {
-    if (batching_) {
-        runPending_ = true;
+    if (FBatching) {
+        FRunPending = true;
         return;
     }
-    ISimpleDomParagraph* paragraph = document_->LastParagraph();
-    if (paragraph == nullptr) paragraph = document_->AddParagraph();
+    ISimpleDomParagraph* paragraph = FDocument->LastParagraph();
+    if (paragraph == nullptr) paragraph = FDocument->AddParagraph();
     paragraph->StartRun();
     paragraph->LastRun()->ShareCharacterProperties(Snapshot());
 }
 
 std::shared_ptr<const TCharacterProperties> TQxWriter::Snapshot() {
-    for (const auto& record : recent_)
-        if (record && *record == chr_) return record;
-    auto record = std::make_shared<const TCharacterProperties>(chr_);
-    recent_[recentNext_] = record;
-    recentNext_ = (recentNext_ + 1) % std::size(recent_);
+    for (const auto& record : FRecent)
+        if (record && *record == FChr) return record;
+    auto record = std::make_shared<const TCharacterProperties>(FChr);
+    FRecent[FRecentNext] = record;
+    FRecentNext = (FRecentNext + 1) % std::size(FRecent);
     return record;
 }
 
 void TQxWriter::UpdateParagraph() {
-    if (ISimpleDomParagraph* paragraph = document_->LastParagraph())
-        paragraph->SetParagraphProperties(par_);
+    if (ISimpleDomParagraph* paragraph = FDocument->LastParagraph())
+        paragraph->SetParagraphProperties(FPar);
 }
 
 void TQxWriter::SetAlignment(std::uint8_t alignment) {
@@ -131,38 +131,38 @@ void TQxWriter::SetFirstIndent(std::int32_t twips) {
 
 void TQxWriter::SetFontColor(const std::string& color) {
     SetCharField(&TCharacterProperties::Color, color,
-                 options_.FontConversionOptions().Contains(opFontColor));
+                 FOptions.FontConversionOptions().Contains(opFontColor));
 }
 
 void TQxWriter::SetBackgroundColor(const std::string& color) {
     SetCharField(&TCharacterProperties::BackgroundColor, color,
-                 options_.FontConversionOptions().Contains(opFontBGColor));
+                 FOptions.FontConversionOptions().Contains(opFontBGColor));
 }
 
 void TQxWriter::SetHighlightColor(const std::string& color) {
     SetCharField(&TCharacterProperties::HighlightColor, color,
-                 options_.FontConversionOptions().Contains(opFontHLColor));
+                 FOptions.FontConversionOptions().Contains(opFontHLColor));
 }
 
 void TQxWriter::SetFontName(const std::string& name) {
     SetCharField(&TCharacterProperties::FontName, name,
-                 options_.FontConversionOptions().Contains(opFontName));
+                 FOptions.FontConversionOptions().Contains(opFontName));
 }
 
 void TQxWriter::SetCharset(int charset) {
-    if (chr_.Charset == charset) return;
-    chr_.Charset = charset;
-    converter_->SetCharset(charset);
+    if (FChr.Charset == charset) return;
+    FChr.Charset = charset;
+    FConverter->SetCharset(charset);
 }
 
 void TQxWriter::SetFontStyle(std::uint8_t style) {
     SetCharField(&TCharacterProperties::Style, style,
-                 options_.FontConversionOptions().Contains(opFontStyle));
+                 FOptions.FontConversionOptions().Contains(opFontStyle));
 }
 
 void TQxWriter::SetFontSize(std::int32_t size) {
     SetCharField(&TCharacterProperties::FontSize, size,
-                 options_.FontConversionOptions().Contains(opFontSize));
+                 FOptions.FontConversionOptions().Contains(opFontSize));
 }
 
 void TQxWriter::SetCharDirection(std::uint8_t direction) {
@@ -171,19 +171,19 @@ void TQxWriter::SetCharDirection(std::uint8_t direction) {
 
 void TQxWriter::SetSubscript(bool on) {
     if (IsSubscript() == on) return;
-    chr_.VerticalAlign = on ? 1 : 0;
+    FChr.VerticalAlign = on ? 1 : 0;
     StartRun();
 }
 
 void TQxWriter::SetSuperscript(bool on) {
     if (IsSuperscript() == on) return;
-    chr_.VerticalAlign = on ? 2 : 0;
+    FChr.VerticalAlign = on ? 2 : 0;
     StartRun();
 }
 
 void TQxWriter::SetLanguage(const std::string& code) {
-    if (!options_.ConvertLanguage() || chr_.Language == code) return;
-    chr_.Language = code == options_.DefaultLanguage() ? std::string() : code;
+    if (!FOptions.ConvertLanguage() || FChr.Language == code) return;
+    FChr.Language = code == FOptions.DefaultLanguage() ? std::string() : code;
     StartRun();
 }
 
@@ -192,36 +192,36 @@ void TQxWriter::SetHyperlink(const std::u16string& target) {
 }
 
 void TQxWriter::WriteChar(std::uint8_t byte) {
-    if (hidden_ || byte == 0 || byte == 12) return;
+    if (FHidden || byte == 0 || byte == 12) return;
     if (byte == 9) {
         StartRun();
-        document_->LastParagraph()->LastRun()->CharacterProperties().FontName.clear();
-        document_->AppendEncoded(Cp1252ToUtf16(options_.TabString()));
+        FDocument->LastParagraph()->LastRun()->CharacterProperties().FontName.clear();
+        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.TabString()));
         StartRun();
         return;
     }
     if (byte == 10) {
-        document_->AddParagraph()->SetParagraphProperties(par_);
+        FDocument->AddParagraph()->SetParagraphProperties(FPar);
         StartRun();
         return;
     }
-    const std::u16string text = converter_->ConvertByte(byte);
-    if (!text.empty()) document_->AppendText(text);
+    const std::u16string text = FConverter->ConvertByte(byte);
+    if (!text.empty()) FDocument->AppendText(text);
 }
 
 void TQxWriter::WriteAscii(std::string_view bytes) {
-    if (hidden_ || bytes.empty()) return;
+    if (FHidden || bytes.empty()) return;
     // A waiting lead byte makes the first byte a trail byte.
-    if (converter_->IsWaitingForTrailByte()) {
+    if (FConverter->IsWaitingForTrailByte()) {
         WriteChar(static_cast<std::uint8_t>(bytes.front()));
         bytes.remove_prefix(1);
     }
-    wide_.assign(bytes.begin(), bytes.end());
-    document_->AppendText(wide_);
+    FWide.assign(bytes.begin(), bytes.end());
+    FDocument->AppendText(FWide);
 }
 
 void TQxWriter::WriteText(std::u16string_view text) {
-    if (!hidden_) document_->AppendText(text);
+    if (!FHidden) FDocument->AppendText(text);
 }
 
 void TQxWriter::ResetParagraphFormat() {
@@ -231,7 +231,7 @@ void TQxWriter::ResetParagraphFormat() {
     SetLeftIndent(0);
     SetRightIndent(0);
     SetFirstIndent(0);
-    numbering_ = false;
+    FNumbering = false;
 }
 
 }  // namespace kl

@@ -15,60 +15,60 @@ namespace kl {
 template <class Interface>
 class TSimpleDomNode : public Interface {
 public:
-    void AppendText(std::u16string_view text) override { text_.append(text); }
+    void AppendText(std::u16string_view text) override { FText.append(text); }
     ISimpleDomNode* AppendChild(std::unique_ptr<ISimpleDomNode> node) override {
         if (!node) return nullptr;
         node->SetParent(this);
-        children_.push_back(std::move(node));
+        FChildren.push_back(std::move(node));
         ChildrenChanged();
-        return children_.back().get();
+        return FChildren.back().get();
     }
     TNodeData* GetData() override { return nullptr; }
     ISimpleDomNode* SetData(std::unique_ptr<TNodeData>) override { return this; }
-    const std::u16string& GetText() const override { return text_; }
-    void SetText(std::u16string text) override { text_ = std::move(text); }
-    int ChildCount() const override { return static_cast<int>(children_.size()); }
+    const std::u16string& GetText() const override { return FText; }
+    void SetText(std::u16string text) override { FText = std::move(text); }
+    int ChildCount() const override { return static_cast<int>(FChildren.size()); }
     ISimpleDomNode* GetChild(int i) const override {
-        return i >= 0 && i < ChildCount() ? children_[static_cast<std::size_t>(i)].get() : nullptr;
+        return i >= 0 && i < ChildCount() ? FChildren[static_cast<std::size_t>(i)].get() : nullptr;
     }
     ISimpleDomNode* LastChild() const override {
-        return children_.empty() ? nullptr : children_.back().get();
+        return FChildren.empty() ? nullptr : FChildren.back().get();
     }
     int IndexOf(const ISimpleDomNode* node) const override {
-        for (std::size_t i = 0; i < children_.size(); ++i)
-            if (children_[i].get() == node) return static_cast<int>(i);
+        for (std::size_t i = 0; i < FChildren.size(); ++i)
+            if (FChildren[i].get() == node) return static_cast<int>(i);
         return -1;
     }
     ISimpleDomNode* PreviousSibling() const override {
-        if (!parent_) return nullptr;
-        const int i = parent_->IndexOf(this);
-        return i > 0 ? parent_->GetChild(i - 1) : nullptr;
+        if (!FParent) return nullptr;
+        const int i = FParent->IndexOf(this);
+        return i > 0 ? FParent->GetChild(i - 1) : nullptr;
     }
     ISimpleDomNode* NextSibling() const override {
-        if (!parent_) return nullptr;
-        const int i = parent_->IndexOf(this);
-        return i >= 0 ? parent_->GetChild(i + 1) : nullptr;
+        if (!FParent) return nullptr;
+        const int i = FParent->IndexOf(this);
+        return i >= 0 ? FParent->GetChild(i + 1) : nullptr;
     }
     void RemoveChild(ISimpleDomNode* node) override {
         // The last child is the usual case (trailing paragraphs), so look there first.
-        auto it = !children_.empty() && children_.back().get() == node
-                      ? children_.end() - 1
-                      : std::find_if(children_.begin(), children_.end(),
+        auto it = !FChildren.empty() && FChildren.back().get() == node
+                      ? FChildren.end() - 1
+                      : std::find_if(FChildren.begin(), FChildren.end(),
                                      [node](const auto& c) { return c.get() == node; });
-        if (it == children_.end()) return;
-        children_.erase(it);
+        if (it == FChildren.end()) return;
+        FChildren.erase(it);
         ChildrenChanged();
     }
-    ISimpleDomNode* GetParent() const override { return parent_; }
-    void SetParent(ISimpleDomNode* parent) override { parent_ = parent; }
+    ISimpleDomNode* GetParent() const override { return FParent; }
+    void SetParent(ISimpleDomNode* parent) override { FParent = parent; }
 
 protected:
     // Called after the children list changed, for caches of derived nodes.
     virtual void ChildrenChanged() {}
 
-    std::u16string text_;
-    std::vector<std::unique_ptr<ISimpleDomNode>> children_;
-    ISimpleDomNode* parent_ = nullptr;
+    std::u16string FText;
+    std::vector<std::unique_ptr<ISimpleDomNode>> FChildren;
+    ISimpleDomNode* FParent = nullptr;
 };
 
 }  // namespace kl

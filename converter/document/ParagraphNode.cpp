@@ -7,12 +7,12 @@ namespace kl {
 TParagraphNode::TParagraphNode() { AppendChild(std::make_unique<TTextNode>()); }
 
 ISimpleDomNode* TParagraphNode::SetData(std::unique_ptr<TNodeData> data) {
-    if (auto* props = dynamic_cast<TParagraphProperties*>(data.get())) props_ = std::move(*props);
+    if (auto* props = dynamic_cast<TParagraphProperties*>(data.get())) FProps = std::move(*props);
     return this;
 }
 
 void TParagraphNode::StartRun() {
-    if (lastRun_ == nullptr || !lastRun_->GetText().empty())
+    if (FLastRun == nullptr || !FLastRun->GetText().empty())
         AppendChild(std::make_unique<TTextNode>());
 }
 
@@ -21,7 +21,7 @@ ISimpleDomTextNode* TParagraphNode::Run(int i) const {
 }
 
 void TParagraphNode::ChildrenChanged() {
-    lastRun_ = children_.empty() ? nullptr : dynamic_cast<ISimpleDomTextNode*>(children_.back().get());
+    FLastRun = FChildren.empty() ? nullptr : dynamic_cast<ISimpleDomTextNode*>(FChildren.back().get());
 }
 
 }  // namespace kl

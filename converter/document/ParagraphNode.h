@@ -11,20 +11,20 @@ class TParagraphNode final : public TSimpleDomNode<ISimpleDomParagraph> {
 public:
     TParagraphNode();
 
-    TNodeData* GetData() override { return &props_; }
+    TNodeData* GetData() override { return &FProps; }
     ISimpleDomNode* SetData(std::unique_ptr<TNodeData> data) override;
     void StartRun() override;
-    void SetParagraphProperties(const TParagraphProperties& props) override { props_ = props; }
-    TParagraphProperties& ParagraphProperties() override { return props_; }
+    void SetParagraphProperties(const TParagraphProperties& props) override { FProps = props; }
+    TParagraphProperties& ParagraphProperties() override { return FProps; }
     ISimpleDomTextNode* Run(int i) const override;
-    ISimpleDomTextNode* LastRun() const override { return lastRun_; }
+    ISimpleDomTextNode* LastRun() const override { return FLastRun; }
 
 protected:
     void ChildrenChanged() override;
 
 private:
-    TParagraphProperties props_;
-    ISimpleDomTextNode* lastRun_ = nullptr;
+    TParagraphProperties FProps;
+    ISimpleDomTextNode* FLastRun = nullptr;
 };
 
 }  // namespace kl

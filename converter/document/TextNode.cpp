@@ -3,7 +3,7 @@
 namespace kl {
 
 TTextNode::TTextNode(const TCharacterProperties& props)
-    : props_(std::make_shared<const TCharacterProperties>(props)) {}
+    : FProps(std::make_shared<const TCharacterProperties>(props)) {}
 
 ISimpleDomNode* TTextNode::SetData(std::unique_ptr<TNodeData> data) {
     if (auto* props = dynamic_cast<TCharacterProperties*>(data.get())) SetCharacterProperties(*props);
@@ -11,34 +11,34 @@ ISimpleDomNode* TTextNode::SetData(std::unique_ptr<TNodeData> data) {
 }
 
 void TTextNode::SetCharacterProperties(const TCharacterProperties& props) {
-    props_ = std::make_shared<const TCharacterProperties>(props);
+    FProps = std::make_shared<const TCharacterProperties>(props);
 }
 
 TCharacterProperties& TTextNode::CharacterProperties() {
     // Callers may change the record: give the run a copy of its own first.
-    if (!props_)
-        props_ = std::make_shared<const TCharacterProperties>();
-    else if (props_.use_count() > 1)
-        props_ = std::make_shared<const TCharacterProperties>(*props_);
+    if (!FProps)
+        FProps = std::make_shared<const TCharacterProperties>();
+    else if (FProps.use_count() > 1)
+        FProps = std::make_shared<const TCharacterProperties>(*FProps);
     // The record is only ever shared as const; this run is its sole owner now.
-    return const_cast<TCharacterProperties&>(*props_);
+    return const_cast<TCharacterProperties&>(*FProps);
 }
 
 const TCharacterProperties& TTextNode::ReadCharacterProperties() const {
     static const TCharacterProperties kEmpty;
-    return props_ ? *props_ : kEmpty;
+    return FProps ? *FProps : kEmpty;
 }
 
 ISimpleDomNode* TTextNode::PreviousSibling() const {
-    if (!parent_) return nullptr;
-    const int i = parent_->IndexOf(this);
-    return i > 0 ? parent_->GetChild(i - 1) : nullptr;
+    if (!FParent) return nullptr;
+    const int i = FParent->IndexOf(this);
+    return i > 0 ? FParent->GetChild(i - 1) : nullptr;
 }
 
 ISimpleDomNode* TTextNode::NextSibling() const {
-    if (!parent_) return nullptr;
-    const int i = parent_->IndexOf(this);
-    return i >= 0 ? parent_->GetChild(i + 1) : nullptr;
+    if (!FParent) return nullptr;
+    const int i = FParent->IndexOf(this);
+    return i >= 0 ? FParent->GetChild(i + 1) : nullptr;
 }
 
 }  // namespace kl

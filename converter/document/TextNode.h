@@ -16,13 +16,13 @@ public:
     TTextNode() = default;
     explicit TTextNode(const TCharacterProperties& props);
 
-    void AppendText(std::u16string_view text) override { text_.append(text); }
+    void AppendText(std::u16string_view text) override { FText.append(text); }
     // A run has no children: the node is dropped and null returned.
     ISimpleDomNode* AppendChild(std::unique_ptr<ISimpleDomNode>) override { return nullptr; }
     TNodeData* GetData() override { return &CharacterProperties(); }
     ISimpleDomNode* SetData(std::unique_ptr<TNodeData> data) override;
-    const std::u16string& GetText() const override { return text_; }
-    void SetText(std::u16string text) override { text_ = std::move(text); }
+    const std::u16string& GetText() const override { return FText; }
+    void SetText(std::u16string text) override { FText = std::move(text); }
     int ChildCount() const override { return 0; }
     ISimpleDomNode* GetChild(int) const override { return nullptr; }
     ISimpleDomNode* LastChild() const override { return nullptr; }
@@ -30,23 +30,23 @@ public:
     ISimpleDomNode* PreviousSibling() const override;
     ISimpleDomNode* NextSibling() const override;
     void RemoveChild(ISimpleDomNode*) override {}
-    ISimpleDomNode* GetParent() const override { return parent_; }
-    void SetParent(ISimpleDomNode* parent) override { parent_ = parent; }
+    ISimpleDomNode* GetParent() const override { return FParent; }
+    void SetParent(ISimpleDomNode* parent) override { FParent = parent; }
 
     void SetCharacterProperties(const TCharacterProperties& props) override;
     void ShareCharacterProperties(std::shared_ptr<const TCharacterProperties> props) override {
-        props_ = std::move(props);
+        FProps = std::move(props);
     }
     TCharacterProperties& CharacterProperties() override;
     const TCharacterProperties& ReadCharacterProperties() const override;
-    bool GetEncoded() const override { return encoded_; }
-    void SetEncoded(bool encoded) override { encoded_ = encoded; }
+    bool GetEncoded() const override { return FEncoded; }
+    void SetEncoded(bool encoded) override { FEncoded = encoded; }
 
 private:
-    std::u16string text_;
-    ISimpleDomNode* parent_ = nullptr;
-    std::shared_ptr<const TCharacterProperties> props_;  // null: all empty
-    bool encoded_ = false;
+    std::u16string FText;
+    ISimpleDomNode* FParent = nullptr;
+    std::shared_ptr<const TCharacterProperties> FProps;  // null: all empty
+    bool FEncoded = false;
 };
 
 }  // namespace kl

@@ -12,15 +12,15 @@ namespace {
 
 class TNullPictureAdapter : public kl::IQxPictureAdapter {
 public:
-    kl::TQxPictureProperties& GetPictureProperties() override { return props_; }
-    void BeginPicture() override { size_ = 0; }
-    void AddByte(std::uint8_t) override { ++size_; }
+    kl::TQxPictureProperties& GetPictureProperties() override { return FProps; }
+    void BeginPicture() override { FSize = 0; }
+    void AddByte(std::uint8_t) override { ++FSize; }
     void EndPicture() override {}
-    std::string GetHtml() override { return "<img alt=\"" + std::to_string(size_) + "\" />"; }
+    std::string GetHtml() override { return "<img alt=\"" + std::to_string(FSize) + "\" />"; }
 
 private:
-    kl::TQxPictureProperties props_;
-    std::size_t size_ = 0;
+    kl::TQxPictureProperties FProps;
+    std::size_t FSize = 0;
 };
 
 }  // namespace

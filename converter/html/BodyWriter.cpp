@@ -16,37 +16,37 @@ const char* const kCrLf = "\r\n";
 }  // namespace
 
 void TQxOutputWriter::Execute() {
-    text_.clear();
-    starts_.clear();
-    if (!document_) return;
-    if (plainText_) ExecutePlainText();
+    FText.clear();
+    FStarts.clear();
+    if (!FDocument) return;
+    if (FPlainText) ExecutePlainText();
     else ExecuteMarkup();
 }
 
 void TQxOutputWriter::AddLine(std::string_view line) {
-    starts_.push_back(text_.size());
-    text_ += line;
-    text_ += kCrLf;
+    FStarts.push_back(FText.size());
+    FText += line;
+    FText += kCrLf;
 }
 
 std::vector<std::string> TQxOutputWriter::Lines() const {
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < starts_.size(); ++i) {
-        const std::size_t end = (i + 1 < starts_.size() ? starts_[i + 1] : text_.size()) - 2;
-        lines.push_back(text_.substr(starts_[i], end - starts_[i]));
+    for (std::size_t i = 0; i < FStarts.size(); ++i) {
+        const std::size_t end = (i + 1 < FStarts.size() ? FStarts[i + 1] : FText.size()) - 2;
+        lines.push_back(FText.substr(FStarts[i], end - FStarts[i]));
     }
     return lines;
 }
 
 std::string TQxOutputWriter::TakeText() {
-    starts_.clear();
-    return std::exchange(text_, std::string());
+    FStarts.clear();
+    return std::exchange(FText, std::string());
 }
 
 void TQxOutputWriter::ExecutePlainText() {
-    const int count = document_->ChildCount();
+    const int count = FDocument->ChildCount();
     for (int i = 0; i < count; ++i) {
-        const ISimpleDomParagraph* paragraph = document_->Paragraph(i);
+        const ISimpleDomParagraph* paragraph = FDocument->Paragraph(i);
         std::u16string text;
         for (int r = 0; r < paragraph->ChildCount(); ++r) text += paragraph->Run(r)->GetText();
         AddLine(Utf16ToCp1252(text));
@@ -57,7 +57,7 @@ std::string TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
     std::string body;
     for (int r = 0; r < paragraph.ChildCount(); ++r) {
         ISimpleDomTextNode* run = paragraph.Run(r);
-        if (!run->GetText().empty()) body += converter_->EncodeRun(*run);
+        if (!run->GetText().empty()) body += FConverter->EncodeRun(*run);
     }
     return body;
 }
@@ -68,11 +68,11 @@ void TQxOutputWriter::ExecuteMarkup() {
     // A list item is a list paragraph with content; an empty paragraph
     // between items ends the list, so every list that opens also closes.
     // Empty paragraphs wait until content follows them: trailing ones go.
-    const int count = document_->ChildCount();
-    const std::string contentIndent = converter_->Translator().ContentIndent();
+    const int count = FDocument->ChildCount();
+    const std::string contentIndent = FConverter->Translator().ContentIndent();
     const std::string emptyLine =
-        emptyParagraphsAsLineBreaks_ ? "    " + lineBreakMarkup_
-                                     : emptyParagraphMarkup_.substr(0, emptyParagraphMarkup_.size() - 2);
+        FEmptyParagraphsAsLineBreaks ? "    " + FLineBreakMarkup
+                                     : FEmptyParagraphMarkup.substr(0, FEmptyParagraphMarkup.size() - 2);
     // A list keeps the element it was opened with, even when a later item
     // has the other list type: the closing tag must match the opening one.
     bool bulleted = false;
@@ -82,18 +82,18 @@ void TQxOutputWriter::ExecuteMarkup() {
     int pendingEmpty = 0;
 
     auto emit = [&](int i, std::string body, bool nextIsItem) {
-        const TParagraphProperties& props = document_->Paragraph(i)->ParagraphProperties();
+        const TParagraphProperties& props = FDocument->Paragraph(i)->ParagraphProperties();
         std::string text;
         if (props.InList) {
             text.reserve(body.size() + 96);
             if (!previousIsItem) {
                 bulleted = props.ListType == 11;
                 text += "    ";
-                text += bulleted ? converter_->UnorderedListStart() : converter_->OrderedListStart();
+                text += bulleted ? FConverter->UnorderedListStart() : FConverter->OrderedListStart();
                 text += kCrLf;
             }
             text += "      ";
-            text += converter_->ListItemStart();
+            text += FConverter->ListItemStart();
             text += kCrLf;
             text += contentIndent;
             text += body;
@@ -104,11 +104,11 @@ void TQxOutputWriter::ExecuteMarkup() {
                 text += bulleted ? "    </ul>" : "    </ol>";
             }
         } else {
-            const std::string start = converter_->Translator().ParagraphStartTag(props);
+            const std::string start = FConverter->Translator().ParagraphStartTag(props);
             text.reserve(start.size() + body.size() + 8);
             text += start;
             text += body;
-            if (converter_->ConvertUsingPrettyIndents()) {
+            if (FConverter->ConvertUsingPrettyIndents()) {
                 text += kCrLf;
                 text += "    </p>";
             } else {
@@ -122,7 +122,7 @@ void TQxOutputWriter::ExecuteMarkup() {
     for (int i = 0; i < count; ++i) {
         std::string body;
         try {
-            body = EncodeBody(*document_->Paragraph(i));
+            body = EncodeBody(*FDocument->Paragraph(i));
         } catch (...) {
             // The lines so far are the result: the held paragraph belongs to them.
             if (held >= 0) emit(held, std::move(heldBody), false);
@@ -134,7 +134,7 @@ void TQxOutputWriter::ExecuteMarkup() {
             ++pendingEmpty;
             continue;
         }
-        if (held >= 0) emit(held, std::move(heldBody), document_->Paragraph(i)->ParagraphProperties().InList != 0);
+        if (held >= 0) emit(held, std::move(heldBody), FDocument->Paragraph(i)->ParagraphProperties().InList != 0);
         for (; pendingEmpty > 0; --pendingEmpty) {
             AddLine(emptyLine);
             previousIsItem = false;
@@ -144,7 +144,7 @@ void TQxOutputWriter::ExecuteMarkup() {
     }
     if (held >= 0) emit(held, std::move(heldBody), false);
     // Trailing empty paragraphs leave the document.
-    for (; pendingEmpty > 0; --pendingEmpty) document_->RemoveChild(document_->LastParagraph());
+    for (; pendingEmpty > 0; --pendingEmpty) FDocument->RemoveChild(FDocument->LastParagraph());
 }
 
 }  // namespace kl

@@ -18,14 +18,14 @@ class TQxOutputWriter {
 public:
     // The converter must outlive the writer; it supplies run encoding and
     // the element markup.
-    explicit TQxOutputWriter(TQxBase& converter) noexcept : converter_(&converter) {}
+    explicit TQxOutputWriter(TQxBase& converter) noexcept : FConverter(&converter) {}
 
-    [[nodiscard]] std::shared_ptr<ISimpleDomDocument> GetDocument() const { return document_; }
-    void SetDocument(std::shared_ptr<ISimpleDomDocument> document) { document_ = std::move(document); }
-    void SetPlainText(bool flag) noexcept { plainText_ = flag; }
-    void SetEmptyParagraphsAsLineBreaks(bool flag) noexcept { emptyParagraphsAsLineBreaks_ = flag; }
-    void SetEmptyParagraphMarkup(std::string s) { emptyParagraphMarkup_ = std::move(s); }
-    void SetLineBreakMarkup(std::string s) { lineBreakMarkup_ = std::move(s); }
+    [[nodiscard]] std::shared_ptr<ISimpleDomDocument> GetDocument() const { return FDocument; }
+    void SetDocument(std::shared_ptr<ISimpleDomDocument> document) { FDocument = std::move(document); }
+    void SetPlainText(bool flag) noexcept { FPlainText = flag; }
+    void SetEmptyParagraphsAsLineBreaks(bool flag) noexcept { FEmptyParagraphsAsLineBreaks = flag; }
+    void SetEmptyParagraphMarkup(std::string s) { FEmptyParagraphMarkup = std::move(s); }
+    void SetLineBreakMarkup(std::string s) { FLineBreakMarkup = std::move(s); }
 
     // Fills Lines() from the document: one entry per paragraph block (list
     // items of one list together), without the final CR LF. Runs are encoded
@@ -42,17 +42,17 @@ private:
     void ExecuteMarkup();
     void ExecutePlainText();
 
-    TQxBase* converter_;
-    std::shared_ptr<ISimpleDomDocument> document_;
-    bool emptyParagraphsAsLineBreaks_ = false;
-    bool plainText_ = false;
-    std::string emptyParagraphMarkup_;
-    std::string lineBreakMarkup_;
+    TQxBase* FConverter;
+    std::shared_ptr<ISimpleDomDocument> FDocument;
+    bool FEmptyParagraphsAsLineBreaks = false;
+    bool FPlainText = false;
+    std::string FEmptyParagraphMarkup;
+    std::string FLineBreakMarkup;
     // Adds one line (its CR LF is added here).
     void AddLine(std::string_view line);
 
-    std::string text_;                 // every line followed by CR LF
-    std::vector<std::size_t> starts_;  // where each line starts in text_
+    std::string FText;                 // every line followed by CR LF
+    std::vector<std::size_t> FStarts;  // where each line starts in FText
 };
 
 }  // namespace kl

@@ -28,12 +28,12 @@ public:
 
 class TQxFormatter final : public IQxFormatter {
 public:
-    void SetLevel(int n) override { level_ = n; }
-    void SetIndentUnit(std::string s) override { indentUnit_ = std::move(s); }
-    void SetLineBreak(std::string s) override { lineBreak_ = std::move(s); }
-    [[nodiscard]] int GetLevel() const override { return level_; }
-    [[nodiscard]] const std::string& GetLineBreak() const override { return lineBreak_; }
-    [[nodiscard]] const std::string& GetIndentUnit() const override { return indentUnit_; }
+    void SetLevel(int n) override { FLevel = n; }
+    void SetIndentUnit(std::string s) override { FIndentUnit = std::move(s); }
+    void SetLineBreak(std::string s) override { FLineBreak = std::move(s); }
+    [[nodiscard]] int GetLevel() const override { return FLevel; }
+    [[nodiscard]] const std::string& GetLineBreak() const override { return FLineBreak; }
+    [[nodiscard]] const std::string& GetIndentUnit() const override { return FIndentUnit; }
     [[nodiscard]] std::string FormatLine(std::string_view text) const override;
     [[nodiscard]] std::string FormatLineIn(std::string_view text) override;
     [[nodiscard]] std::string FormatLineOut(std::string_view text) override;
@@ -41,9 +41,9 @@ public:
     [[nodiscard]] std::string CurrentIndentation() const override;
 
 private:
-    int level_ = 0;
-    std::string indentUnit_ = "  ";
-    std::string lineBreak_ = "\r\n";
+    int FLevel = 0;
+    std::string FIndentUnit = "  ";
+    std::string FLineBreak = "\r\n";
 };
 
 }  // namespace kl

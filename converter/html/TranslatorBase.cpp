@@ -104,7 +104,7 @@ std::string FormatGeneral(double value, int digits) {
 }
 
 std::string TCustomTranslator::FontSizeStyle(int size) const {
-    switch (fontSizeScale_) {
+    switch (FFontSizeScale) {
         case fsEM: return "font-size:" + FormatGeneral(size / 12.0, 2) + "em;";
         // The ex size is the em number: an ex is taken as half an em of a
         // font twice the size, which cancels out.
@@ -118,7 +118,7 @@ std::string TCustomTranslator::FontSizeStyle(int size) const {
 std::string TCustomTranslator::ParagraphOpen(std::string_view style,
                                              std::string_view attributes) const {
     std::string s = "    ";
-    s += paragraphTagStart_;
+    s += FParagraphTagStart;
     s += attributes;
     s += StyleAttribute(style);
     s += ">";
@@ -128,7 +128,7 @@ std::string TCustomTranslator::ParagraphOpen(std::string_view style,
 }
 
 std::string TCustomTranslator::StyleAttribute(std::string_view style) const {
-    std::string css = paragraphDefaultStyle_;
+    std::string css = FParagraphDefaultStyle;
     if (!style.empty()) {
         if (!css.empty()) css += ';';
         css += style;
@@ -138,8 +138,8 @@ std::string TCustomTranslator::StyleAttribute(std::string_view style) const {
 }
 
 void TCustomTranslator::SetParagraphDefaults(std::string tagStart, std::string style) {
-    paragraphTagStart_ = std::move(tagStart);
-    paragraphDefaultStyle_ = std::move(style);
+    FParagraphTagStart = std::move(tagStart);
+    FParagraphDefaultStyle = std::move(style);
 }
 
 std::string TCustomTranslator::ParagraphStyle(const TParagraphProperties& props) {

@@ -58,7 +58,7 @@ public:
                                             std::string_view attributes) const override;
     [[nodiscard]] std::string StyleAttribute(std::string_view style) const override;
     [[nodiscard]] bool RequiresDocType() const override { return false; }
-    void SetFontSizeScale(TFontSizeScale scale) override { fontSizeScale_ = scale; }
+    void SetFontSizeScale(TFontSizeScale scale) override { FFontSizeScale = scale; }
     void SetParagraphDefaults(std::string tagStart, std::string style) override;
     [[nodiscard]] bool IsElementSupported(std::string_view) const override { return true; }
     [[nodiscard]] bool IsAttributeSupported(std::string_view, std::string_view) const override {
@@ -69,10 +69,10 @@ public:
     [[nodiscard]] std::string FormatCharacters(std::string text,
                                                const TCharacterProperties& props) const override;
 
-    [[nodiscard]] TFontSizeScale FontSizeScale() const noexcept { return fontSizeScale_; }
-    [[nodiscard]] const std::string& ParagraphTagStart() const noexcept { return paragraphTagStart_; }
+    [[nodiscard]] TFontSizeScale FontSizeScale() const noexcept { return FFontSizeScale; }
+    [[nodiscard]] const std::string& ParagraphTagStart() const noexcept { return FParagraphTagStart; }
     [[nodiscard]] const std::string& ParagraphDefaultStyle() const noexcept {
-        return paragraphDefaultStyle_;
+        return FParagraphDefaultStyle;
     }
 
 protected:
@@ -84,9 +84,9 @@ protected:
     [[nodiscard]] std::string CssAlignedStartTag(const TParagraphProperties& props) const;
 
 private:
-    std::string paragraphTagStart_;
-    std::string paragraphDefaultStyle_;
-    TFontSizeScale fontSizeScale_ = fsPoint;
+    std::string FParagraphTagStart;
+    std::string FParagraphDefaultStyle;
+    TFontSizeScale FFontSizeScale = fsPoint;
 };
 
 // A new translator of the class for `type`; nullptr for a value outside the eight.

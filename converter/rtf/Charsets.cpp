@@ -34,16 +34,16 @@ public:
     }
 
     ~TCodePageCache() {
-        for (auto& [codePage, cd] : descriptors_)
+        for (auto& [codePage, cd] : FDescriptors)
             if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     }
 
     // Table of a single-byte code page (0 = undefined byte), or null when the
     // code page is unknown here or double-byte.
     const std::array<char16_t, 256>* Table(int codePage) {
-        std::lock_guard lock(mutex_);
-        auto it = tables_.find(codePage);
-        if (it != tables_.end()) return it->second ? &*it->second : nullptr;
+        std::lock_guard lock(FMutex);
+        auto it = FTables.find(codePage);
+        if (it != FTables.end()) return it->second ? &*it->second : nullptr;
         std::optional<std::array<char16_t, 256>> table;
         if (codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950) {
             if (iconv_t cd = Descriptor(codePage); cd != reinterpret_cast<iconv_t>(-1)) {
@@ -55,7 +55,7 @@ public:
                 }
             }
         }
-        auto [pos, inserted] = tables_.emplace(codePage, table);
+        auto [pos, inserted] = FTables.emplace(codePage, table);
         (void)inserted;
         return pos->second ? &*pos->second : nullptr;
     }
@@ -63,24 +63,24 @@ public:
     // Converts bytes with iconv; empty when the code page is unknown or the
     // bytes are invalid in it.
     std::u16string Convert(int codePage, std::string_view bytes) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(FMutex);
         iconv_t cd = Descriptor(codePage);
         if (cd == reinterpret_cast<iconv_t>(-1)) return {};
         return ConvertLocked(cd, bytes);
     }
 
     bool Supported(int codePage) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(FMutex);
         return Descriptor(codePage) != reinterpret_cast<iconv_t>(-1);
     }
 
 private:
     iconv_t Descriptor(int codePage) {
-        auto it = descriptors_.find(codePage);
-        if (it != descriptors_.end()) return it->second;
+        auto it = FDescriptors.find(codePage);
+        if (it != FDescriptors.end()) return it->second;
         iconv_t cd = codePage > 0 ? iconv_open("UTF-16LE", IconvName(codePage).c_str())
                                   : reinterpret_cast<iconv_t>(-1);
-        descriptors_.emplace(codePage, cd);
+        FDescriptors.emplace(codePage, cd);
         return cd;
     }
 
@@ -113,9 +113,9 @@ private:
         return result;
     }
 
-    std::mutex mutex_;
-    std::map<int, iconv_t> descriptors_;
-    std::map<int, std::optional<std::array<char16_t, 256>>> tables_;
+    std::mutex FMutex;
+    std::map<int, iconv_t> FDescriptors;
+    std::map<int, std::optional<std::array<char16_t, 256>>> FTables;
 };
 
 std::u16string SingleByte(int codePage, unsigned char byte) {
@@ -180,33 +180,33 @@ std::u16string SymbolToGreek(std::u16string_view text) {
 }
 
 void TUnicodeConverter::SetCharset(int charset) {
-    if (charset == charset_) return;
-    charset_ = charset;
-    codePage_ = CharsetToCodePage(charset);
-    doubleByte_ = IsDoubleByteCharset(charset);
-    if (doubleByte_) {
-        pendingCount_ = 2;
-        pendingLead_ = 0;
+    if (charset == FCharset) return;
+    FCharset = charset;
+    FCodePage = CharsetToCodePage(charset);
+    FDoubleByte = IsDoubleByteCharset(charset);
+    if (FDoubleByte) {
+        FPendingCount = 2;
+        FPendingLead = 0;
     }
 }
 
 void TUnicodeConverter::SetDefaultCodePage(int codePage) {
     // A code page this system cannot convert keeps the previous one.
-    if (codePage > 0 && IsCodePageSupported(codePage)) defaultCodePage_ = codePage;
+    if (codePage > 0 && IsCodePageSupported(codePage)) FDefaultCodePage = codePage;
 }
 
 std::u16string TUnicodeConverter::ConvertByte(unsigned char byte) {
-    const int codePage = codePage_ != 0 ? codePage_ : defaultCodePage_;
-    if (doubleByte_) {
-        if (pendingCount_ != 2 || byte >= 128) {
-            if (pendingCount_ == 2) {
-                pendingLead_ = byte;
-                pendingCount_ = 1;
+    const int codePage = FCodePage != 0 ? FCodePage : FDefaultCodePage;
+    if (FDoubleByte) {
+        if (FPendingCount != 2 || byte >= 128) {
+            if (FPendingCount == 2) {
+                FPendingLead = byte;
+                FPendingCount = 1;
                 return {};
             }
-            const char pair[2] = {static_cast<char>(pendingLead_), static_cast<char>(byte)};
-            pendingCount_ = 2;
-            pendingLead_ = 0;
+            const char pair[2] = {static_cast<char>(FPendingLead), static_cast<char>(byte)};
+            FPendingCount = 2;
+            FPendingLead = 0;
             return CodePageToUtf16(codePage, std::string_view(pair, 2));
         }
         return std::u16string(1, static_cast<char16_t>(byte));

@@ -30,23 +30,23 @@ public:
 class TUnicodeConverter final : public IUnicodeConverter {
 public:
     TUnicodeConverter() = default;
-    int GetCharset() const override { return charset_; }
+    int GetCharset() const override { return FCharset; }
     void SetCharset(int charset) override;
-    bool IsDoubleByte() const override { return doubleByte_; }
-    void SetDoubleByte(bool doubleByte) override { doubleByte_ = doubleByte; }
+    bool IsDoubleByte() const override { return FDoubleByte; }
+    void SetDoubleByte(bool doubleByte) override { FDoubleByte = doubleByte; }
     std::u16string ConvertByte(unsigned char byte) override;
     void SetDefaultCodePage(int codePage) override;
-    int GetDefaultCodePage() const override { return defaultCodePage_; }
-    bool IsWaitingForTrailByte() const override { return doubleByte_ && pendingCount_ != 2; }
-    [[nodiscard]] int GetCodePage() const { return codePage_; }
+    int GetDefaultCodePage() const override { return FDefaultCodePage; }
+    bool IsWaitingForTrailByte() const override { return FDoubleByte && FPendingCount != 2; }
+    [[nodiscard]] int GetCodePage() const { return FCodePage; }
 
 private:
-    int charset_ = 0;
-    int codePage_ = 0;
-    int defaultCodePage_ = 1252;
-    bool doubleByte_ = false;
-    int pendingCount_ = 2;
-    unsigned char pendingLead_ = 0;
+    int FCharset = 0;
+    int FCodePage = 0;
+    int FDefaultCodePage = 1252;
+    bool FDoubleByte = false;
+    int FPendingCount = 2;
+    unsigned char FPendingLead = 0;
 };
 
 // Code page of an RTF character set (0: the document's default code page).

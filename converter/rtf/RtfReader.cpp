@@ -1,7 +1,6 @@
 #include "converter/rtf/RtfReader.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -9,221 +8,12 @@
 #include "common/KestError.h"
 #include "common/StringList.h"
 #include "converter/ConverterBase.h"
-#include "converter/rtf/Languages.h"
 #include "converter/ConverterOptions.h"
+#include "converter/rtf/FieldInstruction.h"
+#include "converter/rtf/Languages.h"
 
 namespace kl {
-
-enum TTokenKind : std::uint8_t { tkCharacter, tkDestination, tkProperty, tkSpecial, tkFontFamily };
-
-// Property codes of the keyword table.
-enum : std::uint8_t {
-    ipAnsi = 0, ipMac = 1, ipLeftIndent = 3, ipRightIndent = 4, ipFirstIndent = 5, ipBold = 6,
-    ipItalic = 7, ipUnderline = 8, ipHidden = 9, ipAlignLeft = 10, ipAlignCenter = 11,
-    ipAlignRight = 12, ipAlignJustify = 13, ipParagraphDefault = 14, ipRed = 15, ipGreen = 16,
-    ipBlue = 17, ipFontSize = 18, ipFont = 19, ipColor = 20, ipFontCharset = 21,
-    ipBackground = 22, ipHighlight = 23, ipStrike = 24, ipListLevel = 25, ipListContinue = 26,
-    ipDefaultFont = 27, ipSuper = 28, ipSub = 29, ipNoSuperSub = 30, ipLanguage = 31,
-    ipLtrChar = 32, ipRtlChar = 33, ipLtrPar = 34, ipRtlPar = 35, ipUnicode = 36,
-    ipUnicodeSkip = 37, ipEmfBlip = 38, ipPngBlip = 39, ipJpegBlip = 40, ipMacPict = 41,
-    ipWmetafile = 42, ipPicW = 43, ipPicH = 44, ipPicWGoal = 45, ipPicHGoal = 46,
-    ipAnsiCodePage = 47,
-};
-
-// Special codes.
-enum : std::uint8_t {
-    ipfBin = 0, ipfHex = 1, ipfSkipUnlisted = 2, ipfPlain = 3, ipfDropToBackslash = 4,
-    ipfLineBreak = 5, ipfBullet = 6,
-};
-
-struct TQxReader::TTokenDef {
-    std::string_view Keyword;
-    std::int32_t DefaultValue;
-    bool PassDefault;
-    TTokenKind Kind;
-    std::uint8_t Code;  // character, destination, property, special or family code
-};
-
 namespace {
-
-using TTokenDef = TQxReader::TTokenDef;
-
-// The keyword table. "ansicpg", "fldinst" and "nonshppict" are ours: the
-// document's code page, the instruction of a field (whose HYPERLINK address
-// the result text links to), and the fallback copy of a picture that word
-// processors write after the real one (read, it would show every picture twice).
-constexpr TTokenDef kKeywords[] = {
-    // characters
-    {"par", 0, false, tkCharacter, 10},
-    {"\n", 0, false, tkCharacter, 10},
-    {"\r", 0, false, tkCharacter, 10},
-    {"tab", 0, false, tkCharacter, 9},
-    {"cell", 0, false, tkCharacter, 9},
-    {"{", 0, false, tkCharacter, 123},
-    {"}", 0, false, tkCharacter, 125},
-    {"\\", 0, false, tkCharacter, 92},
-    {"~", 0, false, tkCharacter, 160},
-    {"ldblquote", 0, false, tkCharacter, 34},
-    {"rdblquote", 0, false, tkCharacter, 34},
-    {"lquote", 0, false, tkCharacter, 39},
-    {"rquote", 0, false, tkCharacter, 39},
-    {"emdash", 0, false, tkCharacter, 45},
-    {"endash", 0, false, tkCharacter, 45},
-    {"emspace", 0, false, tkCharacter, 32},
-    {"enspace", 0, false, tkCharacter, 32},
-    // destinations
-    {"fonttbl", 0, false, tkDestination, rdsFontTable},
-    {"filetbl", 0, false, tkDestination, rdsFileTable},
-    {"colortbl", 0, false, tkDestination, rdsColorTable},
-    {"stylesheet", 0, false, tkDestination, rdsStyleSheet},
-    {"revtbl", 0, false, tkDestination, rdsRevisionTable},
-    {"listtable", 0, false, tkDestination, rdsListTable},
-    {"listoverridetable", 0, false, tkDestination, rdsListTable},
-    {"template", 0, false, tkDestination, rdsTemplate},
-    {"bkmkstart", 0, false, tkDestination, rdsBookmark},
-    {"info", 0, false, tkDestination, rdsInfo},
-    {"upr", 0, false, tkDestination, rdsUnicodeGroup},
-    {"pn", 0, false, tkDestination, rdsNumbering},
-    {"pict", 0, false, tkDestination, rdsPicture},
-    {"pntext", 0, false, tkDestination, rdsSkip},
-    {"file", 0, false, tkDestination, rdsSkip},
-    {"footer", 0, false, tkDestination, rdsSkip},
-    {"footerf", 0, false, tkDestination, rdsSkip},
-    {"footerl", 0, false, tkDestination, rdsSkip},
-    {"footerr", 0, false, tkDestination, rdsSkip},
-    {"header", 0, false, tkDestination, rdsSkip},
-    {"headerf", 0, false, tkDestination, rdsSkip},
-    {"headerl", 0, false, tkDestination, rdsSkip},
-    {"headerr", 0, false, tkDestination, rdsSkip},
-    {"footnote", 0, false, tkDestination, rdsSkip},
-    {"author", 0, false, tkDestination, rdsSkip},
-    {"annotation", 0, false, tkDestination, rdsSkip},
-    {"bkmkend", 0, false, tkDestination, rdsSkip},
-    {"field", 0, false, tkDestination, rdsField},
-    {"docvar", 0, false, tkDestination, rdsSkip},
-    {"fldrslt", 0, false, tkDestination, rdsFieldResult},
-    {"fldinst", 0, false, tkDestination, rdsFieldInstruction},
-    {"nonshppict", 0, false, tkDestination, rdsNonShpPict},
-    // specials
-    {"bin", 0, false, tkSpecial, ipfBin},
-    {"'", 0, false, tkSpecial, ipfHex},
-    {"*", 0, false, tkSpecial, ipfSkipUnlisted},
-    {"plain", 0, false, tkSpecial, ipfPlain},
-    {"clfts", 0, false, tkSpecial, ipfDropToBackslash},
-    {"clw", 0, false, tkSpecial, ipfDropToBackslash},
-    {"trfts", 0, false, tkSpecial, ipfDropToBackslash},
-    {"trw", 0, false, tkSpecial, ipfDropToBackslash},
-    {"line", 0, false, tkSpecial, ipfLineBreak},
-    {"row", 0, false, tkSpecial, ipfLineBreak},
-    {"bullet", 0, false, tkSpecial, ipfBullet},
-    // font families
-    {"fnil", 0, false, tkFontFamily, 0},
-    {"froman", 0, false, tkFontFamily, 1},
-    {"fswiss", 0, false, tkFontFamily, 2},
-    {"fmodern", 0, false, tkFontFamily, 3},
-    {"fscript", 0, false, tkFontFamily, 4},
-    {"fdecor", 0, false, tkFontFamily, 5},
-    {"ftech", 0, false, tkFontFamily, 6},
-    {"fbidi", 0, false, tkFontFamily, 7},
-    // properties
-    {"ansi", 0, false, tkProperty, ipAnsi},
-    {"mac", 0, false, tkProperty, ipMac},
-    {"ansicpg", 1252, false, tkProperty, ipAnsiCodePage},
-    {"li", 0, false, tkProperty, ipLeftIndent},
-    {"ri", 0, false, tkProperty, ipRightIndent},
-    {"fi", 0, false, tkProperty, ipFirstIndent},
-    {"b", 1, false, tkProperty, ipBold},
-    {"i", 1, false, tkProperty, ipItalic},
-    {"ul", 1, false, tkProperty, ipUnderline},
-    {"uldb", 1, false, tkProperty, ipUnderline},
-    {"ulnone", 0, true, tkProperty, ipUnderline},
-    {"strike", 1, false, tkProperty, ipStrike},
-    {"v", 1, false, tkProperty, ipHidden},
-    {"ql", 0, true, tkProperty, ipAlignLeft},
-    {"qc", 2, true, tkProperty, ipAlignCenter},
-    {"qr", 1, true, tkProperty, ipAlignRight},
-    {"qj", 3, true, tkProperty, ipAlignJustify},
-    {"pard", 0, false, tkProperty, ipParagraphDefault},
-    {"red", 0, false, tkProperty, ipRed},
-    {"green", 0, false, tkProperty, ipGreen},
-    {"blue", 0, false, tkProperty, ipBlue},
-    {"fs", 0, false, tkProperty, ipFontSize},
-    {"f", 0, false, tkProperty, ipFont},
-    {"cf", 0, false, tkProperty, ipColor},
-    {"fcharset", 0, false, tkProperty, ipFontCharset},
-    {"cb", 0, false, tkProperty, ipBackground},
-    {"chcbpat", 0, false, tkProperty, ipBackground},
-    {"highlight", 0, false, tkProperty, ipHighlight},
-    {"pnlvl", 10, false, tkProperty, ipListLevel},
-    {"pnlvlbody", 10, true, tkProperty, ipListLevel},
-    {"pnlvlblt", 11, true, tkProperty, ipListLevel},
-    {"pnlvlcont", 0, false, tkProperty, ipListContinue},
-    {"deff", 0, false, tkProperty, ipDefaultFont},
-    {"super", 1, false, tkProperty, ipSuper},
-    {"up", 1, false, tkProperty, ipSuper},
-    {"sub", 1, false, tkProperty, ipSub},
-    {"dn", 1, false, tkProperty, ipSub},
-    {"nosupersub", 0, true, tkProperty, ipNoSuperSub},
-    {"lang", 0, false, tkProperty, ipLanguage},
-    {"ltrch", 1, true, tkProperty, ipLtrChar},
-    {"rtlch", 1, true, tkProperty, ipRtlChar},
-    {"ltrpar", 1, true, tkProperty, ipLtrPar},
-    {"rtlpar", 1, true, tkProperty, ipRtlPar},
-    {"u", 0, false, tkProperty, ipUnicode},
-    {"uc", 0, false, tkProperty, ipUnicodeSkip},
-    {"emfblip", 0, false, tkProperty, ipEmfBlip},
-    {"pngblip", 0, false, tkProperty, ipPngBlip},
-    {"jpegblip", 0, false, tkProperty, ipJpegBlip},
-    {"macpict", 0, false, tkProperty, ipMacPict},
-    {"wmetafile", 1, false, tkProperty, ipWmetafile},
-    {"picw", 0, false, tkProperty, ipPicW},
-    {"pich", 0, false, tkProperty, ipPicH},
-    {"picwgoal", 0, false, tkProperty, ipPicWGoal},
-    {"pichgoal", 0, false, tkProperty, ipPicHGoal},
-};
-
-constexpr std::size_t kKeywordCount = std::size(kKeywords);
-
-// The table sorted by keyword, for a binary search per control word.
-const std::array<const TTokenDef*, kKeywordCount>& SortedKeywords() {
-    static const auto sorted = [] {
-        std::array<const TTokenDef*, kKeywordCount> s{};
-        for (std::size_t i = 0; i < kKeywordCount; ++i) s[i] = &kKeywords[i];
-        std::sort(s.begin(), s.end(),
-                  [](const TTokenDef* a, const TTokenDef* b) { return a->Keyword < b->Keyword; });
-        return s;
-    }();
-    return sorted;
-}
-
-// Where the keywords of each first byte start in the sorted table.
-const std::array<std::uint8_t, 257>& FirstByteIndex() {
-    static const auto index = [] {
-        std::array<std::uint8_t, 257> start{};
-        const auto& sorted = SortedKeywords();
-        std::size_t k = 0;
-        for (int c = 0; c < 256; ++c) {
-            start[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(k);
-            while (k < sorted.size() && static_cast<std::uint8_t>(sorted[k]->Keyword[0]) == c) ++k;
-        }
-        start[256] = static_cast<std::uint8_t>(k);
-        return start;
-    }();
-    return index;
-}
-
-const TTokenDef* FindKeyword(std::string_view keyword) {
-    if (keyword.empty()) return nullptr;
-    static_assert(kKeywordCount < 256);
-    const auto& sorted = SortedKeywords();
-    const auto& index = FirstByteIndex();
-    const auto first = static_cast<std::uint8_t>(keyword[0]);
-    const auto begin = sorted.begin() + index[first];
-    const auto end = sorted.begin() + index[first + 1u];
-    auto it = std::lower_bound(begin, end, keyword,
-                               [](const TTokenDef* d, std::string_view k) { return d->Keyword < k; });
-    return it != end && (*it)->Keyword == keyword ? *it : nullptr;
-}
 
 [[noreturn]] void RangeError() { throw EKestError("Range check error"); }
 
@@ -263,80 +53,31 @@ std::string HexColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
     return "#" + ColorComponent(red) + ColorComponent(green) + ColorComponent(blue);
 }
 
-// Address of a HYPERLINK field instruction ("HYPERLINK "url" \l "anchor"");
-// empty for any other field.
-std::u16string HyperlinkTarget(std::string_view instruction) {
-    std::size_t i = 0;
-    auto skipBlanks = [&] {
-        while (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) <= ' ') ++i;
-    };
-    auto readArgument = [&] {
-        std::string arg;
-        skipBlanks();
-        if (i < instruction.size() && instruction[i] == '"') {
-            ++i;
-            while (i < instruction.size() && instruction[i] != '"') {
-                if (instruction[i] == '\\' && i + 1 < instruction.size()) ++i;  // "\\" is one backslash
-                arg += instruction[i++];
-            }
-            ++i;
-        } else {
-            while (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ')
-                arg += instruction[i++];
-        }
-        return arg;
-    };
-    skipBlanks();
-    constexpr std::string_view kHyperlink = "HYPERLINK";
-    if (!SameTextAscii(instruction.substr(i, kHyperlink.size()), kHyperlink)) return {};
-    i += kHyperlink.size();
-    if (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ' && instruction[i] != '"')
-        return {};
-    std::string url, anchor;
-    bool haveUrl = false;
-    for (skipBlanks(); i < instruction.size(); skipBlanks()) {
-        if (instruction[i] == '\\' && i + 1 < instruction.size()) {
-            const char sw = instruction[i + 1];
-            i += 2;
-            if (sw == 'l') anchor = readArgument();
-            else if (sw == 'o' || sw == 't') (void)readArgument();  // tooltip, target frame
-            continue;
-        }
-        std::string arg = readArgument();
-        if (!haveUrl) {
-            url = std::move(arg);
-            haveUrl = true;
-        }
-    }
-    if (!anchor.empty()) url += "#" + anchor;
-    return Cp1252ToUtf16(Trim(url));
-}
-
 }  // namespace
 
 TQxReader::TQxReader(TQxBase& converter, std::shared_ptr<IQxWriter> builder)
-    : converter_(converter), builder_(std::move(builder)) {
-    converter_.LogMessage(logDebug, "QuenbyXHTMLReader created");
+    : FConverter(converter), FBuilder(std::move(builder)) {
+    FConverter.LogMessage(logDebug, "QuenbyXHTMLReader created");
 }
 
 TQxReader::~TQxReader() = default;
 
 void TQxReader::Parse(std::string_view rtf) {
-    input_ = rtf;
-    pos_ = 0;
+    FInput = rtf;
+    FPos = 0;
     // Step rounded to nearest, halves to even.
-    progressStep_ = std::llrint(static_cast<double>(rtf.size()) / 10.0);
-    progressCount_ = 0;
-    progressPosition_ = 0;
+    FProgressStep = std::llrint(static_cast<double>(rtf.size()) / 10.0);
+    FProgressCount = 0;
+    FProgressPosition = 0;
     ProgressReport();
-    converter_.SetStopParsing(false);
-    const bool counting = static_cast<bool>(converter_.OnProgress);
-    while (pos_ < input_.size() && !converter_.StopParsing()) {
-        const std::size_t before = pos_;
-        const auto b = static_cast<std::uint8_t>(input_[pos_++]);
-        if (internalState_ == 1) {
+    FConverter.SetStopParsing(false);
+    const bool counting = static_cast<bool>(FConverter.OnProgress);
+    while (FPos < FInput.size() && !FConverter.StopParsing()) {
+        const std::size_t before = FPos;
+        const auto b = static_cast<std::uint8_t>(FInput[FPos++]);
+        if (FInternalState == 1) {
             CharacterStep(b);
-            if (--binaryCount_ <= 0) internalState_ = 0;
+            if (--FBinaryCount <= 0) FInternalState = 0;
         } else if (b == 13 || b == 10) {
             // line ends are not text
         } else if (b == '\\') {
@@ -345,39 +86,39 @@ void TQxReader::Parse(std::string_view rtf) {
             HandleGroupStart();
         } else if (b == '}') {
             HandleGroupEnd();
-        } else if (internalState_ == 2) {
-            hexPair_ += static_cast<char>(b);
-            if (hexPair_.size() == 2) {
-                const int hi = HexDigit(hexPair_[0]);
-                const int lo = HexDigit(hexPair_[1]);
+        } else if (FInternalState == 2) {
+            FHexPair += static_cast<char>(b);
+            if (FHexPair.size() == 2) {
+                const int hi = HexDigit(FHexPair[0]);
+                const int lo = HexDigit(FHexPair[1]);
                 if (hi < 0 || lo < 0) throw EKestError("ceUnknownCharacter");
-                hexPair_.clear();
-                internalState_ = 0;
+                FHexPair.clear();
+                FInternalState = 0;
                 CharacterStep(static_cast<std::uint8_t>(hi * 16 + lo));
             }
-        } else if (destination_ == rdsNormal && skipLeft_ == 0 && b >= 32 && b < 127) {
+        } else if (FDestination == rdsNormal && FSkipLeft == 0 && b >= 32 && b < 127) {
             // Plain text: hand the whole stretch of printable ASCII over at once.
             // With progress reports on, the stretch ends where the next report is due.
-            std::size_t limit = input_.size();
+            std::size_t limit = FInput.size();
             if (counting)
                 limit = std::min<std::size_t>(
-                    limit, before + static_cast<std::size_t>(std::max(1LL, progressStep_ + 1 - progressCount_)));
-            std::size_t end = pos_;
+                    limit, before + static_cast<std::size_t>(std::max(1LL, FProgressStep + 1 - FProgressCount)));
+            std::size_t end = FPos;
             while (end < limit) {
-                const auto c = static_cast<std::uint8_t>(input_[end]);
+                const auto c = static_cast<std::uint8_t>(FInput[end]);
                 if (c < 32 || c >= 127 || c == '\\' || c == '{' || c == '}') break;
                 ++end;
             }
-            builder_->WriteAscii(input_.substr(pos_ - 1, end - pos_ + 1));
-            pos_ = end;
+            FBuilder->WriteAscii(FInput.substr(FPos - 1, end - FPos + 1));
+            FPos = end;
         } else {
             CharacterStep(b);
         }
         if (counting) {
-            progressCount_ += static_cast<long long>(pos_ - before);
-            while (progressCount_ > progressStep_ && !converter_.StopParsing()) {
-                progressCount_ -= progressStep_ + 1;
-                progressPosition_ += 10;
+            FProgressCount += static_cast<long long>(FPos - before);
+            while (FProgressCount > FProgressStep && !FConverter.StopParsing()) {
+                FProgressCount -= FProgressStep + 1;
+                FProgressPosition += 10;
                 ProgressReport();
             }
         }
@@ -385,68 +126,68 @@ void TQxReader::Parse(std::string_view rtf) {
 }
 
 void TQxReader::ProgressReport() {
-    if (!converter_.OnProgress) return;
+    if (!FConverter.OnProgress) return;
     bool allowContinue = true;
-    converter_.OnProgress(this, progressPosition_, allowContinue);
-    converter_.SetAborted(!allowContinue);
+    FConverter.OnProgress(this, FProgressPosition, allowContinue);
+    FConverter.SetAborted(!allowContinue);
 }
 
 void TQxReader::ScanKeyword() {
     const auto at = [this](std::size_t i) -> std::uint8_t {
-        return i < input_.size() ? static_cast<std::uint8_t>(input_[i]) : 0;
+        return i < FInput.size() ? static_cast<std::uint8_t>(FInput[i]) : 0;
     };
-    const std::uint8_t c = at(pos_);
-    if (pos_ < input_.size()) ++pos_;
+    const std::uint8_t c = at(FPos);
+    if (FPos < FInput.size()) ++FPos;
     const auto isUpper = [](std::uint8_t ch) { return ch >= 'A' && ch <= 'Z'; };
     if (!IsLower(c) && !isUpper(c)) {
         const char symbol = static_cast<char>(c);
         Translate(std::string_view(&symbol, 1), false, 0);
         return;
     }
-    const std::size_t start = pos_ - 1;
-    while (IsLower(at(pos_))) ++pos_;
+    const std::size_t start = FPos - 1;
+    while (IsLower(at(FPos))) ++FPos;
     // Word writes mixed-case control words ("\mmathPr", "\mbrkBin0",
     // "\ApplyBrkRules"). When the lower-case start is no keyword we know, the
     // capitals belong to the word too; otherwise they would show up as text.
     // A known start keeps the classic reading ("\clftsWidth3" is "\clfts").
-    if ((isUpper(c) || isUpper(at(pos_))) && FindKeyword(input_.substr(start, pos_ - start)) == nullptr)
-        while (IsLower(at(pos_)) || isUpper(at(pos_))) ++pos_;
-    const std::string_view keyword = input_.substr(start, pos_ - start);
+    if ((isUpper(c) || isUpper(at(FPos))) && FindKeyword(FInput.substr(start, FPos - start)) == nullptr)
+        while (IsLower(at(FPos)) || isUpper(at(FPos))) ++FPos;
+    const std::string_view keyword = FInput.substr(start, FPos - start);
     bool negative = false;
-    if (at(pos_) == '-') {
+    if (at(FPos) == '-') {
         negative = true;
-        ++pos_;
+        ++FPos;
     }
     bool hasParam = false;
     std::int64_t param = 0;
-    if (IsDigit(at(pos_))) {
+    if (IsDigit(at(FPos))) {
         hasParam = true;
         bool overflow = false;
         std::uint64_t value = 0;
-        while (IsDigit(at(pos_))) {
-            const unsigned digit = at(pos_) - '0';
+        while (IsDigit(at(FPos))) {
+            const unsigned digit = at(FPos) - '0';
             if (value > (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - digit) / 10)
                 overflow = true;
             else
                 value = value * 10 + digit;
-            ++pos_;
+            ++FPos;
         }
         param = overflow ? 0 : static_cast<std::int64_t>(value);
-        lastParameter_ = param;
+        FLastParameter = param;
         if (negative) param = -param;
     }
-    if (at(pos_) == ' ') ++pos_;
+    if (at(FPos) == ' ') ++FPos;
     Translate(keyword, hasParam, param);
 }
 
 void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t param) {
     const TTokenDef* def = FindKeyword(keyword);
     if (def == nullptr) {
-        if (skipUnlisted_) destination_ = rdsSkip;
-        skipUnlisted_ = false;
+        if (FSkipUnlisted) FDestination = rdsSkip;
+        FSkipUnlisted = false;
         return;
     }
-    skipUnlisted_ = false;
+    FSkipUnlisted = false;
     switch (def->Kind) {
         case tkCharacter: CharacterStep(def->Code); break;
         case tkDestination: ChangeDestination(static_cast<TRtfDestination>(def->Code)); break;
@@ -454,99 +195,99 @@ void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t 
             PropertyStep(def->Code, def->PassDefault || !hasParam ? def->DefaultValue : param);
             break;
         case tkSpecial: SpecialStep(def->Code); break;
-        case tkFontFamily: pendingFamily_ = def->Code; break;
+        case tkFontFamily: FPendingFamily = def->Code; break;
         default: throw EKestError("Bad table (2)");
     }
 }
 
 IQxPictureAdapter* TQxReader::Adapter() {
-    picture_ = converter_.PictureAdapter();  // throws when pictures are on and none is set
-    return picture_.get();
+    FPicture = FConverter.PictureAdapter();  // throws when pictures are on and none is set
+    return FPicture.get();
 }
 
 void TQxReader::ChangeDestination(TRtfDestination d) {
     switch (d) {
         case rdsFontTable:
-            destination_ = d;
-            fontTableDepth_ = depth_;
+            FDestination = d;
+            FFontTableDepth = FDepth;
             break;
         case rdsNumbering:
-            destination_ = d;
-            builder_->SetNumbering(true);
+            FDestination = d;
+            FBuilder->SetNumbering(true);
             break;
         case rdsNonShpPict:
-            destination_ = rdsSkip;
-            if (nonShpPictDepth_ == 0) nonShpPictDepth_ = depth_;
+            FDestination = rdsSkip;
+            if (FNonShpPictDepth == 0) FNonShpPictDepth = FDepth;
             break;
         case rdsPicture:
-            if (nonShpPictDepth_ > 0) {
-                destination_ = rdsSkip;
+            if (FNonShpPictDepth > 0) {
+                FDestination = rdsSkip;
                 break;
             }
-            destination_ = d;
-            if (converter_.ConvertPictures()) {
+            FDestination = d;
+            if (FConverter.ConvertPictures()) {
                 if (IQxPictureAdapter* adapter = Adapter()) {
                     adapter->BeginPicture();
-                    pictureCounter_ = 2;
-                    pictureHex_.clear();
+                    FPictureCounter = 2;
+                    FPictureHex.clear();
                 }
             }
             break;
         case rdsFieldInstruction:
             // Only the instruction of a field in the text matters.
-            destination_ = destination_ == rdsNormal ? rdsFieldInstruction : rdsSkip;
-            if (destination_ == rdsFieldInstruction) fieldInstruction_.clear();
+            FDestination = FDestination == rdsNormal ? rdsFieldInstruction : rdsSkip;
+            if (FDestination == rdsFieldInstruction) FFieldInstruction.clear();
             break;
         case rdsField:
             // A field shows its result; its own group reads on as before.
-            if (destination_ != rdsNormal) destination_ = rdsSkip;
+            if (FDestination != rdsNormal) FDestination = rdsSkip;
             break;
         case rdsFieldResult:
-            if (destination_ != rdsNormal) {
-                destination_ = rdsSkip;
-            } else if (converter_.ConvertHyperlinks()) {
-                const std::u16string target = HyperlinkTarget(fieldInstruction_);
-                if (!target.empty()) builder_->SetHyperlink(target);
+            if (FDestination != rdsNormal) {
+                FDestination = rdsSkip;
+            } else if (FConverter.ConvertHyperlinks()) {
+                const std::u16string target = HyperlinkTarget(FFieldInstruction);
+                if (!target.empty()) FBuilder->SetHyperlink(target);
             }
-            fieldInstruction_.clear();
+            FFieldInstruction.clear();
             break;
         default:
-            destination_ = d;
+            FDestination = d;
             break;
     }
 }
 
 void TQxReader::PropertyStep(int code, std::int64_t value64) {
-    const TFontConversionOptions gates = converter_.FontConversionOptions();
+    const TFontConversionOptions gates = FConverter.FontConversionOptions();
     switch (code) {
         // colour table
         case ipRed:
         case ipGreen:
         case ipBlue:
-            if (destination_ != rdsColorTable) return;
-            (code == ipRed ? red_ : code == ipGreen ? green_ : blue_) = CheckedInt32(value64);
+            if (FDestination != rdsColorTable) return;
+            (code == ipRed ? FRed : code == ipGreen ? FGreen : FBlue) = CheckedInt32(value64);
             return;
         // font table (and "f" in the text)
         case ipFontCharset:
-            if (destination_ == rdsFontTable) pendingCharset_ = CheckedInt32(value64);
+            if (FDestination == rdsFontTable) FPendingCharset = CheckedInt32(value64);
             return;
         case ipFont:
-            if (destination_ == rdsFontTable) {
-                if (gates.Contains(opFontName)) pendingFont_ = CheckedInt32(value64);
-            } else if (destination_ == rdsNormal) {
+            if (FDestination == rdsFontTable) {
+                if (gates.Contains(opFontName)) FPendingFont = CheckedInt32(value64);
+            } else if (FDestination == rdsNormal) {
                 const std::int32_t n = CheckedInt32(value64);
-                if (gates.Contains(opFontName)) builder_->SetFontName(FontNameOf(n));
-                builder_->SetCharset(FontCharsetOf(n));
+                if (gates.Contains(opFontName)) FBuilder->SetFontName(FontNameOf(n));
+                FBuilder->SetCharset(FontCharsetOf(n));
             }
             return;
         // numbering
         case ipListLevel:
-            if (destination_ != rdsNumbering) return;
+            if (FDestination != rdsNumbering) return;
             if (value64 < 0 || value64 > 11) RangeError();
-            builder_->SetListType(static_cast<std::uint8_t>(value64));
+            FBuilder->SetListType(static_cast<std::uint8_t>(value64));
             return;
         case ipListContinue:
-            if (destination_ == rdsNumbering) builder_->SetNumbering(false);
+            if (FDestination == rdsNumbering) FBuilder->SetNumbering(false);
             return;
         // picture
         case ipEmfBlip:
@@ -558,7 +299,7 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
         case ipPicH:
         case ipPicWGoal:
         case ipPicHGoal: {
-            if (destination_ != rdsPicture) return;
+            if (FDestination != rdsPicture) return;
             const std::int32_t value = CheckedInt32(value64);
             IQxPictureAdapter* adapter = Adapter();
             if (adapter == nullptr) return;
@@ -581,159 +322,159 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
         default: break;
     }
     // Everything else acts in the text only.
-    if (destination_ != rdsNormal) return;
+    if (FDestination != rdsNormal) return;
     const std::int32_t value = CheckedInt32(value64);
     auto setStyle = [&](std::uint8_t bit) {
         if (!gates.Contains(opFontStyle)) return;
-        const std::uint8_t style = builder_->GetFontStyle();
-        builder_->SetFontStyle(value == 1 ? static_cast<std::uint8_t>(style | bit)
+        const std::uint8_t style = FBuilder->GetFontStyle();
+        FBuilder->SetFontStyle(value == 1 ? static_cast<std::uint8_t>(style | bit)
                                           : static_cast<std::uint8_t>(style & ~bit));
     };
-    const bool indents = converter_.ConvertIndent() && !builder_->GetNumbering();
+    const bool indents = FConverter.ConvertIndent() && !FBuilder->GetNumbering();
     switch (code) {
-        case ipAnsi: builder_->SetDocumentCharset(0); break;
-        case ipMac: builder_->SetDocumentCharset(77); break;
-        case ipAnsiCodePage: builder_->SetDefaultCodePage(value); break;
-        case ipLeftIndent: if (indents) builder_->SetLeftIndent(value); break;
-        case ipRightIndent: if (indents) builder_->SetRightIndent(value); break;
-        case ipFirstIndent: if (indents) builder_->SetFirstIndent(value); break;
+        case ipAnsi: FBuilder->SetDocumentCharset(0); break;
+        case ipMac: FBuilder->SetDocumentCharset(77); break;
+        case ipAnsiCodePage: FBuilder->SetDefaultCodePage(value); break;
+        case ipLeftIndent: if (indents) FBuilder->SetLeftIndent(value); break;
+        case ipRightIndent: if (indents) FBuilder->SetRightIndent(value); break;
+        case ipFirstIndent: if (indents) FBuilder->SetFirstIndent(value); break;
         case ipBold: setStyle(kStyleBold); break;
         case ipItalic: setStyle(kStyleItalic); break;
         case ipUnderline: setStyle(kStyleUnderline); break;
         case ipStrike: setStyle(kStyleStrikeout); break;
-        case ipHidden: builder_->SetHidden(value == 1); break;
+        case ipHidden: FBuilder->SetHidden(value == 1); break;
         case ipAlignLeft:
         case ipAlignCenter:
         case ipAlignRight:
-        case ipAlignJustify: builder_->SetAlignment(static_cast<std::uint8_t>(value)); break;
-        case ipParagraphDefault: builder_->ResetParagraphFormat(); break;
-        case ipFontSize: if (gates.Contains(opFontSize)) builder_->SetFontSize(value / 2); break;
+        case ipAlignJustify: FBuilder->SetAlignment(static_cast<std::uint8_t>(value)); break;
+        case ipParagraphDefault: FBuilder->ResetParagraphFormat(); break;
+        case ipFontSize: if (gates.Contains(opFontSize)) FBuilder->SetFontSize(value / 2); break;
         case ipColor: if (gates.Contains(opFontColor)) ColorStep(code, value); break;
         case ipBackground: if (gates.Contains(opFontBGColor)) ColorStep(code, value); break;
         case ipHighlight: if (gates.Contains(opFontHLColor)) ColorStep(code, value); break;
-        case ipDefaultFont: defaultFont_ = value; break;
-        case ipSuper: builder_->SetSuperscript(value > 0); break;
-        case ipSub: builder_->SetSubscript(value > 0); break;
+        case ipDefaultFont: FDefaultFont = value; break;
+        case ipSuper: FBuilder->SetSuperscript(value > 0); break;
+        case ipSub: FBuilder->SetSubscript(value > 0); break;
         case ipNoSuperSub:
-            builder_->SetSuperscript(false);
-            builder_->SetSubscript(false);
+            FBuilder->SetSuperscript(false);
+            FBuilder->SetSubscript(false);
             break;
-        case ipLanguage: builder_->SetLanguage(LanguageCode(value)); break;
-        case ipLtrChar: builder_->SetCharDirection(0); break;
-        case ipRtlChar: builder_->SetCharDirection(1); break;
-        case ipLtrPar: builder_->SetParagraphDirection(0); break;
-        case ipRtlPar: builder_->SetParagraphDirection(1); break;
+        case ipLanguage: FBuilder->SetLanguage(LanguageCode(value)); break;
+        case ipLtrChar: FBuilder->SetCharDirection(0); break;
+        case ipRtlChar: FBuilder->SetCharDirection(1); break;
+        case ipLtrPar: FBuilder->SetParagraphDirection(0); break;
+        case ipRtlPar: FBuilder->SetParagraphDirection(1); break;
         case ipUnicode: UnicodeStep(value); break;
         // Negative counts make no sense and would never end a skip.
-        case ipUnicodeSkip: unicodeSkip_ = std::max(value, 0); break;
+        case ipUnicodeSkip: FUnicodeSkip = std::max(value, 0); break;
         default: break;
     }
 }
 
 std::vector<std::string> TQxReader::ColorTable() const {
     std::vector<std::string> table;
-    for (const TRgb& c : colors_) table.push_back(HexColor(c.Red, c.Green, c.Blue));
+    for (const TRgb& c : FColors) table.push_back(HexColor(c.Red, c.Green, c.Blue));
     return table;
 }
 
 void TQxReader::ColorStep(int code, std::int64_t v) {
-    const bool valid = v >= 0 && static_cast<std::uint64_t>(v) < colors_.size();
+    const bool valid = v >= 0 && static_cast<std::uint64_t>(v) < FColors.size();
     std::string color;
     if (valid) {
-        const TRgb& c = colors_[static_cast<std::size_t>(v)];
+        const TRgb& c = FColors[static_cast<std::size_t>(v)];
         color = HexColor(c.Red, c.Green, c.Blue);
     }
     if (code == ipColor) {
-        const std::string& fallback = converter_.OptionsOptimize().DefaultFontColor();
-        if (colors_.empty()) {
-            builder_->SetFontColor(fallback);
+        const std::string& fallback = FConverter.OptionsOptimize().DefaultFontColor();
+        if (FColors.empty()) {
+            FBuilder->SetFontColor(fallback);
         } else if (valid) {
-            builder_->SetFontColor(color);
+            FBuilder->SetFontColor(color);
         } else {
-            converter_.LogMessage(logWarning, "Color " + std::to_string(v) + " not found");
-            builder_->SetFontColor(fallback);
+            FConverter.LogMessage(logWarning, "Color " + std::to_string(v) + " not found");
+            FBuilder->SetFontColor(fallback);
         }
         return;
     }
     std::string value;
-    if (v != 0 && !colors_.empty()) {
+    if (v != 0 && !FColors.empty()) {
         if (valid)
             value = color;
         else
-            converter_.LogMessage(logWarning, "Color " + std::to_string(v) + " not found");
+            FConverter.LogMessage(logWarning, "Color " + std::to_string(v) + " not found");
     }
     if (code == ipBackground)
-        builder_->SetBackgroundColor(value);
+        FBuilder->SetBackgroundColor(value);
     else
-        builder_->SetHighlightColor(value);
+        FBuilder->SetHighlightColor(value);
 }
 
 void TQxReader::UnicodeStep(std::int64_t v) {
     const auto unit = static_cast<char16_t>(v > 0 ? v : v + 65536);
-    builder_->WriteText(std::u16string_view(&unit, 1));
-    skipLeft_ = unicodeSkip_;
+    FBuilder->WriteText(std::u16string_view(&unit, 1));
+    FSkipLeft = FUnicodeSkip;
 }
 
 void TQxReader::SpecialStep(int code) {
-    if (code != ipfBin && destination_ == rdsSkip) return;
+    if (code != ipfBin && FDestination == rdsSkip) return;
     switch (code) {
         case ipfBin:
             // "\bin0" has no data: nothing to read in binary.
-            binaryCount_ = lastParameter_;
-            if (binaryCount_ > 0) internalState_ = 1;
+            FBinaryCount = FLastParameter;
+            if (FBinaryCount > 0) FInternalState = 1;
             break;
-        case ipfHex: internalState_ = 2; break;
-        case ipfSkipUnlisted: skipUnlisted_ = true; break;
+        case ipfHex: FInternalState = 2; break;
+        case ipfSkipUnlisted: FSkipUnlisted = true; break;
         case ipfPlain:
-            if (destination_ == rdsNormal) builder_->ResetCharacterFormat();
+            if (FDestination == rdsNormal) FBuilder->ResetCharacterFormat();
             break;
         case ipfDropToBackslash:
-            while (pos_ < input_.size() && input_[pos_] != '\\') ++pos_;
+            while (FPos < FInput.size() && FInput[FPos] != '\\') ++FPos;
             break;
         case ipfLineBreak:
             // Only the text gets line breaks, and hidden text none.
-            if (destination_ == rdsNormal && !builder_->GetHidden()) {
-                builder_->GetDocument()->AppendEncoded(Cp1252ToUtf16(converter_.LineBreakMarkup()));
-                builder_->StartRun();
+            if (FDestination == rdsNormal && !FBuilder->GetHidden()) {
+                FBuilder->GetDocument()->AppendEncoded(Cp1252ToUtf16(FConverter.LineBreakMarkup()));
+                FBuilder->StartRun();
             }
             break;
         case ipfBullet:
-            if (destination_ == rdsNormal) builder_->WriteText(u"\u00B7");
+            if (FDestination == rdsNormal) FBuilder->WriteText(u"\u00B7");
             break;
         default: throw EKestError("Bad table (1)");
     }
 }
 
 void TQxReader::CharacterStep(std::uint8_t b) {
-    switch (destination_) {
-        case rdsFontTable: pendingFontName_ += static_cast<char>(b); break;
+    switch (FDestination) {
+        case rdsFontTable: FPendingFontName += static_cast<char>(b); break;
         case rdsColorTable:
             if (b == ';') {
-                colors_.push_back({red_, green_, blue_});
-                red_ = green_ = blue_ = 0;
+                FColors.push_back({FRed, FGreen, FBlue});
+                FRed = FGreen = FBlue = 0;
             }
             break;
         case rdsNormal:
-            if (skipLeft_ > 0) {
-                --skipLeft_;
+            if (FSkipLeft > 0) {
+                --FSkipLeft;
             } else {
-                builder_->WriteChar(b);
+                FBuilder->WriteChar(b);
             }
             break;
-        case rdsFieldInstruction: fieldInstruction_ += static_cast<char>(b); break;
+        case rdsFieldInstruction: FFieldInstruction += static_cast<char>(b); break;
         case rdsPicture:
-            if (!converter_.ConvertPictures()) break;
-            pictureHex_ += static_cast<char>(b);
-            if (--pictureCounter_ <= 0) {
+            if (!FConverter.ConvertPictures()) break;
+            FPictureHex += static_cast<char>(b);
+            if (--FPictureCounter <= 0) {
                 if (IQxPictureAdapter* adapter = Adapter()) {
-                    const int hi = HexDigit(pictureHex_[0]);
-                    const int lo = pictureHex_.size() > 1 ? HexDigit(pictureHex_[1]) : -1;
+                    const int hi = HexDigit(FPictureHex[0]);
+                    const int lo = FPictureHex.size() > 1 ? HexDigit(FPictureHex[1]) : -1;
                     if (hi < 0 || lo < 0)
-                        throw EKestError("'$" + pictureHex_ + "' is not a valid integer value");
+                        throw EKestError("'$" + FPictureHex + "' is not a valid integer value");
                     adapter->AddByte(static_cast<std::uint8_t>(hi * 16 + lo));
                 }
-                pictureCounter_ = 2;
-                pictureHex_.clear();
+                FPictureCounter = 2;
+                FPictureHex.clear();
             }
             break;
         default: break;
@@ -741,100 +482,100 @@ void TQxReader::CharacterStep(std::uint8_t b) {
 }
 
 void TQxReader::HandleGroupStart() {
-    if (depth_ >= kMaxDepth) throw EKestError("Property stack overflow");
+    if (FDepth >= kMaxDepth) throw EKestError("Property stack overflow");
     TReaderProperties saved;
-    saved.Chr = builder_->GetCharacterProperties();
-    saved.Par = builder_->GetParagraphProperties();
-    saved.InternalState = internalState_;
-    saved.Destination = destination_;
-    saved.Hidden = builder_->GetHidden();
-    saved.UnicodeSkip = unicodeSkip_;
-    stack_.push_back(std::move(saved));
-    internalState_ = 0;
-    ++depth_;
+    saved.Chr = FBuilder->GetCharacterProperties();
+    saved.Par = FBuilder->GetParagraphProperties();
+    saved.InternalState = FInternalState;
+    saved.Destination = FDestination;
+    saved.Hidden = FBuilder->GetHidden();
+    saved.UnicodeSkip = FUnicodeSkip;
+    FStack.push_back(std::move(saved));
+    FInternalState = 0;
+    ++FDepth;
 }
 
 void TQxReader::HandleGroupEnd() {
-    --depth_;
-    const TRtfDestination closing = destination_;
-    if (depth_ < nonShpPictDepth_) nonShpPictDepth_ = 0;
-    if (depth_ <= 0) converter_.SetStopParsing(true);
+    --FDepth;
+    const TRtfDestination closing = FDestination;
+    if (FDepth < FNonShpPictDepth) FNonShpPictDepth = 0;
+    if (FDepth <= 0) FConverter.SetStopParsing(true);
     // The font table's own group and its entry groups are told apart by depth,
     // counted from where the table starts: usually right inside the document
     // group, but some writers put it inside an "\upr" group.
-    const bool tableClosed = closing == rdsFontTable && depth_ + 1 == fontTableDepth_;
+    const bool tableClosed = closing == rdsFontTable && FDepth + 1 == FFontTableDepth;
     if (tableClosed) {
         CompleteFontEntry();
         CompleteFontTable();
     }
-    if (closing == rdsFontTable && depth_ == fontTableDepth_) CompleteFontEntry();
-    if (closing == rdsPicture && converter_.ConvertPictures()) {
+    if (closing == rdsFontTable && FDepth == FFontTableDepth) CompleteFontEntry();
+    if (closing == rdsPicture && FConverter.ConvertPictures()) {
         if (IQxPictureAdapter* adapter = Adapter()) {
             adapter->EndPicture();
-            builder_->GetDocument()->AppendEncoded(Cp1252ToUtf16(adapter->GetHtml()));
+            FBuilder->GetDocument()->AppendEncoded(Cp1252ToUtf16(adapter->GetHtml()));
         }
     }
-    if (depth_ > 0 && !stack_.empty()) {
-        const TReaderProperties& saved = stack_.back();
-        builder_->SetCharacterProperties(saved.Chr);
-        builder_->SetParagraphProperties(saved.Par);
-        if (builder_->GetNumbering()) builder_->SetInList(true);
-        builder_->SetHidden(saved.Hidden);
-        unicodeSkip_ = saved.UnicodeSkip;
-        internalState_ = saved.InternalState;
-        destination_ = saved.Destination;
-        stack_.pop_back();
-        if (tableClosed) builder_->SetFontName(builder_->GetDefaultFontName());
+    if (FDepth > 0 && !FStack.empty()) {
+        const TReaderProperties& saved = FStack.back();
+        FBuilder->SetCharacterProperties(saved.Chr);
+        FBuilder->SetParagraphProperties(saved.Par);
+        if (FBuilder->GetNumbering()) FBuilder->SetInList(true);
+        FBuilder->SetHidden(saved.Hidden);
+        FUnicodeSkip = saved.UnicodeSkip;
+        FInternalState = saved.InternalState;
+        FDestination = saved.Destination;
+        FStack.pop_back();
+        if (tableClosed) FBuilder->SetFontName(FBuilder->GetDefaultFontName());
     }
 }
 
 void TQxReader::CompleteFontEntry() {
-    std::string name = pendingFontName_.substr(0, pendingFontName_.find(';'));
+    std::string name = FPendingFontName.substr(0, FPendingFontName.find(';'));
     name = std::string(Trim(name));
     const bool nameless = name.empty();
-    converter_.ReplaceFontName(name);
+    FConverter.ReplaceFontName(name);
     if (name.find(' ') != std::string::npos) name = "'" + name + "'";
-    if (pendingFamily_ == 1 || pendingFamily_ == 4)
+    if (FPendingFamily == 1 || FPendingFamily == 4)
         name += ",serif";
-    else if (pendingFamily_ == 2)
+    else if (FPendingFamily == 2)
         name += ",sans-serif";
     // A nameless entry (what closing the table after its last entry group
     // leaves pending) is no font: keeping it would hide "Font table is empty"
     // and give an empty family instead of the default font.
-    if (!nameless && fontIndex_.find(pendingFont_) == fontIndex_.end()) {
-        fontIndex_.emplace(pendingFont_, fonts_.size());
-        fonts_.push_back({pendingFont_, TFontDescriptor{std::move(name), pendingCharset_}});
+    if (!nameless && FFontIndex.find(FPendingFont) == FFontIndex.end()) {
+        FFontIndex.emplace(FPendingFont, FFonts.size());
+        FFonts.push_back({FPendingFont, TFontDescriptor{std::move(name), FPendingCharset}});
     }
-    pendingFontName_.clear();
-    pendingFamily_ = 0;
-    pendingCharset_ = builder_->GetDocumentCharset();
+    FPendingFontName.clear();
+    FPendingFamily = 0;
+    FPendingCharset = FBuilder->GetDocumentCharset();
 }
 
 void TQxReader::CompleteFontTable() {
-    if (!fonts_.empty()) {
-        for (auto& [number, font] : fonts_) converter_.ReplaceFontName(font.Name);
+    if (!FFonts.empty()) {
+        for (auto& [number, font] : FFonts) FConverter.ReplaceFontName(font.Name);
     } else {
-        converter_.LogMessage(logWarning, "Font table is empty");
-        fontIndex_.emplace(0, 0);
-        fonts_.push_back({0, TFontDescriptor{converter_.OptionsOptimize().DefaultFontName(), 0}});
+        FConverter.LogMessage(logWarning, "Font table is empty");
+        FFontIndex.emplace(0, 0);
+        FFonts.push_back({0, TFontDescriptor{FConverter.OptionsOptimize().DefaultFontName(), 0}});
     }
-    builder_->SetDefaultFontName(FontNameOf(defaultFont_));
+    FBuilder->SetDefaultFontName(FontNameOf(FDefaultFont));
 }
 
 const TFontDescriptor* TQxReader::FindFont(std::int64_t n) const {
-    auto it = fontIndex_.find(static_cast<std::int32_t>(n));
-    return it == fontIndex_.end() ? nullptr : &fonts_[it->second].second;
+    auto it = FFontIndex.find(static_cast<std::int32_t>(n));
+    return it == FFontIndex.end() ? nullptr : &FFonts[it->second].second;
 }
 
 std::string TQxReader::FontNameOf(std::int64_t n) {
     if (const TFontDescriptor* font = FindFont(n)) return font->Name;
-    converter_.LogMessage(logWarning, "Font " + std::to_string(n) + " not found");
-    return converter_.OptionsOptimize().DefaultFontName();
+    FConverter.LogMessage(logWarning, "Font " + std::to_string(n) + " not found");
+    return FConverter.OptionsOptimize().DefaultFontName();
 }
 
 std::int32_t TQxReader::FontCharsetOf(std::int64_t n) const {
     const TFontDescriptor* font = FindFont(n);
-    return font != nullptr ? font->Charset : builder_->GetDocumentCharset();
+    return font != nullptr ? font->Charset : FBuilder->GetDocumentCharset();
 }
 
 }  // namespace kl

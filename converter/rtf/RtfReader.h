@@ -10,33 +10,11 @@
 
 #include "converter/ConverterInterfaces.h"
 #include "converter/ConverterTypes.h"
+#include "converter/rtf/RtfKeywords.h"
 
 namespace kl {
 
 class TQxBase;
-
-// Destination codes: where the bytes of the current group go.
-enum TRtfDestination : std::uint8_t {
-    rdsSkip = 0,
-    rdsFontTable = 1,
-    rdsFileTable = 2,
-    rdsColorTable = 3,
-    rdsStyleSheet = 4,
-    rdsRevisionTable = 5,
-    rdsListTable = 6,
-    rdsTemplate = 7,
-    rdsNormal = 8,
-    rdsBookmark = 9,
-    rdsInfo = 10,
-    rdsUnicodeGroup = 11,
-    rdsNumbering = 12,
-    rdsPicture = 13,
-    rdsFieldInstruction = 14,  // a field's instruction text ("HYPERLINK ...")
-    // Keyword codes only, never a current destination: a field and its result.
-    rdsField = 15,
-    rdsFieldResult = 16,
-    rdsNonShpPict = 17,  // the old-style copy of a picture that a "\shppict" group already had
-};
 
 // Saved state of one open group.
 struct TReaderProperties {
@@ -50,6 +28,7 @@ struct TReaderProperties {
     std::int32_t UnicodeSkip = 1;
 };
 
+// One font table entry: the CSS family list the runs get and the RTF character set.
 struct TFontDescriptor {
     std::string Name;
     std::int32_t Charset = 0;
@@ -73,11 +52,8 @@ public:
     [[nodiscard]] std::vector<std::string> ColorTable() const;
     // Font entries in table order, keyed by font number.
     [[nodiscard]] const std::vector<std::pair<std::int32_t, TFontDescriptor>>& FontTable() const noexcept {
-        return fonts_;
+        return FFonts;
     }
-
-    // One record of the keyword table (defined with the table).
-    struct TTokenDef;
 
 private:
     void HandleGroupStart();
@@ -98,50 +74,50 @@ private:
     [[nodiscard]] IQxPictureAdapter* Adapter();
     void ProgressReport();
 
-    TQxBase& converter_;
-    std::shared_ptr<IQxWriter> builder_;
+    TQxBase& FConverter;
+    std::shared_ptr<IQxWriter> FBuilder;
 
     // Input and position.
-    std::string_view input_;
-    std::size_t pos_ = 0;
+    std::string_view FInput;
+    std::size_t FPos = 0;
 
-    TRtfDestination destination_ = rdsNormal;
-    bool skipUnlisted_ = false;
-    std::int32_t depth_ = 0;
-    std::vector<TReaderProperties> stack_;
-    std::uint8_t internalState_ = 0;  // 0 normal, 1 binary, 2 hex
-    std::int64_t binaryCount_ = 0;
-    std::int64_t lastParameter_ = 0;
-    std::int32_t defaultFont_ = 0;
-    std::int32_t fontTableDepth_ = 2;  // depth of the group holding "\fonttbl"
-    std::vector<std::pair<std::int32_t, TFontDescriptor>> fonts_;
-    std::unordered_map<std::int32_t, std::size_t> fontIndex_;
+    TRtfDestination FDestination = rdsNormal;
+    bool FSkipUnlisted = false;
+    std::int32_t FDepth = 0;
+    std::vector<TReaderProperties> FStack;
+    std::uint8_t FInternalState = 0;  // 0 normal, 1 binary, 2 hex
+    std::int64_t FBinaryCount = 0;
+    std::int64_t FLastParameter = 0;
+    std::int32_t FDefaultFont = 0;
+    std::int32_t FFontTableDepth = 2;  // depth of the group holding "\fonttbl"
+    std::vector<std::pair<std::int32_t, TFontDescriptor>> FFonts;
+    std::unordered_map<std::int32_t, std::size_t> FFontIndex;
     // Components as read; formatted when a run uses the colour. A table of a
     // million ";" stays a few bytes per entry.
     struct TRgb {
         std::int32_t Red, Green, Blue;
     };
-    std::vector<TRgb> colors_;
-    std::int32_t pendingFont_ = 0;
-    std::string pendingFontName_;
-    std::uint8_t pendingFamily_ = 0;
-    std::int32_t pendingCharset_ = 0;
-    std::int32_t red_ = 0, green_ = 0, blue_ = 0;
-    std::int32_t unicodeSkip_ = 1;
-    std::int32_t skipLeft_ = 0;
-    int pictureCounter_ = 2;
-    std::string pictureHex_;
-    std::string hexPair_;
-    std::shared_ptr<IQxPictureAdapter> picture_;
+    std::vector<TRgb> FColors;
+    std::int32_t FPendingFont = 0;
+    std::string FPendingFontName;
+    std::uint8_t FPendingFamily = 0;
+    std::int32_t FPendingCharset = 0;
+    std::int32_t FRed = 0, FGreen = 0, FBlue = 0;
+    std::int32_t FUnicodeSkip = 1;
+    std::int32_t FSkipLeft = 0;
+    int FPictureCounter = 2;
+    std::string FPictureHex;
+    std::string FHexPair;
+    std::shared_ptr<IQxPictureAdapter> FPicture;
     // Depth of the open "nonshppict" group (0: none); pictures in it are skipped.
-    std::int32_t nonShpPictDepth_ = 0;
+    std::int32_t FNonShpPictDepth = 0;
     // Field instruction text of the innermost field being read.
-    std::string fieldInstruction_;
+    std::string FFieldInstruction;
 
     // Progress reports.
-    long long progressStep_ = 0;
-    long long progressCount_ = 0;
-    int progressPosition_ = 0;
+    long long FProgressStep = 0;
+    long long FProgressCount = 0;
+    int FProgressPosition = 0;
 };
 
 }  // namespace kl

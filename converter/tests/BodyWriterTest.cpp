@@ -16,7 +16,7 @@ using test::Crlf;
 class OutputWriterTest : public ::testing::Test {
 protected:
     std::string Body(std::string_view paragraphs) {
-        auto builder = std::make_shared<TQxWriter>(converter);
+        auto builder = std::make_shared<TQxWriter>(FConverter);
         bool start = true;
         for (char ch : paragraphs) {
             if (start) {
@@ -32,23 +32,23 @@ protected:
                 builder->WriteChar(static_cast<std::uint8_t>(ch));
             }
         }
-        converter.Translator().SetParagraphDefaults("<p", "");
-        TQxOutputWriter writer(converter);
+        FConverter.Translator().SetParagraphDefaults("<p", "");
+        TQxOutputWriter writer(FConverter);
         writer.SetDocument(builder->GetDocument());
-        writer.SetEmptyParagraphsAsLineBreaks(converter.ConvertEmptyParagraphs() &&
-                                              converter.Translator().IsTransitional());
-        writer.SetEmptyParagraphMarkup(converter.EmptyParagraphMarkup());
-        writer.SetLineBreakMarkup(converter.LineBreakMarkup());
-        writer.SetPlainText(converter.ConvertToPlainText());
+        writer.SetEmptyParagraphsAsLineBreaks(FConverter.ConvertEmptyParagraphs() &&
+                                              FConverter.Translator().IsTransitional());
+        writer.SetEmptyParagraphMarkup(FConverter.EmptyParagraphMarkup());
+        writer.SetLineBreakMarkup(FConverter.LineBreakMarkup());
+        writer.SetPlainText(FConverter.ConvertToPlainText());
         writer.Execute();
-        paragraphsLeft = builder->GetDocument()->ChildCount();
+        FParagraphsLeft = builder->GetDocument()->ChildCount();
         std::string out;
         for (const auto& line : writer.Lines()) out += line + "\r\n";
         return out;
     }
 
-    TKWQuenbyXHTML converter;
-    int paragraphsLeft = 0;
+    TKWQuenbyXHTML FConverter;
+    int FParagraphsLeft = 0;
 };
 
 TEST_F(OutputWriterTest, EmptyParagraphs) {
@@ -74,20 +74,20 @@ TEST_F(OutputWriterTest, EmptyParagraphs) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
-        converter.SetDocumentType(c.type);
-        converter.SetConvertEmptyParagraphs(c.convertEmpty);
+        FConverter.SetDocumentType(c.type);
+        FConverter.SetConvertEmptyParagraphs(c.convertEmpty);
         EXPECT_EQ(Body(c.input), Crlf(c.expected));
     }
 }
 
 TEST_F(OutputWriterTest, TrailingEmptyParagraphsAreRemovedFromTheDocument) {
     Body("a|||");
-    EXPECT_EQ(paragraphsLeft, 1);
+    EXPECT_EQ(FParagraphsLeft, 1);
 }
 
 TEST_F(OutputWriterTest, SpacesCountAsEmptyUnlessConverted) {
     EXPECT_EQ(Body("  |a"), Crlf("    <p>\n    </p>\n    <p>\n      a\n    </p>\n"));
-    converter.SetConvertSpaces(true);
+    FConverter.SetConvertSpaces(true);
     EXPECT_EQ(Body("  |a"),
               Crlf("    <p>\n      &nbsp;&nbsp;\n    </p>\n    <p>\n      a\n    </p>\n"));
 }
@@ -126,21 +126,21 @@ TEST_F(OutputWriterTest, Lists) {
 }
 
 TEST_F(OutputWriterTest, ElementClassesAndStylesOnListsAndParagraphs) {
-    converter.ElementClasses().Add("ul=u");
-    converter.ElementClasses().Add("li=i");
-    converter.ElementStyles().Add("p=margin:0");
+    FConverter.ElementClasses().Add("ul=u");
+    FConverter.ElementClasses().Add("li=i");
+    FConverter.ElementStyles().Add("p=margin:0");
     EXPECT_EQ(Body("*a||b"),
               Crlf("    <ul class=\"u\">\n      <li class=\"i\">\n      a\n      </li>\n    </ul>\n"
                    "    <p style=\"margin:0\">\n    </p>\n    <p>\n      b\n    </p>\n"));
 }
 
 TEST_F(OutputWriterTest, WithoutPrettyIndentsParagraphsEndAtTheContent) {
-    converter.SetConvertUsingPrettyIndents(false);
+    FConverter.SetConvertUsingPrettyIndents(false);
     EXPECT_EQ(Body("a|b"), Crlf("    <p>\n      a</p>\n    <p>\n      b</p>\n"));
 }
 
 TEST_F(OutputWriterTest, PlainTextKeepsRawTextAndEveryParagraph) {
-    converter.SetConvertToPlainText(true);
+    FConverter.SetConvertToPlainText(true);
     EXPECT_EQ(Body("a<b|\tc|*d||"), Crlf("a<b\n&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;c\nd\n\n\n"));
 }
 

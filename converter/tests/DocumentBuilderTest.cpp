@@ -10,14 +10,14 @@ namespace {
 
 class QxWriterTest : public ::testing::Test {
 protected:
-    std::string Tree() { return test::DumpTree(*writer->GetDocument()); }
+    std::string Tree() { return test::DumpTree(*FWriter->GetDocument()); }
     void Write(std::string_view bytes) {
-        for (const char b : bytes) writer->WriteChar(static_cast<std::uint8_t>(b));
+        for (const char b : bytes) FWriter->WriteChar(static_cast<std::uint8_t>(b));
     }
-    ISimpleDomParagraph& LastParagraph() { return *writer->GetDocument()->LastParagraph(); }
+    ISimpleDomParagraph& LastParagraph() { return *FWriter->GetDocument()->LastParagraph(); }
 
-    TKWQuenbyXHTML converter;
-    std::unique_ptr<TQxWriter> writer = std::make_unique<TQxWriter>(converter);
+    TKWQuenbyXHTML FConverter;
+    std::unique_ptr<TQxWriter> FWriter = std::make_unique<TQxWriter>(FConverter);
 };
 
 TEST_F(QxWriterTest, TextWithoutChangesIsOneRunWithEmptyProperties) {
@@ -28,29 +28,29 @@ TEST_F(QxWriterTest, TextWithoutChangesIsOneRunWithEmptyProperties) {
 
 TEST_F(QxWriterTest, ChangesWithoutTextBetweenThemMakeOneRun) {
     Write("a");
-    writer->SetFontStyle(kStyleBold);
-    writer->SetFontSize(14);
-    writer->SetFontColor("#ff0000");
+    FWriter->SetFontStyle(kStyleBold);
+    FWriter->SetFontSize(14);
+    FWriter->SetFontColor("#ff0000");
     Write("b");
-    writer->SetFontSize(14);  // no change, no run
+    FWriter->SetFontSize(14);  // no change, no run
     Write("c");
     EXPECT_EQ(Tree(), "P\n  \"a\"\n  \"bc\" b size=14 color=#ff0000\n");
 }
 
 TEST_F(QxWriterTest, GatedPropertiesStayEmpty) {
-    converter.SetFontConversionOptions({opFontSize, opFontStyle});
-    writer->SetFontName("Arial");
-    writer->SetFontColor("#ff0000");
-    writer->SetBackgroundColor("#00ff00");
-    writer->SetHighlightColor("#0000ff");  // opFontHLColor is off by default too
-    writer->SetFontSize(10);
+    FConverter.SetFontConversionOptions({opFontSize, opFontStyle});
+    FWriter->SetFontName("Arial");
+    FWriter->SetFontColor("#ff0000");
+    FWriter->SetBackgroundColor("#00ff00");
+    FWriter->SetHighlightColor("#0000ff");  // opFontHLColor is off by default too
+    FWriter->SetFontSize(10);
     Write("x");
     EXPECT_EQ(Tree(), "P\n  \"x\" size=10\n");
 }
 
 TEST_F(QxWriterTest, TabIsAnEncodedRunWithoutFontName) {
-    writer->SetFontName("Arial");
-    writer->SetFontStyle(kStyleBold);
+    FWriter->SetFontName("Arial");
+    FWriter->SetFontStyle(kStyleBold);
     Write("a\tb");
     EXPECT_EQ(Tree(),
               "P\n  \"a\" b font=Arial\n"
@@ -59,90 +59,90 @@ TEST_F(QxWriterTest, TabIsAnEncodedRunWithoutFontName) {
 }
 
 TEST_F(QxWriterTest, ParagraphMarkCarriesTheParagraphRecordOn) {
-    writer->SetAlignment(2);
+    FWriter->SetAlignment(2);
     Write("centred\n");
-    writer->ResetParagraphFormat();
+    FWriter->ResetParagraphFormat();
     Write("left");
     EXPECT_EQ(Tree(), "P align=2\n  \"centred\"\nP\n  \"left\"\n");
 }
 
 TEST_F(QxWriterTest, SetParagraphPropertiesLeavesListTypeAndTheTree) {
-    writer->SetListType(3);
+    FWriter->SetListType(3);
     TParagraphProperties saved;
     saved.ListType = 11;
     saved.Alignment = 1;
-    writer->SetParagraphProperties(saved);
-    EXPECT_EQ(writer->GetListType(), 3);
-    EXPECT_EQ(writer->GetParagraphProperties().Alignment, 1);
+    FWriter->SetParagraphProperties(saved);
+    EXPECT_EQ(FWriter->GetListType(), 3);
+    EXPECT_EQ(FWriter->GetParagraphProperties().Alignment, 1);
     EXPECT_EQ(LastParagraph().ParagraphProperties().Alignment, 0);
 }
 
 TEST_F(QxWriterTest, ResetParagraphFormatKeepsDirection) {
-    writer->SetParagraphDirection(1);
-    writer->SetLeftIndent(720);
-    writer->SetNumbering(true);
-    writer->ResetParagraphFormat();
-    EXPECT_EQ(writer->GetParagraphProperties().Direction, 1);
-    EXPECT_EQ(writer->GetParagraphProperties().LeftIndent, 0);
-    EXPECT_FALSE(writer->GetNumbering());
+    FWriter->SetParagraphDirection(1);
+    FWriter->SetLeftIndent(720);
+    FWriter->SetNumbering(true);
+    FWriter->ResetParagraphFormat();
+    EXPECT_EQ(FWriter->GetParagraphProperties().Direction, 1);
+    EXPECT_EQ(FWriter->GetParagraphProperties().LeftIndent, 0);
+    EXPECT_FALSE(FWriter->GetNumbering());
 }
 
 TEST_F(QxWriterTest, SubAndSuperscriptClearOnlyThemselves) {
-    writer->SetSuperscript(true);
-    writer->SetSubscript(false);  // superscript stays
-    EXPECT_TRUE(writer->IsSuperscript());
-    writer->SetSubscript(true);
-    EXPECT_TRUE(writer->IsSubscript());
-    EXPECT_FALSE(writer->IsSuperscript());
+    FWriter->SetSuperscript(true);
+    FWriter->SetSubscript(false);  // superscript stays
+    EXPECT_TRUE(FWriter->IsSuperscript());
+    FWriter->SetSubscript(true);
+    EXPECT_TRUE(FWriter->IsSubscript());
+    EXPECT_FALSE(FWriter->IsSuperscript());
 }
 
 TEST_F(QxWriterTest, LanguageNeedsTheOptionAndDropsTheDefault) {
-    writer->SetLanguage("de");
-    EXPECT_EQ(writer->GetCharacterProperties().Language, "");
-    converter.SetConvertLanguage(true);
-    converter.SetDefaultLanguage("en");
-    writer->SetLanguage("de");
+    FWriter->SetLanguage("de");
+    EXPECT_EQ(FWriter->GetCharacterProperties().Language, "");
+    FConverter.SetConvertLanguage(true);
+    FConverter.SetDefaultLanguage("en");
+    FWriter->SetLanguage("de");
     Write("Hallo");
-    writer->SetLanguage("en");
+    FWriter->SetLanguage("en");
     Write("Hello");
     EXPECT_EQ(Tree(), "P\n  \"Hallo\" lang=de\n  \"Hello\"\n");
 }
 
 TEST_F(QxWriterTest, HiddenCharactersAndNulAndFormFeedAreDropped) {
     Write("a");
-    writer->SetHidden(true);
+    FWriter->SetHidden(true);
     Write("hidden\n\t");
-    writer->WriteText(u"\u20AC");
-    writer->SetHidden(false);
+    FWriter->WriteText(u"\u20AC");
+    FWriter->SetHidden(false);
     Write(std::string("b\0\x0c", 3));
-    writer->WriteText(u"\u20AC");
+    FWriter->WriteText(u"\u20AC");
     EXPECT_EQ(Tree(), "P\n  \"ab\\u20AC\"\n");
 }
 
 TEST_F(QxWriterTest, ResetCharacterFormatUsesTheOptimizeDefaults) {
-    writer->SetFontStyle(kStyleBold | kStyleItalic);
-    writer->SetBackgroundColor("#00ff00");
-    writer->SetSuperscript(true);
-    writer->SetHidden(true);
-    writer->ResetCharacterFormat();
+    FWriter->SetFontStyle(kStyleBold | kStyleItalic);
+    FWriter->SetBackgroundColor("#00ff00");
+    FWriter->SetSuperscript(true);
+    FWriter->SetHidden(true);
+    FWriter->ResetCharacterFormat();
     Write("x");
     EXPECT_EQ(Tree(), "P\n  \"x\" font=Times,serif size=12 color=#000000\n");
 }
 
 TEST_F(QxWriterTest, SetCharacterPropertiesRestoresASavedRecord) {
-    writer->SetFontStyle(kStyleItalic);
-    writer->SetSubscript(true);
-    const TCharacterProperties saved = writer->GetCharacterProperties();
-    writer->SetFontStyle(kStyleBold);
-    writer->SetSuperscript(true);
-    writer->SetHyperlink(u"http://x/");
-    writer->SetCharacterProperties(saved);
-    EXPECT_EQ(writer->GetCharacterProperties(), saved);
+    FWriter->SetFontStyle(kStyleItalic);
+    FWriter->SetSubscript(true);
+    const TCharacterProperties saved = FWriter->GetCharacterProperties();
+    FWriter->SetFontStyle(kStyleBold);
+    FWriter->SetSuperscript(true);
+    FWriter->SetHyperlink(u"http://x/");
+    FWriter->SetCharacterProperties(saved);
+    EXPECT_EQ(FWriter->GetCharacterProperties(), saved);
 }
 
 TEST_F(QxWriterTest, CharsetSelectsTheCodePageWithoutANewRun) {
     Write("\xE9");
-    writer->SetCharset(204);
+    FWriter->SetCharset(204);
     Write("\xE9");
     EXPECT_EQ(Tree(), "P\n  \"\\u00E9\\u0439\"\n");
 }

@@ -202,10 +202,10 @@ protected:
         if (std::system("xmllint --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint missing";
         std::string tmpl = (fs::temp_directory_path() / "kl-golden-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        FDir = tmpl;
     }
     void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
+        if (!FDir.empty()) fs::remove_all(FDir);
     }
     // Writes every row as a whole document of `type`; returns the files.
     std::vector<fs::path> WriteDocuments(TDocumentType type) {
@@ -221,7 +221,7 @@ protected:
             std::string page = c->Convert(row.rtf);
             // A body that ended in an error has no frame: give it one.
             if (page.find("<html") == std::string::npos) page = c->HeadText() + page + c->FootText();
-            const fs::path file = dir / (std::string(EnumName(type)) + "-line" +
+            const fs::path file = FDir / (std::string(EnumName(type)) + "-line" +
                                          std::to_string(row.line) + ".xhtml");
             WriteFileAtomic(file, page);
             files.push_back(file);
@@ -242,20 +242,20 @@ protected:
     // Writes `page` as `name`; every file must be well-formed, those of
     // XHTML 1.0 Strict and Transitional also valid.
     void AddPage(const std::string& name, TDocumentType type, const std::string& page) {
-        const fs::path file = dir / name;
+        const fs::path file = FDir / name;
         WriteFileAtomic(file, page);
-        all.push_back(file);
-        if (type == dtXHTML_10_Strict || type == dtXHTML_10_Transitional) valid.push_back(file);
+        FAll.push_back(file);
+        if (type == dtXHTML_10_Strict || type == dtXHTML_10_Transitional) FValid.push_back(file);
     }
     void ExpectWellFormedAndValid() {
-        const auto [status, messages] = Xmllint("--loaddtd", all, dir);
+        const auto [status, messages] = Xmllint("--loaddtd", FAll, FDir);
         EXPECT_EQ(status, 0) << messages;
-        const auto [validStatus, validMessages] = Xmllint("--valid", valid, dir);
+        const auto [validStatus, validMessages] = Xmllint("--valid", FValid, FDir);
         EXPECT_EQ(validStatus, 0) << validMessages;
         EXPECT_EQ(validMessages, "");
     }
-    fs::path dir;
-    std::vector<fs::path> all, valid;
+    fs::path FDir;
+    std::vector<fs::path> FAll, FValid;
 };
 
 TEST_F(XmllintTest, EveryRowIsWellFormedInEveryXhtmlType) {
@@ -265,14 +265,14 @@ TEST_F(XmllintTest, EveryRowIsWellFormedInEveryXhtmlType) {
         auto more = WriteDocuments(type);
         files.insert(files.end(), more.begin(), more.end());
     }
-    const auto [status, messages] = Xmllint("--loaddtd", files, dir);
+    const auto [status, messages] = Xmllint("--loaddtd", files, FDir);
     EXPECT_EQ(status, 0) << messages;
 }
 
 TEST_F(XmllintTest, StrictAndTransitionalRowsValidateAgainstTheDtd) {
     for (TDocumentType type : {dtXHTML_10_Strict, dtXHTML_10_Transitional}) {
         SCOPED_TRACE(EnumName(type));
-        const auto [status, messages] = Xmllint("--valid", WriteDocuments(type), dir);
+        const auto [status, messages] = Xmllint("--valid", WriteDocuments(type), FDir);
         EXPECT_EQ(status, 0) << messages;
         EXPECT_EQ(messages, "");
     }
@@ -353,7 +353,7 @@ TEST_F(XmllintTest, RealWorldFilesGiveWellFormedAndValidDocuments) {
             AddPage(input.stem().string() + "." + EnumName(type) + ".xhtml", type, page);
         }
     }
-    ASSERT_FALSE(all.empty());
+    ASSERT_FALSE(FAll.empty());
     ExpectWellFormedAndValid();
 }
 

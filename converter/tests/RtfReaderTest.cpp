@@ -151,16 +151,16 @@ TEST(QxReaderGolden, CasesMatchTheirExpectedTrees) {
 
 class TRecordingPictureAdapter : public IQxPictureAdapter {
 public:
-    TQxPictureProperties& GetPictureProperties() override { return props; }
-    void BeginPicture() override { ++begun; bytes.clear(); }
-    void AddByte(std::uint8_t value) override { bytes.push_back(value); }
-    void EndPicture() override { ++ended; }
-    std::string GetHtml() override { return "<img src=\"pic" + std::to_string(ended) + ".png\" />"; }
+    TQxPictureProperties& GetPictureProperties() override { return FProps; }
+    void BeginPicture() override { ++FBegun; FBytes.clear(); }
+    void AddByte(std::uint8_t value) override { FBytes.push_back(value); }
+    void EndPicture() override { ++FEnded; }
+    std::string GetHtml() override { return "<img src=\"pic" + std::to_string(FEnded) + ".png\" />"; }
 
-    TQxPictureProperties props;
-    std::vector<std::uint8_t> bytes;
-    int begun = 0;
-    int ended = 0;
+    TQxPictureProperties FProps;
+    std::vector<std::uint8_t> FBytes;
+    int FBegun = 0;
+    int FEnded = 0;
 };
 
 TEST(QxReaderFailures, EachFailureEndsTheRunWithItsMessage) {
@@ -304,19 +304,19 @@ TEST(QxReaderPictures, PictureGoesThroughTheAdapter) {
         "{\\rtf1 before{\\pict\\pngblip\\picw64\\pich32\\picwgoal960\\pichgoal480\n"
         "89504e47\r\n0D0a}after}";
     EXPECT_EQ(ReadToTree(converter, rtf), "P\n  \"beforeafter\"\n");  // pictures off: dropped
-    EXPECT_EQ(adapter->begun, 0);
+    EXPECT_EQ(adapter->FBegun, 0);
 
     converter.SetConvertPictures(true);
     EXPECT_EQ(ReadToTree(converter, rtf),
               "P\n  \"before\"\n  \"<img src=\\\"pic1.png\\\" />\" enc\n  \"after\"\n");
-    EXPECT_EQ(adapter->begun, 1);
-    EXPECT_EQ(adapter->ended, 1);
-    EXPECT_EQ(adapter->bytes, (std::vector<std::uint8_t>{0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a}));
-    EXPECT_EQ(adapter->props.PictureType, 2);
-    EXPECT_EQ(adapter->props.Width, 64);
-    EXPECT_EQ(adapter->props.Height, 32);
-    EXPECT_EQ(adapter->props.GoalWidth, 960);
-    EXPECT_EQ(adapter->props.GoalHeight, 480);
+    EXPECT_EQ(adapter->FBegun, 1);
+    EXPECT_EQ(adapter->FEnded, 1);
+    EXPECT_EQ(adapter->FBytes, (std::vector<std::uint8_t>{0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a}));
+    EXPECT_EQ(adapter->FProps.PictureType, 2);
+    EXPECT_EQ(adapter->FProps.Width, 64);
+    EXPECT_EQ(adapter->FProps.Height, 32);
+    EXPECT_EQ(adapter->FProps.GoalWidth, 960);
+    EXPECT_EQ(adapter->FProps.GoalHeight, 480);
 }
 
 TEST(QxReaderPictures, WordProcessorPictureIsReadOnceNotAlsoItsFallbackCopy) {
@@ -325,11 +325,11 @@ TEST(QxReaderPictures, WordProcessorPictureIsReadOnceNotAlsoItsFallbackCopy) {
     converter.SetPictureAdapter(adapter);
     converter.SetConvertPictures(true);
     const std::string tree = ReadToTree(converter, ReadFile(kData / "picture.rtf"));
-    EXPECT_EQ(adapter->begun, 1);
-    EXPECT_EQ(adapter->props.PictureType, 2);
-    ASSERT_EQ(adapter->bytes.size(), 69u);
-    EXPECT_EQ(adapter->bytes[1], 'P');
-    EXPECT_EQ(adapter->bytes.back(), 0x82);
+    EXPECT_EQ(adapter->FBegun, 1);
+    EXPECT_EQ(adapter->FProps.PictureType, 2);
+    ASSERT_EQ(adapter->FBytes.size(), 69u);
+    EXPECT_EQ(adapter->FBytes[1], 'P');
+    EXPECT_EQ(adapter->FBytes.back(), 0x82);
     EXPECT_NE(tree.find("\"<img src=\\\"pic1.png\\\" />\" enc"), std::string::npos) << tree;
 }
 

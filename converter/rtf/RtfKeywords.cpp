@@ -1,0 +1,190 @@
+#include "converter/rtf/RtfKeywords.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kl {
+namespace {
+
+// The keyword table. "ansicpg", "fldinst" and "nonshppict" are ours: the
+// document's code page, the instruction of a field (whose HYPERLINK address
+// the result text links to), and the fallback copy of a picture that word
+// processors write after the real one (read, it would show every picture twice).
+constexpr TTokenDef kKeywords[] = {
+    // characters
+    {"par", 0, false, tkCharacter, 10},
+    {"\n", 0, false, tkCharacter, 10},
+    {"\r", 0, false, tkCharacter, 10},
+    {"tab", 0, false, tkCharacter, 9},
+    {"cell", 0, false, tkCharacter, 9},
+    {"{", 0, false, tkCharacter, 123},
+    {"}", 0, false, tkCharacter, 125},
+    {"\\", 0, false, tkCharacter, 92},
+    {"~", 0, false, tkCharacter, 160},
+    {"ldblquote", 0, false, tkCharacter, 34},
+    {"rdblquote", 0, false, tkCharacter, 34},
+    {"lquote", 0, false, tkCharacter, 39},
+    {"rquote", 0, false, tkCharacter, 39},
+    {"emdash", 0, false, tkCharacter, 45},
+    {"endash", 0, false, tkCharacter, 45},
+    {"emspace", 0, false, tkCharacter, 32},
+    {"enspace", 0, false, tkCharacter, 32},
+    // destinations
+    {"fonttbl", 0, false, tkDestination, rdsFontTable},
+    {"filetbl", 0, false, tkDestination, rdsFileTable},
+    {"colortbl", 0, false, tkDestination, rdsColorTable},
+    {"stylesheet", 0, false, tkDestination, rdsStyleSheet},
+    {"revtbl", 0, false, tkDestination, rdsRevisionTable},
+    {"listtable", 0, false, tkDestination, rdsListTable},
+    {"listoverridetable", 0, false, tkDestination, rdsListTable},
+    {"template", 0, false, tkDestination, rdsTemplate},
+    {"bkmkstart", 0, false, tkDestination, rdsBookmark},
+    {"info", 0, false, tkDestination, rdsInfo},
+    {"upr", 0, false, tkDestination, rdsUnicodeGroup},
+    {"pn", 0, false, tkDestination, rdsNumbering},
+    {"pict", 0, false, tkDestination, rdsPicture},
+    {"pntext", 0, false, tkDestination, rdsSkip},
+    {"file", 0, false, tkDestination, rdsSkip},
+    {"footer", 0, false, tkDestination, rdsSkip},
+    {"footerf", 0, false, tkDestination, rdsSkip},
+    {"footerl", 0, false, tkDestination, rdsSkip},
+    {"footerr", 0, false, tkDestination, rdsSkip},
+    {"header", 0, false, tkDestination, rdsSkip},
+    {"headerf", 0, false, tkDestination, rdsSkip},
+    {"headerl", 0, false, tkDestination, rdsSkip},
+    {"headerr", 0, false, tkDestination, rdsSkip},
+    {"footnote", 0, false, tkDestination, rdsSkip},
+    {"author", 0, false, tkDestination, rdsSkip},
+    {"annotation", 0, false, tkDestination, rdsSkip},
+    {"bkmkend", 0, false, tkDestination, rdsSkip},
+    {"field", 0, false, tkDestination, rdsField},
+    {"docvar", 0, false, tkDestination, rdsSkip},
+    {"fldrslt", 0, false, tkDestination, rdsFieldResult},
+    {"fldinst", 0, false, tkDestination, rdsFieldInstruction},
+    {"nonshppict", 0, false, tkDestination, rdsNonShpPict},
+    // specials
+    {"bin", 0, false, tkSpecial, ipfBin},
+    {"'", 0, false, tkSpecial, ipfHex},
+    {"*", 0, false, tkSpecial, ipfSkipUnlisted},
+    {"plain", 0, false, tkSpecial, ipfPlain},
+    {"clfts", 0, false, tkSpecial, ipfDropToBackslash},
+    {"clw", 0, false, tkSpecial, ipfDropToBackslash},
+    {"trfts", 0, false, tkSpecial, ipfDropToBackslash},
+    {"trw", 0, false, tkSpecial, ipfDropToBackslash},
+    {"line", 0, false, tkSpecial, ipfLineBreak},
+    {"row", 0, false, tkSpecial, ipfLineBreak},
+    {"bullet", 0, false, tkSpecial, ipfBullet},
+    // font families
+    {"fnil", 0, false, tkFontFamily, 0},
+    {"froman", 0, false, tkFontFamily, 1},
+    {"fswiss", 0, false, tkFontFamily, 2},
+    {"fmodern", 0, false, tkFontFamily, 3},
+    {"fscript", 0, false, tkFontFamily, 4},
+    {"fdecor", 0, false, tkFontFamily, 5},
+    {"ftech", 0, false, tkFontFamily, 6},
+    {"fbidi", 0, false, tkFontFamily, 7},
+    // properties
+    {"ansi", 0, false, tkProperty, ipAnsi},
+    {"mac", 0, false, tkProperty, ipMac},
+    {"ansicpg", 1252, false, tkProperty, ipAnsiCodePage},
+    {"li", 0, false, tkProperty, ipLeftIndent},
+    {"ri", 0, false, tkProperty, ipRightIndent},
+    {"fi", 0, false, tkProperty, ipFirstIndent},
+    {"b", 1, false, tkProperty, ipBold},
+    {"i", 1, false, tkProperty, ipItalic},
+    {"ul", 1, false, tkProperty, ipUnderline},
+    {"uldb", 1, false, tkProperty, ipUnderline},
+    {"ulnone", 0, true, tkProperty, ipUnderline},
+    {"strike", 1, false, tkProperty, ipStrike},
+    {"v", 1, false, tkProperty, ipHidden},
+    {"ql", 0, true, tkProperty, ipAlignLeft},
+    {"qc", 2, true, tkProperty, ipAlignCenter},
+    {"qr", 1, true, tkProperty, ipAlignRight},
+    {"qj", 3, true, tkProperty, ipAlignJustify},
+    {"pard", 0, false, tkProperty, ipParagraphDefault},
+    {"red", 0, false, tkProperty, ipRed},
+    {"green", 0, false, tkProperty, ipGreen},
+    {"blue", 0, false, tkProperty, ipBlue},
+    {"fs", 0, false, tkProperty, ipFontSize},
+    {"f", 0, false, tkProperty, ipFont},
+    {"cf", 0, false, tkProperty, ipColor},
+    {"fcharset", 0, false, tkProperty, ipFontCharset},
+    {"cb", 0, false, tkProperty, ipBackground},
+    {"chcbpat", 0, false, tkProperty, ipBackground},
+    {"highlight", 0, false, tkProperty, ipHighlight},
+    {"pnlvl", 10, false, tkProperty, ipListLevel},
+    {"pnlvlbody", 10, true, tkProperty, ipListLevel},
+    {"pnlvlblt", 11, true, tkProperty, ipListLevel},
+    {"pnlvlcont", 0, false, tkProperty, ipListContinue},
+    {"deff", 0, false, tkProperty, ipDefaultFont},
+    {"super", 1, false, tkProperty, ipSuper},
+    {"up", 1, false, tkProperty, ipSuper},
+    {"sub", 1, false, tkProperty, ipSub},
+    {"dn", 1, false, tkProperty, ipSub},
+    {"nosupersub", 0, true, tkProperty, ipNoSuperSub},
+    {"lang", 0, false, tkProperty, ipLanguage},
+    {"ltrch", 1, true, tkProperty, ipLtrChar},
+    {"rtlch", 1, true, tkProperty, ipRtlChar},
+    {"ltrpar", 1, true, tkProperty, ipLtrPar},
+    {"rtlpar", 1, true, tkProperty, ipRtlPar},
+    {"u", 0, false, tkProperty, ipUnicode},
+    {"uc", 0, false, tkProperty, ipUnicodeSkip},
+    {"emfblip", 0, false, tkProperty, ipEmfBlip},
+    {"pngblip", 0, false, tkProperty, ipPngBlip},
+    {"jpegblip", 0, false, tkProperty, ipJpegBlip},
+    {"macpict", 0, false, tkProperty, ipMacPict},
+    {"wmetafile", 1, false, tkProperty, ipWmetafile},
+    {"picw", 0, false, tkProperty, ipPicW},
+    {"pich", 0, false, tkProperty, ipPicH},
+    {"picwgoal", 0, false, tkProperty, ipPicWGoal},
+    {"pichgoal", 0, false, tkProperty, ipPicHGoal},
+};
+
+constexpr std::size_t kKeywordCount = std::size(kKeywords);
+
+// The table sorted by keyword, for a binary search per control word.
+const std::array<const TTokenDef*, kKeywordCount>& SortedKeywords() {
+    static const auto sorted = [] {
+        std::array<const TTokenDef*, kKeywordCount> s{};
+        for (std::size_t i = 0; i < kKeywordCount; ++i) s[i] = &kKeywords[i];
+        std::sort(s.begin(), s.end(),
+                  [](const TTokenDef* a, const TTokenDef* b) { return a->Keyword < b->Keyword; });
+        return s;
+    }();
+    return sorted;
+}
+
+// Where the keywords of each first byte start in the sorted table.
+const std::array<std::uint8_t, 257>& FirstByteIndex() {
+    static const auto index = [] {
+        std::array<std::uint8_t, 257> start{};
+        const auto& sorted = SortedKeywords();
+        std::size_t k = 0;
+        for (int c = 0; c < 256; ++c) {
+            start[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(k);
+            while (k < sorted.size() && static_cast<std::uint8_t>(sorted[k]->Keyword[0]) == c) ++k;
+        }
+        start[256] = static_cast<std::uint8_t>(k);
+        return start;
+    }();
+    return index;
+}
+
+}  // namespace
+
+const TTokenDef* FindKeyword(std::string_view keyword) {
+    if (keyword.empty()) return nullptr;
+    static_assert(kKeywordCount < 256);
+    const auto& sorted = SortedKeywords();
+    const auto& index = FirstByteIndex();
+    const auto first = static_cast<std::uint8_t>(keyword[0]);
+    const auto begin = sorted.begin() + index[first];
+    const auto end = sorted.begin() + index[first + 1u];
+    auto it = std::lower_bound(begin, end, keyword,
+                               [](const TTokenDef* d, std::string_view k) { return d->Keyword < k; });
+    return it != end && (*it)->Keyword == keyword ? *it : nullptr;
+}
+
+std::span<const TTokenDef> KeywordTable() noexcept { return kKeywords; }
+
+}  // namespace kl
