@@ -239,23 +239,28 @@ TEST_F(FactoryTest, CharacterZeroInBodyOrHeadTagsFailsBeforeAnyPageIsWritten) {
 }
 
 TEST_F(FactoryTest, ShowHomePageHandsTheBuiltFileToTheDesktopWithoutWaiting) {
-    // A stand-in for the desktop's opener that records what it was given and
-    // takes its time, as a browser start does.
+    // A stand-in for the desktop's opener that records what it was given only
+    // once the test lets it go (or after half a minute): a builder that waited
+    // for it would come back late, with the record already there.
     test::TTempFolder tools;
     const std::string record = tools / "opened.txt";
-    const std::string script = tools.Write("xdg-open", "#!/bin/sh\nsleep 1\necho \"$1\" > '" + record + "'\n");
+    const std::string go = tools / "go";
+    const std::string script = tools.Write(
+        "xdg-open", "#!/bin/sh\nn=0\nwhile [ ! -e '" + go + "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"
+                    "echo \"$1\" > '" + record + ".part' && mv '" + record + ".part' '" + record + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    ::setenv("PATH", (tools.Path().string() + ":" + std::getenv("PATH")).c_str(), 1);
+    const std::string oldPath = std::getenv("PATH");
+    ::setenv("PATH", (tools.Path().string() + ":" + oldPath).c_str(), 1);
 
     F->ShowHomePage();  // no home page yet: nothing happens
     F->HomePage = &AddPage(1, "index.html", "home");
     F->Build();
-    const auto start = std::chrono::steady_clock::now();
     F->ShowHomePage();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)
+    EXPECT_FALSE(std::filesystem::exists(record)) << "the builder waited for the opener";
+    tools.Write("go", "");
+    for (int i = 0; i < 600 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(ReadFileBytes(record), FDir / "index.html" + "\n");
 }
 

@@ -28,6 +28,8 @@
 #include "common/StringList.h"
 #include "converter/Converter.h"
 #include "converter/OptionNames.h"
+#include "testing/RtfCorpus.h"
+#include "testing/TempFolder.h"
 
 namespace kl {
 namespace {
@@ -200,12 +202,7 @@ class XmllintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("xmllint --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint missing";
-        std::string tmpl = (fs::temp_directory_path() / "kl-golden-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        FDir = tmpl;
-    }
-    void TearDown() override {
-        if (!FDir.empty()) fs::remove_all(FDir);
+        FDir = FTemp.Path();
     }
     // Writes every row as a whole document of `type`; returns the files.
     std::vector<fs::path> WriteDocuments(TDocumentType type) {
@@ -254,6 +251,7 @@ protected:
         EXPECT_EQ(validStatus, 0) << validMessages;
         EXPECT_EQ(validMessages, "");
     }
+    test::TTempFolder FTemp;
     fs::path FDir;
     std::vector<fs::path> FAll, FValid;
 };
@@ -339,12 +337,8 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
 // converts gives a well-formed document in the XHTML types, and a valid
 // one in XHTML 1.0 Strict and Transitional.
 TEST_F(XmllintTest, RealWorldFilesGiveWellFormedAndValidDocuments) {
-    const fs::path corpus = KL_RTF_CORPUS;
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no RTF corpus at " << corpus;
-    std::vector<fs::path> inputs;
-    for (const auto& entry : fs::directory_iterator(corpus))
-        if (entry.path().extension() == ".rtf") inputs.push_back(entry.path());
-    std::sort(inputs.begin(), inputs.end());
+    const std::vector<fs::path> inputs = test::RtfCorpusFiles();
+    if (inputs.empty()) return;
     // One type of each markup variant (presentational, CSS, strong/em, XHTML 2 frame).
     for (TDocumentType type : {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_20}) {
         for (const auto& input : inputs) {

@@ -8,6 +8,7 @@
 
 #include "common/FileUtil.h"
 #include "converter/tools/Rtf2xhtmlTool.h"
+#include "testing/TempFolder.h"
 
 namespace kl {
 namespace {
@@ -43,10 +44,8 @@ TEST(Rtf2Xhtml, WritesUtf8) {
 }
 
 TEST(Rtf2Xhtml, ReadsAFileAndWrapsByDefault) {
-    const fs::path file = fs::temp_directory_path() / ("rtf2xhtml-" + std::to_string(::getpid()) + ".rtf");
-    WriteFileAtomic(file, "{\\rtf1 x}");
-    const auto r = RunTool({file.string()});
-    fs::remove(file);
+    test::TTempFolder dir;
+    const auto r = RunTool({dir.Write("letter.rtf", "{\\rtf1 x}")});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.starts_with("<?xml version=\"1.0\"?>\r\n"));
     EXPECT_TRUE(r.out.ends_with("  </body>\r\n</html>"));

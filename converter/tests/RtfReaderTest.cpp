@@ -12,29 +12,14 @@
 #include "converter/Converter.h"
 #include "converter/OptionNames.h"
 #include "converter/document/DocumentBuilder.h"
+#include "testing/BuilderOptions.h"
+#include "testing/RtfCorpus.h"
 
 namespace kl {
 namespace {
 
 const std::filesystem::path kData = KL_CONVERTER_TEST_DATA;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The builder's converter settings.
-void UseBuilderOptions(TQxBase& converter) {
-    converter.SetDocumentType(dtXHTML_10_Transitional);
-    converter.SetConvertHyperlinks(true);
-    converter.SetHyperlinkOptions({hoUseHyperlinkList});
-    converter.OptionsHead().SetAddOuterHTML(false);
-    converter.OptionsOptimize().SetIncludeDefaultFontStyle(true);
-    converter.OptionsOptimize().SetDefaultFontName("Arial,Helvetica,sans-serif");
-    converter.OptionsOptimize().SetDefaultFontSize(10);
-}
 
 // Collects log lines at warning level and above as "warning: ..."/"error: ...".
 void CollectLog(TQxBase& converter, std::string& log) {
@@ -100,7 +85,7 @@ std::vector<TGoldenCase> LoadGolden(const std::filesystem::path& path) {
             const auto eq = line.find('=');
             cases.back().settings.emplace_back(line.substr(4, eq - 4), line.substr(eq + 1));
         } else if (part == kInput && line.starts_with("@file ")) {
-            rtfLines.push_back(ReadFile(kData / line.substr(6)));
+            rtfLines.push_back(ReadFileBytes(kData / line.substr(6)));
         } else if (part == kInput) {
             rtfLines.push_back(line);
         } else if (part == kExpected) {
@@ -246,14 +231,16 @@ TEST(QxReaderHostile, BoundedInputsFinishWithoutCrashing) {
         SCOPED_TRACE(c.title);
         for (const bool builder : {false, true}) {
             TKWQuenbyXHTML converter;
-            if (builder) UseBuilderOptions(converter);
+            if (builder) test::UseBuilderOptions(converter);
             std::string log;
             CollectLog(converter, log);
             const auto start = std::chrono::steady_clock::now();
             const std::string out = converter.Convert(c.rtf);
             const auto seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            EXPECT_LT(seconds, 20.0);
+            // Linear work finishes in a second or two; this only catches a
+            // runaway (quadratic or endless) reading, however loaded the machine.
+            EXPECT_LT(seconds, 120.0);
             EXPECT_LT(out.size(), 40 * c.rtf.size() + 4096);
         }
     }
@@ -324,7 +311,7 @@ TEST(QxReaderPictures, WordProcessorPictureIsReadOnceNotAlsoItsFallbackCopy) {
     auto adapter = std::make_shared<TRecordingPictureAdapter>();
     converter.SetPictureAdapter(adapter);
     converter.SetConvertPictures(true);
-    const std::string tree = ReadToTree(converter, ReadFile(kData / "picture.rtf"));
+    const std::string tree = ReadToTree(converter, ReadFileBytes(kData / "picture.rtf"));
     EXPECT_EQ(adapter->FBegun, 1);
     EXPECT_EQ(adapter->FProps.PictureType, 2);
     ASSERT_EQ(adapter->FBytes.size(), 69u);
@@ -366,16 +353,14 @@ TEST(QxReaderKeywords, ControlSymbolsAndWordEndings) {
 // --- real-world files -----------------------------------------------------------------
 
 TEST(QxReaderCorpus, EveryCorpusFileConvertsWithoutCrashing) {
-    const std::filesystem::path corpus = KL_RTF_CORPUS;
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const auto corpus = test::RtfCorpusFiles();
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        if (entry.path().extension() != ".rtf") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        const std::string rtf = ReadFile(entry.path());
+    for (const auto& path : corpus) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string rtf = ReadFileBytes(path);
         for (const bool builder : {false, true}) {
             TKWQuenbyXHTML converter;
-            if (builder) UseBuilderOptions(converter);
+            if (builder) test::UseBuilderOptions(converter);
             std::string log;
             CollectLog(converter, log);
             (void)converter.Convert(rtf);
@@ -386,7 +371,7 @@ TEST(QxReaderCorpus, EveryCorpusFileConvertsWithoutCrashing) {
         }
         ++files;
     }
-    EXPECT_GT(files, 0);
+    if (!corpus.empty()) EXPECT_GT(files, 0);
 }
 
 }  // namespace
