@@ -1,4 +1,4 @@
-#include "ftp/FtpBatchProcessing.h"
+#include "ftp/batch/FtpBatchProcessing.h"
 
 #include "common/Cp1252.h"
 #include "ftp/client/FtpClient.h"

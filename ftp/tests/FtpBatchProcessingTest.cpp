@@ -1,7 +1,7 @@
 #include "FtpTestServer.h"
 
 #include "common/Cp1252.h"
-#include "ftp/FtpBatchProcessing.h"
+#include "ftp/batch/FtpBatchProcessing.h"
 #include "ftp/FtpTransferProgress.h"
 
 #include <algorithm>

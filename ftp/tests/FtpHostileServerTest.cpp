@@ -3,7 +3,7 @@
 #include "FtpTestServer.h"
 
 #include "common/Cp1252.h"
-#include "ftp/FtpBatchProcessing.h"
+#include "ftp/batch/FtpBatchProcessing.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
 #include "ftp/tools/LoomzFtpTool.h"
 
 #include "common/Cp1252.h"
-#include "ftp/FtpBatchProcessing.h"
+#include "ftp/batch/FtpBatchProcessing.h"
 #include "ftp/client/FtpClient.h"
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpExtraFileData.h"
