@@ -90,7 +90,7 @@ public:
 
     [[nodiscard]] const TFtpReply& Greeting() const noexcept { return greeting_; }
     [[nodiscard]] const TFtpReply& LoginReply() const noexcept { return loginReply_; }
-    [[nodiscard]] const TFtpReply& LastReply() const noexcept { return lastReply_; }
+    [[nodiscard]] const TFtpReply& LastReply() const noexcept;
     // Feature lines of the FEAT answer, trimmed ("MDTM", "MLST type*;size*;").
     [[nodiscard]] const std::vector<std::string>& Features() const noexcept { return features_; }
     [[nodiscard]] bool SupportsFeature(std::string_view name) const;
@@ -140,7 +140,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    TFtpReply greeting_, loginReply_, lastReply_;
+    TFtpReply greeting_, loginReply_;
     std::vector<std::string> features_;
     std::vector<TFtpListEntry> listResult_;
 };
