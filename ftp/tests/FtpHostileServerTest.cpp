@@ -3,7 +3,8 @@
 #include "FtpTestServer.h"
 
 #include "common/Cp1252.h"
-#include "ftp/batch/FtpBatchProcessing.h"
+#include "ftp/batch/FtpFileCollector.h"
+#include "ftp/batch/FtpFileDownloader.h"
 
 #include <chrono>
 

@@ -1,7 +1,10 @@
 #include "ftp/tools/LoomzFtpTool.h"
 
 #include "common/Cp1252.h"
-#include "ftp/batch/FtpBatchProcessing.h"
+#include "ftp/batch/FtpFileCollector.h"
+#include "ftp/batch/FtpFileDeleter.h"
+#include "ftp/batch/FtpFileDownloader.h"
+#include "ftp/batch/FtpFileUploader.h"
 #include "ftp/client/FtpClient.h"
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpExtraFileData.h"
