@@ -5,13 +5,11 @@
 #include "ftp/client/FtpClient.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
+#include "ftp/NativeNames.h"
+
+#include <filesystem>
 
 namespace kl {
-
-std::string ToNativeName(const std::u16string& name) { return Utf16ToUtf8(name); }
-std::u16string FromNativeName(const std::string& name) { return Utf8ToUtf16(name); }
-std::filesystem::path ToLocalPath(const std::u16string& name) { return std::filesystem::path(Utf16ToUtf8(name)); }
-
 namespace {
 
 std::u16string ReplyLine(const TFtpReply& reply) {

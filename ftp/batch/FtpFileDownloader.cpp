@@ -1,9 +1,9 @@
 #include "ftp/batch/FtpFileDownloader.h"
 
 #include "ftp/batch/PathList.h"
-#include "ftp/FtpConnection.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
+#include "ftp/NativeNames.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,8 +2,8 @@
 
 #include "common/Cp1252.h"
 #include "ftp/batch/PathList.h"
-#include "ftp/FtpConnection.h"
 #include "ftp/FtpSimpleLogger.h"
+#include "ftp/NativeNames.h"
 
 #include <algorithm>
 
