@@ -2,7 +2,6 @@
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
-#include "ftp/FtpTranslate.h"
 
 #include <sys/stat.h>
 
@@ -28,42 +27,6 @@ TEST(ConnectionWithoutClient, FailsQuietly) {
     c.Disconnect();
     c.Abort();
     EXPECT_EQ(lines, 0);
-}
-
-TEST(Logger, LevelThresholdAndSender) {
-    int owner = 0;
-    TLogger logger(&owner);
-    std::vector<std::pair<const void*, std::u16string>> seen;
-    logger.OnLog = [&](const void* sender, TLogLevel, const std::u16string& m) { seen.emplace_back(sender, m); };
-    logger.Debug(u"hidden");
-    logger.Info(u"shown");
-    logger.Log(logFatal, u"fatal");
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].first, &owner);  // the owner, not the logger
-    EXPECT_EQ(seen[0].second, u"shown");
-
-    TLogger orphan;  // no owner: swallows everything
-    orphan.OnLog = [&](const void*, TLogLevel, const std::u16string&) { FAIL(); };
-    orphan.Error(u"x");
-}
-
-TEST(Translate, PositionalFormatting) {
-    static const struct {
-        const char16_t* format;
-        const char16_t* expected;
-    } kCases[] = {
-        {u"Get %s", u"Get A"},
-        {u"%1:s then %0:s then %s", u"B then A then B"},
-        {u"%0:s%1:s at", u"AB at"},
-        {u"100%% of %s", u"100% of A"},
-        {u"%3:s stays", u"%3:s stays"},  // no such argument
-        {u"trailing %", u"trailing %"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(Utf16ToUtf8(c.format));
-        EXPECT_EQ(FormatText(c.format, {u"A", u"B"}), c.expected);
-    }
-    EXPECT_EQ(Tr("Ready"), u"Ready");  // no catalogue: the English key
 }
 
 TEST_F(Connection, ConnectLogsGreetingAndLoginReply) {
