@@ -11,9 +11,9 @@
 namespace kl::ftpclient {
 
 struct VerifyPlan {
-    std::string command;
-    std::string hashOption;  // "OPTS HASH ..." to send first, if any
-    TChecksumKind kind = TChecksumKind::ckCrc32;
+    std::string Command;
+    std::string HashOption;  // "OPTS HASH ..." to send first, if any
+    TChecksumKind Kind = TChecksumKind::ckCrc32;
 };
 
 // The strongest checksum command among the client's features; false when

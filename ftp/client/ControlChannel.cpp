@@ -18,27 +18,27 @@ bool AllDigits(std::string_view s) {
 }
 
 void TControlChannel::Open(Fd socket) {
-    ctrl = std::move(socket);
-    peer.len = sizeof peer.ss;
-    ::getpeername(ctrl.get(), reinterpret_cast<sockaddr*>(&peer.ss), &peer.len);
-    local.len = sizeof local.ss;
-    ::getsockname(ctrl.get(), reinterpret_cast<sockaddr*>(&local.ss), &local.len);
+    FSocket = std::move(socket);
+    FPeer.Len = sizeof FPeer.Storage;
+    ::getpeername(FSocket.Get(), reinterpret_cast<sockaddr*>(&FPeer.Storage), &FPeer.Len);
+    FLocal.Len = sizeof FLocal.Storage;
+    ::getsockname(FSocket.Get(), reinterpret_cast<sockaddr*>(&FLocal.Storage), &FLocal.Len);
 }
 
 void TControlChannel::CloseControl() noexcept {
-    ctrl.reset();
-    rbuf.clear();
+    FSocket.Reset();
+    FInput.clear();
 }
 
 bool TControlChannel::StillOpen() noexcept {
-    if (!ctrl.valid()) return false;
-    if (!rbuf.empty()) return true;
+    if (!FSocket.Valid()) return false;
+    if (!FInput.empty()) return true;
     // A server that hung up (idle timeout, restart) shows as an orderly end
     // of the stream; notice it without consuming anything.
-    pollfd p{ctrl.get(), POLLIN, 0};
+    pollfd p{FSocket.Get(), POLLIN, 0};
     if (::poll(&p, 1, 0) > 0) {
         char c;
-        const ssize_t n = ::recv(ctrl.get(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        const ssize_t n = ::recv(FSocket.Get(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             CloseControl();
             return false;
@@ -49,21 +49,21 @@ bool TControlChannel::StillOpen() noexcept {
 
 std::string TControlChannel::ReadLine() {
     for (;;) {
-        const auto nl = rbuf.find('\n');
+        const auto nl = FInput.find('\n');
         if (nl != std::string::npos && nl <= kMaxReplyLine) {
-            std::string line = rbuf.substr(0, nl);
-            rbuf.erase(0, nl + 1);
+            std::string line = FInput.substr(0, nl);
+            FInput.erase(0, nl + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return line;
         }
-        if (rbuf.size() > kMaxReplyLine) {
+        if (FInput.size() > kMaxReplyLine) {
             CloseControl();
             throw EFtpError("The server sent a reply line longer than " + std::to_string(kMaxReplyLine) +
                             " bytes; connection closed.");
         }
-        io.Wait(ctrl.get(), POLLIN, io.Deadline(owner.ReadTimeoutMs));
+        FIo.Wait(FSocket.Get(), POLLIN, FIo.Deadline(FOwner.ReadTimeoutMs));
         char buf[4096];
-        const ssize_t n = ::recv(ctrl.get(), buf, sizeof buf, 0);
+        const ssize_t n = ::recv(FSocket.Get(), buf, sizeof buf, 0);
         if (n == 0) {
             CloseControl();
             throw EFtpConnClosedGracefully("Connection closed gracefully.");
@@ -74,7 +74,7 @@ std::string TControlChannel::ReadLine() {
             CloseControl();
             throw EFtpError(msg);
         }
-        rbuf.append(buf, std::size_t(n));
+        FInput.append(buf, std::size_t(n));
     }
 }
 
@@ -105,16 +105,16 @@ const TFtpReply& TControlChannel::ReadReply() {
             if (last) break;
         }
     }
-    lastReply = std::move(reply);
-    return lastReply;
+    FLastReply = std::move(reply);
+    return FLastReply;
 }
 
 void TControlChannel::SendLine(const std::string& command) {
-    if (!ctrl.valid()) throw EFtpError("Not connected.");
+    if (!FSocket.Valid()) throw EFtpError("Not connected.");
     if (command.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
         throw EFtpError("Refusing a name with a line break or NUL character.");
     const std::string line = command + "\r\n";
-    io.SendAll(ctrl.get(), line.data(), line.size());
+    FIo.SendAll(FSocket.Get(), line.data(), line.size());
 }
 
 int TControlChannel::ReadFinalReply() {
@@ -130,7 +130,7 @@ int TControlChannel::Command(const std::string& command) {
 
 int TControlChannel::Checked(const std::string& command) {
     const int code = Command(command);
-    if (code >= 400) throw EFtpReplyError(code, lastReply.Text);
+    if (code >= 400) throw EFtpReplyError(code, FLastReply.Text);
     return code;
 }
 

@@ -16,25 +16,25 @@ namespace kl::ftpclient {
 
 class TControlChannel {
 public:
-    TControlChannel(const TFtpClient& owner, TSocketIo& io) : owner(owner), io(io) {}
+    TControlChannel(const TFtpClient& owner, TSocketIo& io) : FOwner(owner), FIo(io) {}
 
     // Takes over a connected socket and notes the addresses of both ends.
     void Open(Fd socket);
     // Closes the connection and drops what was read but not yet used.
     void CloseControl() noexcept;
-    [[nodiscard]] bool IsOpen() const noexcept { return ctrl.valid(); }
-    [[nodiscard]] int Handle() const noexcept { return ctrl.get(); }
+    [[nodiscard]] bool IsOpen() const noexcept { return FSocket.Valid(); }
+    [[nodiscard]] int Handle() const noexcept { return FSocket.Get(); }
     // False once the server has ended the connection in an orderly way (it
     // is then closed here too); reads nothing away.
     [[nodiscard]] bool StillOpen() noexcept;
     // The server's address and ours, as the connection shows them.
-    [[nodiscard]] const Addr& Peer() const noexcept { return peer; }
-    [[nodiscard]] const Addr& Local() const noexcept { return local; }
+    [[nodiscard]] const Addr& Peer() const noexcept { return FPeer; }
+    [[nodiscard]] const Addr& Local() const noexcept { return FLocal; }
 
     // The reply read last; settable so Connect can show the login reply
     // rather than its own follow-up commands' replies.
-    [[nodiscard]] const TFtpReply& LastReply() const noexcept { return lastReply; }
-    void SetLastReply(TFtpReply reply) { lastReply = std::move(reply); }
+    [[nodiscard]] const TFtpReply& LastReply() const noexcept { return FLastReply; }
+    void SetLastReply(TFtpReply reply) { FLastReply = std::move(reply); }
 
     // One line without its line end. A line over the bound, the server's
     // end of the stream or an error closes the connection and throws.
@@ -51,12 +51,12 @@ public:
     int Checked(const std::string& command);
 
 private:
-    const TFtpClient& owner;
-    TSocketIo& io;
-    Fd ctrl;
-    std::string rbuf;
-    Addr peer, local;
-    TFtpReply lastReply;
+    const TFtpClient& FOwner;
+    TSocketIo& FIo;
+    Fd FSocket;
+    std::string FInput;
+    Addr FPeer, FLocal;
+    TFtpReply FLastReply;
 };
 
 }  // namespace kl::ftpclient

@@ -20,21 +20,21 @@ inline constexpr std::size_t kChunk = 256 * 1024;
 class TDataChannel {
 public:
     TDataChannel(TFtpClient& owner, TSocketIo& io, TControlChannel& control)
-        : owner(owner), io(io), control(control) {}
+        : FOwner(owner), FIo(io), FControl(control) {}
 
     // A new session: forgets which commands the last server lacked and
     // which transfer type it had.
     void ResetSession() noexcept {
-        epsvFailed = eprtFailed = false;
-        curType = -1;
+        FEpsvFailed = FEprtFailed = false;
+        FCurrentType = -1;
     }
     // Sends TYPE unless the server has `t` already.
     void EnsureType(TFtpTransferType t);
 
     // A transfer is running (its body moves data).
-    [[nodiscard]] bool InTransfer() const noexcept { return inTransfer; }
+    [[nodiscard]] bool InTransfer() const noexcept { return FInTransfer; }
     // Ends the running transfer at its next wait or chunk.
-    void RequestAbort() noexcept { abortRequested = true; }
+    void RequestAbort() noexcept { FAbortRequested = true; }
     // Throws when the running transfer is to end.
     void CheckAbort() const;
 
@@ -57,12 +57,12 @@ public:
     void Receive(int fd, TWorkMode mode, int64_t expected, const std::function<void(const char*, std::size_t)>& sink);
 
 private:
-    TFtpClient& owner;
-    TSocketIo& io;
-    TControlChannel& control;
-    bool epsvFailed = false, eprtFailed = false;
-    int curType = -1;  // unknown until the first TYPE
-    bool inTransfer = false, abortRequested = false;
+    TFtpClient& FOwner;
+    TSocketIo& FIo;
+    TControlChannel& FControl;
+    bool FEpsvFailed = false, FEprtFailed = false;
+    int FCurrentType = -1;  // unknown until the first TYPE
+    bool FInTransfer = false, FAbortRequested = false;
 };
 
 }  // namespace kl::ftpclient

@@ -34,28 +34,28 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // The client's state: its connections and what the server offers.
 struct TFtpClient::Impl {
-    explicit Impl(TFtpClient& o) : io(o, [this] { data.CheckAbort(); }), control(o, io), data(o, io, control) {}
+    explicit Impl(TFtpClient& o) : FIo(o, [this] { FData.CheckAbort(); }), FControl(o, FIo), FData(o, FIo, FControl) {}
 
-    TSocketIo io;
-    TControlChannel control;
-    TDataChannel data;
-    bool mlsd = false;
+    TSocketIo FIo;
+    TControlChannel FControl;
+    TDataChannel FData;
+    bool FMlsd = false;
 };
 
-TFtpClient::TFtpClient() : impl_(std::make_unique<Impl>(*this)) {}
+TFtpClient::TFtpClient() : FImpl(std::make_unique<Impl>(*this)) {}
 TFtpClient::~TFtpClient() = default;
 
 bool TFtpClient::Connected() const noexcept {
-    Impl& m = *impl_;
-    if (!m.control.IsOpen()) return false;
-    if (m.data.InTransfer()) return true;
-    return m.control.StillOpen();
+    Impl& m = *FImpl;
+    if (!m.FControl.IsOpen()) return false;
+    if (m.FData.InTransfer()) return true;
+    return m.FControl.StillOpen();
 }
 
-const TFtpReply& TFtpClient::LastReply() const noexcept { return impl_->control.LastReply(); }
+const TFtpReply& TFtpClient::LastReply() const noexcept { return FImpl->FControl.LastReply(); }
 
 bool TFtpClient::SupportsFeature(std::string_view name) const {
-    for (const auto& f : features_) {
+    for (const auto& f : FFeatures) {
         const auto sp = f.find(' ');
         if (SameTextAscii(std::string_view(f).substr(0, sp), name)) return true;
     }
@@ -63,84 +63,84 @@ bool TFtpClient::SupportsFeature(std::string_view name) const {
 }
 
 void TFtpClient::Connect() {
-    Impl& m = *impl_;
-    if (m.control.IsOpen()) throw EFtpError("Already connected.");
-    m.data.ResetSession();
-    m.mlsd = false;
-    features_.clear();
-    greeting_ = loginReply_ = TFtpReply{};
-    m.control.SetLastReply(TFtpReply{});
+    Impl& m = *FImpl;
+    if (m.FControl.IsOpen()) throw EFtpError("Already connected.");
+    m.FData.ResetSession();
+    m.FMlsd = false;
+    FFeatures.clear();
+    FGreeting = FLoginReply = TFtpReply{};
+    m.FControl.SetLastReply(TFtpReply{});
     try {
-        m.control.Open(m.io.ConnectToHost(Host, Port));
+        m.FControl.Open(m.FIo.ConnectToHost(Host, Port));
 
-        int code = m.control.ReadFinalReply();
+        int code = m.FControl.ReadFinalReply();
         if (code != 220) throw EFtpReplyError(code, LastReply().Text);
-        greeting_ = LastReply();
+        FGreeting = LastReply();
 
         const std::string user = Username.empty() ? "anonymous" : Username;
-        code = m.control.Command("USER " + user);
-        if (code == 331) code = m.control.Command("PASS " + (Username.empty() && Password.empty() ? "anonymous@" : Password));
+        code = m.FControl.Command("USER " + user);
+        if (code == 331) code = m.FControl.Command("PASS " + (Username.empty() && Password.empty() ? "anonymous@" : Password));
         if (code != 230 && code != 202) throw EFtpReplyError(code, LastReply().Text);
-        loginReply_ = LastReply();
+        FLoginReply = LastReply();
         const TFtpReply keep = LastReply();
 
-        if (m.control.Command("FEAT") == 211) {
+        if (m.FControl.Command("FEAT") == 211) {
             const auto lines = SplitLines(LastReply().Text);
             for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
                 const std::string f(Trim(lines[i]));
-                if (!f.empty()) features_.push_back(f);
+                if (!f.empty()) FFeatures.push_back(f);
             }
         }
-        if (SupportsFeature("UTF8")) (void)m.control.Command("OPTS UTF8 ON");
-        for (const auto& f : features_) {
+        if (SupportsFeature("UTF8")) (void)m.FControl.Command("OPTS UTF8 ON");
+        for (const auto& f : FFeatures) {
             if (!SameTextAscii(std::string_view(f).substr(0, 4), "MLST")) continue;
-            m.mlsd = true;
+            m.FMlsd = true;
             // the unique fact lets a folder walk recognise a folder it has seen
             const std::string lower = AsciiLower(f);
             const auto u = lower.find("unique");
             if (u != std::string::npos && lower.compare(u, 7, "unique*") != 0)
-                (void)m.control.Command("OPTS MLST type;size;modify;unique;");
+                (void)m.FControl.Command("OPTS MLST type;size;modify;unique;");
         }
-        m.control.SetLastReply(keep);
+        m.FControl.SetLastReply(keep);
     } catch (...) {
-        m.control.CloseControl();
+        m.FControl.CloseControl();
         throw;
     }
 }
 
 void TFtpClient::Disconnect() {
-    Impl& m = *impl_;
-    if (!m.control.IsOpen()) return;
+    Impl& m = *FImpl;
+    if (!m.FControl.IsOpen()) return;
     const int keep = ReadTimeoutMs;
     try {
         ReadTimeoutMs = std::min(ReadTimeoutMs, 2000);
-        (void)m.control.Command("QUIT");
+        (void)m.FControl.Command("QUIT");
     } catch (const EFtpConnClosedGracefully&) {
         // a server may close at once after QUIT
     } catch (...) {
         ReadTimeoutMs = keep;
-        m.control.CloseControl();
+        m.FControl.CloseControl();
         throw;
     }
     ReadTimeoutMs = keep;
-    m.control.CloseControl();
+    m.FControl.CloseControl();
 }
 
-int TFtpClient::SendCmd(const std::string& command) { return impl_->control.Checked(command); }
+int TFtpClient::SendCmd(const std::string& command) { return FImpl->FControl.Checked(command); }
 
-void TFtpClient::ChangeDir(const std::string& dir) { impl_->control.Checked("CWD " + dir); }
-void TFtpClient::ChangeDirUp() { impl_->control.Checked("CDUP"); }
-void TFtpClient::MakeDir(const std::string& dir) { impl_->control.Checked("MKD " + dir); }
-void TFtpClient::RemoveDir(const std::string& dir) { impl_->control.Checked("RMD " + dir); }
-void TFtpClient::Delete(const std::string& name) { impl_->control.Checked("DELE " + name); }
+void TFtpClient::ChangeDir(const std::string& dir) { FImpl->FControl.Checked("CWD " + dir); }
+void TFtpClient::ChangeDirUp() { FImpl->FControl.Checked("CDUP"); }
+void TFtpClient::MakeDir(const std::string& dir) { FImpl->FControl.Checked("MKD " + dir); }
+void TFtpClient::RemoveDir(const std::string& dir) { FImpl->FControl.Checked("RMD " + dir); }
+void TFtpClient::Delete(const std::string& name) { FImpl->FControl.Checked("DELE " + name); }
 
 void TFtpClient::Rename(const std::string& from, const std::string& to) {
-    if (impl_->control.Checked("RNFR " + from) != 350) throw EFtpReplyError(LastReply().Code, LastReply().Text);
-    impl_->control.Checked("RNTO " + to);
+    if (FImpl->FControl.Checked("RNFR " + from) != 350) throw EFtpReplyError(LastReply().Code, LastReply().Text);
+    FImpl->FControl.Checked("RNTO " + to);
 }
 
 std::string TFtpClient::RetrieveCurrentDir() {
-    impl_->control.Checked("PWD");
+    FImpl->FControl.Checked("PWD");
     const std::string& t = LastReply().Text;
     const auto open = t.find('"');
     if (open == std::string::npos) return std::string(Trim(t));
@@ -161,8 +161,8 @@ std::string TFtpClient::RetrieveCurrentDir() {
 
 int64_t TFtpClient::Size(const std::string& name) {
     try {
-        impl_->data.EnsureType(TFtpTransferType::ftBinary);
-        impl_->control.Checked("SIZE " + name);
+        FImpl->FData.EnsureType(TFtpTransferType::ftBinary);
+        FImpl->FControl.Checked("SIZE " + name);
         const std::string v(Trim(LastReply().Text));
         return AllDigits(v) && v.size() < 19 ? std::stoll(v) : -1;
     } catch (const EFtpReplyError&) {
@@ -172,7 +172,7 @@ int64_t TFtpClient::Size(const std::string& name) {
 
 TDateTime TFtpClient::FileDate(const std::string& name) {
     try {
-        impl_->control.Checked("MDTM " + name);
+        FImpl->FControl.Checked("MDTM " + name);
     } catch (const EFtpReplyError&) {
         return 0;
     }
@@ -181,26 +181,26 @@ TDateTime TFtpClient::FileDate(const std::string& name) {
 
 void TFtpClient::SetTransferType(TFtpTransferType type) {
     TransferType = type;
-    if (Connected()) impl_->data.EnsureType(type);
+    if (Connected()) FImpl->FData.EnsureType(type);
 }
 
 void TFtpClient::Put(const std::filesystem::path& localFile, const std::string& remoteName) {
-    Impl& m = *impl_;
+    Impl& m = *FImpl;
     std::ifstream in(localFile, std::ios::binary);
     std::error_code ec;
     if (!in || std::filesystem::is_directory(localFile, ec))
         throw EFtpError("Cannot open local file \"" + localFile.string() + "\"");
     const auto fileSize = std::filesystem::file_size(localFile, ec);
-    m.data.EnsureType(TransferType);
+    m.FData.EnsureType(TransferType);
     const bool ascii = TransferType == TFtpTransferType::ftASCII;
-    m.data.Transfer("STOR " + remoteName, [&](int fd) {
+    m.FData.Transfer("STOR " + remoteName, [&](int fd) {
         std::vector<char> buf(kChunk);
         std::string converted;
         int64_t done = 0;
         char prev = 0;
         if (OnWorkBegin) OnWorkBegin(TWorkMode::wmWrite, ec ? 0 : int64_t(fileSize));
         while (in) {
-            m.data.CheckAbort();
+            m.FData.CheckAbort();
             in.read(buf.data(), std::streamsize(buf.size()));
             const auto n = std::size_t(in.gcount());
             if (n == 0) break;
@@ -211,9 +211,9 @@ void TFtpClient::Put(const std::filesystem::path& localFile, const std::string& 
                     converted += buf[i];
                     prev = buf[i];
                 }
-                m.io.SendAll(fd, converted.data(), converted.size());
+                m.FIo.SendAll(fd, converted.data(), converted.size());
             } else {
-                m.io.SendAll(fd, buf.data(), n);
+                m.FIo.SendAll(fd, buf.data(), n);
             }
             done += int64_t(n);
             if (OnWork) OnWork(TWorkMode::wmWrite, done);
@@ -224,7 +224,7 @@ void TFtpClient::Put(const std::filesystem::path& localFile, const std::string& 
 }
 
 void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path& localFile, bool canOverwrite) {
-    Impl& m = *impl_;
+    Impl& m = *FImpl;
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(localFile, ec)) && !canOverwrite)
@@ -239,12 +239,12 @@ void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path&
         // The expected size for the work notifications: from SIZE, as few
         // servers announce it in their 150 reply.
         int64_t announced = !ascii && SupportsFeature("SIZE") ? std::max<int64_t>(0, Size(remoteName)) : 0;
-        m.data.EnsureType(TransferType);
+        m.FData.EnsureType(TransferType);
         bool pendingCr = false;
-        m.data.Transfer(
+        m.FData.Transfer(
             "RETR " + remoteName,
             [&](int fd) {
-                m.data.Receive(fd, TWorkMode::wmRead, announced, [&](const char* p, std::size_t n) {
+                m.FData.Receive(fd, TWorkMode::wmRead, announced, [&](const char* p, std::size_t n) {
                     if (ascii) {
                         std::string s;
                         for (std::size_t i = 0; i < n; ++i) {
@@ -272,33 +272,33 @@ void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path&
 }
 
 void TFtpClient::List() {
-    Impl& m = *impl_;
+    Impl& m = *FImpl;
     std::string text;
     auto body = [&](int fd) {
-        m.data.Receive(fd, TWorkMode::wmRead, 0, [&](const char* p, std::size_t n) {
+        m.FData.Receive(fd, TWorkMode::wmRead, 0, [&](const char* p, std::size_t n) {
             if (text.size() + n > kMaxListingBytes) throw EFtpError("The folder listing is larger than 64 MB.");
             text.append(p, n);
         });
     };
-    if (m.mlsd) {
+    if (m.FMlsd) {
         try {
-            m.data.Transfer("MLSD", body);
+            m.FData.Transfer("MLSD", body);
         } catch (const EFtpReplyError& e) {
             if (e.Code != 500 && e.Code != 502) throw;
-            m.mlsd = false;  // announced but not there: fall back for good
+            m.FMlsd = false;  // announced but not there: fall back for good
             text.clear();
-            m.data.Transfer("LIST", body);
+            m.FData.Transfer("LIST", body);
         }
     } else {
-        m.data.Transfer("LIST", body);
+        m.FData.Transfer("LIST", body);
     }
-    listResult_ = ParseListing(text, m.mlsd, NowLocal());
+    FListResult = ParseListing(text, m.FMlsd, NowLocal());
 }
 
 bool TFtpClient::MlstEntry(const std::string& path, TFtpListEntry& out) {
     if (!SupportsFeature("MLST")) return false;
     try {
-        impl_->control.Checked(path.empty() ? std::string("MLST") : "MLST " + path);
+        FImpl->FControl.Checked(path.empty() ? std::string("MLST") : "MLST " + path);
     } catch (const EFtpReplyError&) {
         return false;
     }
@@ -311,14 +311,14 @@ bool TFtpClient::MlstEntry(const std::string& path, TFtpListEntry& out) {
 }
 
 void TFtpClient::Abort() {
-    Impl& m = *impl_;
-    if (m.data.InTransfer()) {
-        m.data.RequestAbort();
+    Impl& m = *FImpl;
+    if (m.FData.InTransfer()) {
+        m.FData.RequestAbort();
         return;
     }
     if (!Connected()) return;
     try {
-        (void)m.control.Command("ABOR");
+        (void)m.FControl.Command("ABOR");
     } catch (const EFtpReplyError&) {
     }
 }
@@ -331,10 +331,10 @@ bool TFtpClient::SupportsVerification() const {
 bool TFtpClient::VerifyFile(const std::filesystem::path& localFile, const std::string& remoteName) {
     VerifyPlan plan;
     if (!PlanVerification(*this, plan)) throw EFtpError("The server offers no checksum command.");
-    if (!plan.hashOption.empty()) impl_->control.Checked(plan.hashOption);
-    const std::string local = FileChecksumHex(plan.kind, localFile);
-    impl_->control.Checked(plan.command + " " + remoteName);
-    return ReplyDigestMatches(LastReply().Text, plan.kind, local);
+    if (!plan.HashOption.empty()) FImpl->FControl.Checked(plan.HashOption);
+    const std::string local = FileChecksumHex(plan.Kind, localFile);
+    FImpl->FControl.Checked(plan.Command + " " + remoteName);
+    return ReplyDigestMatches(LastReply().Text, plan.Kind, local);
 }
 
 }  // namespace kl

@@ -19,10 +19,10 @@ Clock::time_point TSocketIo::Deadline(int ms) const {
 
 std::size_t TSocketIo::WaitAny(pollfd* fds, std::size_t n, Clock::time_point deadline) {
     for (;;) {
-        checkAbort();
+        FCheckAbort();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) throw EFtpTimeout("Timed out waiting for the server.");
-        const int slice = int(std::min<long long>(left, std::max(1, owner.IdleIntervalMs)));
+        const int slice = int(std::min<long long>(left, std::max(1, FOwner.IdleIntervalMs)));
         for (std::size_t i = 0; i < n; ++i) fds[i].revents = 0;
         const int r = ::poll(fds, nfds_t(n), slice);
         if (r > 0) {
@@ -30,7 +30,7 @@ std::size_t TSocketIo::WaitAny(pollfd* fds, std::size_t n, Clock::time_point dea
                 if (fds[i].revents != 0) return i;
         }
         if (r < 0 && errno != EINTR) throw EFtpError(SysError("poll"));
-        if (r == 0 && owner.OnIdle) owner.OnIdle();
+        if (r == 0 && FOwner.OnIdle) FOwner.OnIdle();
     }
 }
 
@@ -49,7 +49,7 @@ void TSocketIo::SendAll(int fd, const char* data, std::size_t size) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            Wait(fd, POLLOUT, Deadline(owner.ReadTimeoutMs));
+            Wait(fd, POLLOUT, Deadline(FOwner.ReadTimeoutMs));
             continue;
         }
         throw EFtpError(SysError("Sending failed"));
@@ -57,21 +57,21 @@ void TSocketIo::SendAll(int fd, const char* data, std::size_t size) {
 }
 
 Fd TSocketIo::ConnectTo(const Addr& addr) {
-    Fd s(::socket(addr.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!s.valid()) throw EFtpError(SysError("socket"));
-    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&addr.ss), addr.len) != 0) {
-        if (errno != EINPROGRESS) throw EFtpError(SysError("Could not connect to " + addr.host()));
-        Wait(s.get(), POLLOUT, Deadline(owner.ConnectTimeoutMs));
+    Fd s(::socket(addr.Family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!s.Valid()) throw EFtpError(SysError("socket"));
+    if (::connect(s.Get(), reinterpret_cast<const sockaddr*>(&addr.Storage), addr.Len) != 0) {
+        if (errno != EINPROGRESS) throw EFtpError(SysError("Could not connect to " + addr.Host()));
+        Wait(s.Get(), POLLOUT, Deadline(FOwner.ConnectTimeoutMs));
         int err = 0;
         socklen_t len = sizeof err;
-        ::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &err, &len);
+        ::getsockopt(s.Get(), SOL_SOCKET, SO_ERROR, &err, &len);
         if (err != 0) {
             errno = err;
-            throw EFtpError(SysError("Could not connect to " + addr.host()));
+            throw EFtpError(SysError("Could not connect to " + addr.Host()));
         }
     }
     const int one = 1;
-    ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(s.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return s;
 }
 
@@ -85,10 +85,10 @@ Fd TSocketIo::ConnectToHost(const std::string& host, int port) {
         throw EFtpError("Cannot resolve \"" + host + "\": " + gai_strerror(rc));
     std::string lastError = "Could not connect to " + host;
     Fd s;
-    for (addrinfo* ai = res; ai && !s.valid(); ai = ai->ai_next) {
+    for (addrinfo* ai = res; ai && !s.Valid(); ai = ai->ai_next) {
         Addr a;
-        std::memcpy(&a.ss, ai->ai_addr, ai->ai_addrlen);
-        a.len = ai->ai_addrlen;
+        std::memcpy(&a.Storage, ai->ai_addr, ai->ai_addrlen);
+        a.Len = ai->ai_addrlen;
         try {
             s = ConnectTo(a);
         } catch (const EFtpError& e) {
@@ -96,7 +96,7 @@ Fd TSocketIo::ConnectToHost(const std::string& host, int port) {
         }
     }
     ::freeaddrinfo(res);
-    if (!s.valid()) throw EFtpError(lastError);
+    if (!s.Valid()) throw EFtpError(lastError);
     return s;
 }
 

@@ -28,46 +28,46 @@ using Clock = std::chrono::steady_clock;
 class Fd {
 public:
     Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    explicit Fd(int fd) : FFd(fd) {}
+    Fd(Fd&& o) noexcept : FFd(o.Release()) {}
     Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) reset(o.release());
+        if (this != &o) Reset(o.Release());
         return *this;
     }
-    ~Fd() { reset(); }
-    [[nodiscard]] int get() const noexcept { return fd_; }
-    [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
+    ~Fd() { Reset(); }
+    [[nodiscard]] int Get() const noexcept { return FFd; }
+    [[nodiscard]] bool Valid() const noexcept { return FFd >= 0; }
+    int Release() noexcept { return std::exchange(FFd, -1); }
+    void Reset(int fd = -1) noexcept {
+        if (FFd >= 0) ::close(FFd);
+        FFd = fd;
     }
 
 private:
-    int fd_ = -1;
+    int FFd = -1;
 };
 
 // A socket address of either family, with its host as text and its port.
 struct Addr {
-    sockaddr_storage ss{};
-    socklen_t len = 0;
+    sockaddr_storage Storage{};
+    socklen_t Len = 0;
 
-    [[nodiscard]] int family() const { return ss.ss_family; }
-    [[nodiscard]] std::string host() const {
+    [[nodiscard]] int Family() const { return Storage.ss_family; }
+    [[nodiscard]] std::string Host() const {
         char buf[INET6_ADDRSTRLEN] = {};
-        if (family() == AF_INET)
-            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&ss)->sin_addr, buf, sizeof buf);
-        else if (family() == AF_INET6)
-            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&ss)->sin6_addr, buf, sizeof buf);
+        if (Family() == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&Storage)->sin_addr, buf, sizeof buf);
+        else if (Family() == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&Storage)->sin6_addr, buf, sizeof buf);
         return buf;
     }
-    [[nodiscard]] int port() const {
-        if (family() == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&ss)->sin_port);
-        return ntohs(reinterpret_cast<const sockaddr_in6*>(&ss)->sin6_port);
+    [[nodiscard]] int Port() const {
+        if (Family() == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&Storage)->sin_port);
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&Storage)->sin6_port);
     }
-    void setPort(int p) {
-        if (family() == AF_INET) reinterpret_cast<sockaddr_in*>(&ss)->sin_port = htons(uint16_t(p));
-        else reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port = htons(uint16_t(p));
+    void SetPort(int p) {
+        if (Family() == AF_INET) reinterpret_cast<sockaddr_in*>(&Storage)->sin_port = htons(uint16_t(p));
+        else reinterpret_cast<sockaddr_in6*>(&Storage)->sin6_port = htons(uint16_t(p));
     }
 };
 
@@ -82,7 +82,7 @@ struct Addr {
 class TSocketIo {
 public:
     TSocketIo(const TFtpClient& owner, std::function<void()> checkAbort)
-        : owner(owner), checkAbort(std::move(checkAbort)) {}
+        : FOwner(owner), FCheckAbort(std::move(checkAbort)) {}
 
     // Now plus `ms` milliseconds.
     [[nodiscard]] Clock::time_point Deadline(int ms) const;
@@ -99,8 +99,8 @@ public:
     Fd ConnectToHost(const std::string& host, int port);
 
 private:
-    const TFtpClient& owner;
-    std::function<void()> checkAbort;
+    const TFtpClient& FOwner;
+    std::function<void()> FCheckAbort;
 };
 
 }  // namespace kl::ftpclient
