@@ -44,21 +44,21 @@ std::u16string NormalizeRemote(const std::u16string& path) {
 }  // namespace
 
 void TFtpFileCollector::Warn(const std::u16string& text) const {
-    if (logger_) logger_->Warn(text);
+    if (FLogger) FLogger->Warn(text);
 }
 
 void TFtpFileCollector::AddFile(const std::u16string& name, const std::u16string& dir) {
-    files_.push_back(Join(dir, name));
+    FFiles.push_back(Join(dir, name));
 }
 
 void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string& files) {
-    if (!ftp_) throw EFtpError("No FTP client assigned.");
-    const std::u16string cur = Utf8ToUtf16(ftp_->RetrieveCurrentDir());
-    directories_.clear();
-    files_.clear();
-    queue_.clear();
-    queueHead_ = 0;
-    seenUnique_.clear();
+    if (!FFtp) throw EFtpError("No FTP client assigned.");
+    const std::u16string cur = Utf8ToUtf16(FFtp->RetrieveCurrentDir());
+    FDirectories.clear();
+    FFiles.clear();
+    FQueue.clear();
+    FQueueHead = 0;
+    FSeenUnique.clear();
     for (const auto& name : SplitLines16(files)) {
         if (!IsPlainName(name)) {
             Warn(FormatText(Tr("Refusing remote name \"%s\""), {name}));
@@ -71,40 +71,40 @@ void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string
             Warn(FormatText(Tr("Refusing remote name \"%s\""), {name}));
             continue;
         }
-        queue_.push_back({Join(cur, name), 0, {}});
-        directories_.push_back(queue_.back().path);
+        FQueue.push_back({Join(cur, name), 0, {}});
+        FDirectories.push_back(FQueue.back().Path);
     }
-    while (queueHead_ < queue_.size()) WalkFirstDirectory();
-    SortPaths(directories_);
-    directories_.erase(std::unique(directories_.begin(), directories_.end()), directories_.end());
-    ftp_->ChangeDir(Utf16ToUtf8(cur));
+    while (FQueueHead < FQueue.size()) WalkFirstDirectory();
+    SortPaths(FDirectories);
+    FDirectories.erase(std::unique(FDirectories.begin(), FDirectories.end()), FDirectories.end());
+    FFtp->ChangeDir(Utf16ToUtf8(cur));
 }
 
 void TFtpFileCollector::WalkFirstDirectory() {
-    const QueuedDir d = queue_[queueHead_];
-    ftp_->ChangeDir(Utf16ToUtf8(d.path));
-    std::string unique = d.unique;
+    const QueuedDir d = FQueue[FQueueHead];
+    FFtp->ChangeDir(Utf16ToUtf8(d.Path));
+    std::string unique = d.Unique;
     TFtpListEntry self;
-    if (unique.empty() && ftp_->MlstEntry("", self)) unique = self.UniqueId;
-    if (!unique.empty() && !seenUnique_.insert(unique).second) {
+    if (unique.empty() && FFtp->MlstEntry("", self)) unique = self.UniqueId;
+    if (!unique.empty() && !FSeenUnique.insert(unique).second) {
         // reached again through a link: its content is collected already
-        Warn(FormatText(Tr("Skipping \"%s\" (folder already collected)"), {d.path}));
-        directories_.erase(std::remove(directories_.begin(), directories_.end(), d.path), directories_.end());
-        ftp_->ChangeDirUp();
-        ++queueHead_;
+        Warn(FormatText(Tr("Skipping \"%s\" (folder already collected)"), {d.Path}));
+        FDirectories.erase(std::remove(FDirectories.begin(), FDirectories.end(), d.Path), FDirectories.end());
+        FFtp->ChangeDirUp();
+        ++FQueueHead;
         return;
     }
-    ftp_->List();
-    const std::u16string here = Utf8ToUtf16(ftp_->RetrieveCurrentDir());
-    const std::vector<TFtpListEntry> listing = ftp_->ListResult();
+    FFtp->List();
+    const std::u16string here = Utf8ToUtf16(FFtp->RetrieveCurrentDir());
+    const std::vector<TFtpListEntry> listing = FFtp->ListResult();
     for (TFtpListEntry entry : listing) {
         if (entry.ItemType == TFtpItemKind::ditSymbolicLink && entry.UniqueId.empty() &&
             entry.FileName.find('/') == std::string::npos && !entry.FileName.empty()) {
             // "ls -l" does not tell where a link leads: a folder is what we can enter
             try {
-                ftp_->ChangeDir(Utf16ToUtf8(here) + "/" + entry.FileName);
+                FFtp->ChangeDir(Utf16ToUtf8(here) + "/" + entry.FileName);
                 entry.ItemType = TFtpItemKind::ditSymbolicLinkDir;
-                ftp_->ChangeDir(Utf16ToUtf8(here));
+                FFtp->ChangeDir(Utf16ToUtf8(here));
             } catch (const EFtpReplyError&) {
             }
         }
@@ -115,12 +115,12 @@ void TFtpFileCollector::WalkFirstDirectory() {
         }
         if (data->IsSubDir()) {
             const std::u16string path = here + u"/" + data->Name;
-            if (d.depth + 1 > MaxDepth) {
+            if (d.Depth + 1 > MaxDepth) {
                 Warn(FormatText(Tr("Not descending into \"%s\" (more than %s folder levels)"),
                                 {path, Utf8ToUtf16(std::to_string(MaxDepth))}));
                 continue;
             }
-            if (!entry.UniqueId.empty() && seenUnique_.count(entry.UniqueId)) {
+            if (!entry.UniqueId.empty() && FSeenUnique.count(entry.UniqueId)) {
                 Warn(FormatText(Tr("Skipping \"%s\" (folder already collected)"), {path}));
                 continue;
             }
@@ -130,20 +130,20 @@ void TFtpFileCollector::WalkFirstDirectory() {
                 const std::u16string t = NormalizeRemote(target[0] == u'/' ? target : here + u"/" + target);
                 const std::u16string h = NormalizeRemote(here);
                 if (t == u"/" || h == t || h.rfind(t + u"/", 0) == 0 ||
-                    std::find(directories_.begin(), directories_.end(), t) != directories_.end()) {
+                    std::find(FDirectories.begin(), FDirectories.end(), t) != FDirectories.end()) {
                     Warn(FormatText(Tr("Skipping \"%s\" (folder already collected)"), {path}));
                     continue;
                 }
             }
-            queue_.push_back({path, d.depth + 1, entry.UniqueId});
-            directories_.push_back(path);
+            FQueue.push_back({path, d.Depth + 1, entry.UniqueId});
+            FDirectories.push_back(path);
         } else if (!data->IsDirectory) {
             AddFile(data->Name, here);
-            totalKB_ += static_cast<int32_t>(data->SizeKB());
+            FTotalKB += static_cast<int32_t>(data->SizeKB());
         }
     }
-    ftp_->ChangeDirUp();
-    ++queueHead_;
+    FFtp->ChangeDirUp();
+    ++FQueueHead;
 }
 
 }  // namespace kl

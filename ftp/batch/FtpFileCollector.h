@@ -20,35 +20,35 @@ class TFtpFileCollector : public IFtpFileCollector {
 public:
     static constexpr int kDefaultMaxDepth = 32;
 
-    [[nodiscard]] TFtpClient* GetFtp() const override { return ftp_; }
-    void SetFtp(TFtpClient* client) override { ftp_ = client; }
-    [[nodiscard]] int32_t GetTotalKB() const override { return totalKB_; }
-    void SetTotalKB(int32_t value) override { totalKB_ = value; }
-    [[nodiscard]] std::vector<std::u16string>& Directories() override { return directories_; }
-    [[nodiscard]] std::vector<std::u16string>& Files() override { return files_; }
+    [[nodiscard]] TFtpClient* GetFtp() const override { return FFtp; }
+    void SetFtp(TFtpClient* client) override { FFtp = client; }
+    [[nodiscard]] int32_t GetTotalKB() const override { return FTotalKB; }
+    void SetTotalKB(int32_t value) override { FTotalKB = value; }
+    [[nodiscard]] std::vector<std::u16string>& Directories() override { return FDirectories; }
+    [[nodiscard]] std::vector<std::u16string>& Files() override { return FFiles; }
     void Collect(const std::u16string& dirs, const std::u16string& files) override;
 
     // Receives the refusal lines (optional, not owned).
-    void SetLogger(TLogger* logger) { logger_ = logger; }
+    void SetLogger(TLogger* logger) { FLogger = logger; }
     int MaxDepth = kDefaultMaxDepth;
 
 private:
     struct QueuedDir {
-        std::u16string path;
-        int depth = 0;
-        std::string unique;  // server's folder identity when it tells one
+        std::u16string Path;
+        int Depth = 0;
+        std::string Unique;  // server's folder identity when it tells one
     };
     void AddFile(const std::u16string& name, const std::u16string& dir);
     void WalkFirstDirectory();
     void Warn(const std::u16string& text) const;
 
-    TFtpClient* ftp_ = nullptr;
-    TLogger* logger_ = nullptr;
-    int32_t totalKB_ = 0;
-    std::vector<std::u16string> directories_, files_;
-    std::vector<QueuedDir> queue_;
-    std::size_t queueHead_ = 0;
-    std::set<std::string> seenUnique_;
+    TFtpClient* FFtp = nullptr;
+    TLogger* FLogger = nullptr;
+    int32_t FTotalKB = 0;
+    std::vector<std::u16string> FDirectories, FFiles;
+    std::vector<QueuedDir> FQueue;
+    std::size_t FQueueHead = 0;
+    std::set<std::string> FSeenUnique;
 };
 
 }  // namespace kl

@@ -9,11 +9,11 @@
 namespace kl {
 
 bool TFtpFileDeleter::Delete(IFtpFileCollector& collector) {
-    if (!connection_) return false;
+    if (!FConnection) return false;
     bool all = true;
     for (const auto& r : collector.Files()) {
         Log(logDebug, u"Delete " + r);
-        if (!connection_->Delete(r)) {
+        if (!FConnection->Delete(r)) {
             LogFmt("\"%s\" not deleted", {r});
             all = false;
         }
@@ -23,7 +23,7 @@ bool TFtpFileDeleter::Delete(IFtpFileCollector& collector) {
     SortPaths(dirs);
     for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) {
         Log(logDebug, u"Delete " + *it);
-        if (!connection_->RemoveDir(*it)) {
+        if (!FConnection->RemoveDir(*it)) {
             LogFmt("\"%s\" not deleted, aborted", {*it});
             return false;
         }

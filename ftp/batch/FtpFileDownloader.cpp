@@ -16,8 +16,8 @@ bool TFtpFileDownloader::Inside(const std::u16string& local) const {
     // `local` is TargetDir followed by the remote part; every component of
     // that part must be a plain name, and no existing local link may lead
     // out of the target folder.
-    if (local.compare(0, targetDir_.size(), targetDir_) != 0) return false;
-    const std::u16string rest = local.substr(targetDir_.size());
+    if (local.compare(0, FTargetDir.size(), FTargetDir) != 0) return false;
+    const std::u16string rest = local.substr(FTargetDir.size());
     std::size_t i = 0;
     while (i <= rest.size()) {
         auto slash = rest.find(u'/', i);
@@ -27,7 +27,7 @@ bool TFtpFileDownloader::Inside(const std::u16string& local) const {
         i = slash + 1;
     }
     std::error_code ec;
-    const fs::path base = fs::weakly_canonical(ToLocalPath(targetDir_), ec);
+    const fs::path base = fs::weakly_canonical(ToLocalPath(FTargetDir), ec);
     if (ec) return false;
     const fs::path parent = fs::weakly_canonical(ToLocalPath(local).parent_path(), ec);
     if (ec) return false;
@@ -36,8 +36,8 @@ bool TFtpFileDownloader::Inside(const std::u16string& local) const {
 }
 
 bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
-    if (!connection_) return false;
-    const std::u16string root = connection_->CurrentDir();
+    if (!FConnection) return false;
+    const std::u16string root = FConnection->CurrentDir();
     SortPaths(collector.Directories());
     bool all = true;
     // The local path of a remote one below the working folder, or nothing
@@ -45,7 +45,7 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
     auto localFor = [&](const std::u16string& r, bool folder) -> std::optional<std::u16string> {
         const bool underRoot = root == u"/" || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 &&
                                                 r[root.size()] == u'/');
-        const std::u16string l = targetDir_ + (root == u"/" ? r : r.substr(std::min(root.size(), r.size())));
+        const std::u16string l = FTargetDir + (root == u"/" ? r : r.substr(std::min(root.size(), r.size())));
         if (underRoot && Inside(folder ? l + u"/x" : l)) return l;  // a folder is checked by a name inside it
         Log(logWarn, FormatText(Tr("Refusing \"%s\": it would be written outside the target folder"), {r}));
         all = false;
@@ -65,7 +65,7 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
         const std::u16string& r = files[i];
         const auto l = localFor(r, false);
         if (!l) continue;
-        if (!connection_->Get(r, *l)) {
+        if (!FConnection->Get(r, *l)) {
             LogFmt("Failed to get %s", {r});
             return false;
         }

@@ -13,12 +13,12 @@ namespace kl {
 class TFtpFileDownloader : public TFtpFileTransporter, public IFtpFileDownloader {
 public:
     bool Download(IFtpFileCollector& collector) override;
-    [[nodiscard]] std::u16string GetTargetDir() const override { return targetDir_; }
-    void SetTargetDir(const std::u16string& dir) override { targetDir_ = dir; }
+    [[nodiscard]] std::u16string GetTargetDir() const override { return FTargetDir; }
+    void SetTargetDir(const std::u16string& dir) override { FTargetDir = dir; }
 
 private:
     [[nodiscard]] bool Inside(const std::u16string& local) const;
-    std::u16string targetDir_;
+    std::u16string FTargetDir;
 };
 
 }  // namespace kl

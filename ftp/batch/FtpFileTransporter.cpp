@@ -6,8 +6,8 @@
 namespace kl {
 
 void TFtpFileTransporter::Log(int level, const std::u16string& text) const {
-    if (!connection_) return;
-    if (TLogger* logger = connection_->GetLogger()) logger->Log(static_cast<TLogLevel>(level), text);
+    if (!FConnection) return;
+    if (TLogger* logger = FConnection->GetLogger()) logger->Log(static_cast<TLogLevel>(level), text);
 }
 
 void TFtpFileTransporter::LogFmt(const char* format, std::initializer_list<std::u16string_view> args) const {
@@ -15,13 +15,13 @@ void TFtpFileTransporter::LogFmt(const char* format, std::initializer_list<std::
 }
 
 void TFtpFileTransporter::FilesMaximum(int64_t n) const {
-    if (!filesProgress_) return;
-    filesProgress_->SetMaximum(n);
-    filesProgress_->Start();
+    if (!FFilesProgress) return;
+    FFilesProgress->SetMaximum(n);
+    FFilesProgress->Start();
 }
 
 void TFtpFileTransporter::FilesPosition(int64_t i) const {
-    if (filesProgress_) filesProgress_->SetPosition(i);
+    if (FFilesProgress) FFilesProgress->SetPosition(i);
 }
 
 }  // namespace kl

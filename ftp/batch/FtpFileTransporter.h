@@ -13,12 +13,12 @@ namespace kl {
 
 class TFtpFileTransporter : public virtual IFtpFileTransporter {
 public:
-    [[nodiscard]] std::shared_ptr<IFtpConnection> GetConnection() const override { return connection_; }
-    void SetConnection(std::shared_ptr<IFtpConnection> c) override { connection_ = std::move(c); }
-    [[nodiscard]] std::shared_ptr<IProgressIndicator> GetFileProgress() const override { return fileProgress_; }
-    void SetFileProgress(std::shared_ptr<IProgressIndicator> p) override { fileProgress_ = std::move(p); }
-    [[nodiscard]] std::shared_ptr<IProgressIndicator> GetFilesProgress() const override { return filesProgress_; }
-    void SetFilesProgress(std::shared_ptr<IProgressIndicator> p) override { filesProgress_ = std::move(p); }
+    [[nodiscard]] std::shared_ptr<IFtpConnection> GetConnection() const override { return FConnection; }
+    void SetConnection(std::shared_ptr<IFtpConnection> c) override { FConnection = std::move(c); }
+    [[nodiscard]] std::shared_ptr<IProgressIndicator> GetFileProgress() const override { return FFileProgress; }
+    void SetFileProgress(std::shared_ptr<IProgressIndicator> p) override { FFileProgress = std::move(p); }
+    [[nodiscard]] std::shared_ptr<IProgressIndicator> GetFilesProgress() const override { return FFilesProgress; }
+    void SetFilesProgress(std::shared_ptr<IProgressIndicator> p) override { FFilesProgress = std::move(p); }
 
 protected:
     // Translates `format`, fills "%s"/"%0:s" and logs at Info.
@@ -29,8 +29,8 @@ protected:
     void FilesMaximum(int64_t n) const;
     void FilesPosition(int64_t i) const;
 
-    std::shared_ptr<IFtpConnection> connection_;
-    std::shared_ptr<IProgressIndicator> fileProgress_, filesProgress_;
+    std::shared_ptr<IFtpConnection> FConnection;
+    std::shared_ptr<IProgressIndicator> FFileProgress, FFilesProgress;
 };
 
 }  // namespace kl

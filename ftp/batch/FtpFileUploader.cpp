@@ -11,9 +11,9 @@ namespace kl {
 namespace fs = std::filesystem;
 
 void TFtpFileUploader::AddFile(const std::u16string& path, const std::u16string& prefix) {
-    localFiles_.push_back(path);
+    FLocalFiles.push_back(path);
     const auto slash = path.rfind(u'/');
-    remoteNames_.push_back(prefix + (slash == std::u16string::npos ? path : path.substr(slash + 1)));
+    FRemoteNames.push_back(prefix + (slash == std::u16string::npos ? path : path.substr(slash + 1)));
 }
 
 void TFtpFileUploader::AddLocal(std::u16string path) {
@@ -25,10 +25,10 @@ void TFtpFileUploader::AddLocal(std::u16string path) {
     while (path.size() > 1 && path.back() == u'/') path.pop_back();
     const auto slash = path.rfind(u'/');
     const std::u16string prefix = (slash == std::u16string::npos ? path : path.substr(slash + 1)) + u"/";
-    remoteDirs_.push_back(prefix);
+    FRemoteDirs.push_back(prefix);
     if (path.back() != u'/') path += u'/';
     const fs::path canonical = fs::canonical(ToLocalPath(path), ec);
-    if (!ec) walked_.insert(canonical);
+    if (!ec) FWalked.insert(canonical);
     WalkLocal(path, prefix);
 }
 
@@ -47,17 +47,17 @@ void TFtpFileUploader::WalkLocal(const std::u16string& dir, const std::u16string
     for (const auto& s : folders) {
         if (s.empty() || s[0] == u'.') continue;  // hidden folders stay home
         const fs::path canonical = fs::canonical(ToLocalPath(dir + s), ec);
-        if (ec || !walked_.insert(canonical).second) continue;  // a link back into the tree
+        if (ec || !FWalked.insert(canonical).second) continue;  // a link back into the tree
         const std::u16string sub = prefix + s + u"/";
-        remoteDirs_.push_back(sub);
+        FRemoteDirs.push_back(sub);
         WalkLocal(dir + s + u"/", sub);
     }
 }
 
 bool TFtpFileUploader::CreateDirectories() {
-    if (!remoteDirs_.empty()) LogFmt("Create %s directories", {Utf8ToUtf16(std::to_string(remoteDirs_.size()))});
-    for (const auto& d : remoteDirs_) {
-        if (!connection_->MakeDir(d)) {
+    if (!FRemoteDirs.empty()) LogFmt("Create %s directories", {Utf8ToUtf16(std::to_string(FRemoteDirs.size()))});
+    for (const auto& d : FRemoteDirs) {
+        if (!FConnection->MakeDir(d)) {
             LogFmt("Failed to create directory \"%s\"", {d});
             return false;
         }
@@ -66,13 +66,13 @@ bool TFtpFileUploader::CreateDirectories() {
 }
 
 bool TFtpFileUploader::UploadFiles() {
-    const std::size_t n = localFiles_.size();
+    const std::size_t n = FLocalFiles.size();
     FilesMaximum(static_cast<int64_t>(n));
     LogFmt("Start upload of %0:s files", {Utf8ToUtf16(std::to_string(n))});
     for (std::size_t i = 0; i < n; ++i) {
-        LogFmt("Put %s", {remoteNames_[i]});
-        if (!connection_->Put(localFiles_[i], remoteNames_[i])) {
-            LogFmt("Failed to put %s", {remoteNames_[i]});
+        LogFmt("Put %s", {FRemoteNames[i]});
+        if (!FConnection->Put(FLocalFiles[i], FRemoteNames[i])) {
+            LogFmt("Failed to put %s", {FRemoteNames[i]});
             return false;
         }
         FilesPosition(static_cast<int64_t>(i + 1));
@@ -81,11 +81,11 @@ bool TFtpFileUploader::UploadFiles() {
 }
 
 bool TFtpFileUploader::Upload(const std::u16string& paths) {
-    localFiles_.clear();
-    remoteDirs_.clear();
-    remoteNames_.clear();
-    walked_.clear();
-    if (!connection_) return false;
+    FLocalFiles.clear();
+    FRemoteDirs.clear();
+    FRemoteNames.clear();
+    FWalked.clear();
+    if (!FConnection) return false;
     for (const auto& p : SplitLines16(paths)) AddLocal(p);
     (void)CreateDirectories();  // a folder that fails ends folder creation; the files still go
     const bool ok = UploadFiles();

@@ -19,9 +19,9 @@ public:
 
     // What the last Upload planned: local paths, remote folders to create
     // (each ending in "/"), remote names (line i belongs to local path i).
-    [[nodiscard]] const std::vector<std::u16string>& LocalFiles() const { return localFiles_; }
-    [[nodiscard]] const std::vector<std::u16string>& RemoteDirs() const { return remoteDirs_; }
-    [[nodiscard]] const std::vector<std::u16string>& RemoteNames() const { return remoteNames_; }
+    [[nodiscard]] const std::vector<std::u16string>& LocalFiles() const { return FLocalFiles; }
+    [[nodiscard]] const std::vector<std::u16string>& RemoteDirs() const { return FRemoteDirs; }
+    [[nodiscard]] const std::vector<std::u16string>& RemoteNames() const { return FRemoteNames; }
 
 private:
     void AddLocal(std::u16string path);
@@ -30,8 +30,8 @@ private:
     bool CreateDirectories();
     bool UploadFiles();
 
-    std::vector<std::u16string> localFiles_, remoteDirs_, remoteNames_;
-    std::set<std::filesystem::path> walked_;
+    std::vector<std::u16string> FLocalFiles, FRemoteDirs, FRemoteNames;
+    std::set<std::filesystem::path> FWalked;
 };
 
 }  // namespace kl

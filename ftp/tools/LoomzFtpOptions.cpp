@@ -49,12 +49,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             into = args[++i];
             return true;
         };
-        if (a == "--active") o.active = true;
-        else if (a == "--verbose") o.verbose = true;
+        if (a == "--active") o.Active = true;
+        else if (a == "--verbose") o.Verbose = true;
         else if (a == "--user") {
-            if (!value(o.user)) return false;
+            if (!value(o.User)) return false;
         } else if (a == "--password") {
-            if (!value(o.password)) return false;
+            if (!value(o.Password)) return false;
         } else if (a == "--timeout") {
             std::string t;
             if (!value(t)) return false;
@@ -63,7 +63,7 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
                 error = "--timeout needs a number of seconds";
                 return false;
             }
-            o.timeoutSeconds = std::stoi(t);
+            o.TimeoutSeconds = std::stoi(t);
         } else {
             error = "unknown option " + a;
             return false;
@@ -73,20 +73,20 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
         error = "missing arguments";
         return false;
     }
-    o.command = args[i];
-    if (!ParseHostPort(args[i + 1], o.host, o.port)) {
+    o.Command = args[i];
+    if (!ParseHostPort(args[i + 1], o.Host, o.Port)) {
         error = "bad HOST[:PORT] \"" + args[i + 1] + "\"";
         return false;
     }
-    o.remoteDir = args[i + 2];
-    o.rest.assign(args.begin() + long(i) + 3, args.end());
-    const std::size_t need = o.command == "put" || o.command == "rm" ? 1 : o.command == "get" ? 2 : 0;
-    if (o.command != "put" && o.command != "get" && o.command != "ls" && o.command != "rm") {
-        error = "unknown command \"" + o.command + "\"";
+    o.RemoteDir = args[i + 2];
+    o.Rest.assign(args.begin() + long(i) + 3, args.end());
+    const std::size_t need = o.Command == "put" || o.Command == "rm" ? 1 : o.Command == "get" ? 2 : 0;
+    if (o.Command != "put" && o.Command != "get" && o.Command != "ls" && o.Command != "rm") {
+        error = "unknown command \"" + o.Command + "\"";
         return false;
     }
-    if (o.rest.size() < need || (o.command == "ls" && !o.rest.empty())) {
-        error = "wrong number of arguments for " + o.command;
+    if (o.Rest.size() < need || (o.Command == "ls" && !o.Rest.empty())) {
+        error = "wrong number of arguments for " + o.Command;
         return false;
     }
     return true;

@@ -11,12 +11,12 @@ extern const char* const kUsage;
 
 // One parsed command line.
 struct Options {
-    bool active = false, verbose = false;
-    std::string user, password;
-    int timeoutSeconds = 60;
-    std::string command, host, remoteDir;
-    int port = 21;
-    std::vector<std::string> rest;  // the command's arguments after REMOTE_DIR
+    bool Active = false, Verbose = false;
+    std::string User, Password;
+    int TimeoutSeconds = 60;
+    std::string Command, Host, RemoteDir;
+    int Port = 21;
+    std::vector<std::string> Rest;  // the command's arguments after REMOTE_DIR
 };
 
 // "host", "host:port", "[address]:port" or a bare IPv6 address; `port`

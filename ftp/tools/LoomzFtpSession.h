@@ -41,19 +41,19 @@ private:
     void ShowProgress(const TTransferStatus& s);
     void ClearProgress();
 
-    const Options& o_;
-    std::ostream& out_;
-    std::ostream& err_;
-    bool progressLine_;
-    bool progressShown_ = false;
-    TLogger logger_;
-    TFtpClient client_;
-    std::shared_ptr<TFtpConnection> conn_ = std::make_shared<TFtpConnection>();
-    std::shared_ptr<TProgressIndicator> fileProgress_ = std::make_shared<TProgressIndicator>();
-    std::shared_ptr<TProgressIndicator> filesProgress_ = std::make_shared<TProgressIndicator>();
-    TFtpFileUploader uploader_;
-    TFtpFileDownloader downloader_;
-    TFtpFileDeleter deleter_;
+    const Options& FOptions;
+    std::ostream& FOut;
+    std::ostream& FErr;
+    bool FProgressLine;
+    bool FProgressShown = false;
+    TLogger FLogger;
+    TFtpClient FClient;
+    std::shared_ptr<TFtpConnection> FConn = std::make_shared<TFtpConnection>();
+    std::shared_ptr<TProgressIndicator> FFileProgress = std::make_shared<TProgressIndicator>();
+    std::shared_ptr<TProgressIndicator> FFilesProgress = std::make_shared<TProgressIndicator>();
+    TFtpFileUploader FUploader;
+    TFtpFileDownloader FDownloader;
+    TFtpFileDeleter FDeleter;
 };
 
 }  // namespace kl::loomzftp

@@ -16,8 +16,8 @@ int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "loomz-ftp: " << error << '\n' << kUsage;
         return 2;
     }
-    if (o.password.empty())
-        if (const char* p = std::getenv("LOOMZ_FTP_PASSWORD")) o.password = p;
+    if (o.Password.empty())
+        if (const char* p = std::getenv("LOOMZ_FTP_PASSWORD")) o.Password = p;
     try {
         Session session(o, out, err, progressLine);
         return session.Run();
