@@ -4,28 +4,21 @@
 
 #include "ftp/FtpInterfaces.h"
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
 namespace kl {
 
-// Names on this system: local file names are UTF-8 (the native encoding of
-// Linux file systems), so "native" and UTF-8 coincide for remote names too.
-[[nodiscard]] std::string ToNativeName(const std::u16string& name);
-[[nodiscard]] std::u16string FromNativeName(const std::string& name);
-[[nodiscard]] std::filesystem::path ToLocalPath(const std::u16string& name);
-
 class TFtpConnection : public IFtpConnection {
 public:
     TFtpConnection() = default;
 
-    void SetFtp(TFtpClient* client) override { ftp_ = client; }
-    [[nodiscard]] TFtpClient* GetFtp() const override { return ftp_; }
-    [[nodiscard]] TLogger* GetLogger() const override { return logger_; }
-    void SetLogger(TLogger* logger) override { logger_ = logger; }
-    void SetUseUTF8(bool value) override { useUtf8_ = value; }
-    [[nodiscard]] bool GetUseUTF8() const override { return useUtf8_; }
+    void SetFtp(TFtpClient* client) override { FFtp = client; }
+    [[nodiscard]] TFtpClient* GetFtp() const override { return FFtp; }
+    [[nodiscard]] TLogger* GetLogger() const override { return FLogger; }
+    void SetLogger(TLogger* logger) override { FLogger = logger; }
+    void SetUseUTF8(bool value) override { FUseUtf8 = value; }
+    [[nodiscard]] bool GetUseUTF8() const override { return FUseUtf8; }
 
     // Connects and logs in; logs the greeting and the login reply at Info,
     // then changes to `initialDir` when given (its result is ignored).
@@ -56,9 +49,9 @@ private:
     void Info(const std::u16string& text) const;
     [[nodiscard]] std::string DirName(const std::u16string& dir) const;
 
-    TLogger* logger_ = nullptr;
-    TFtpClient* ftp_ = nullptr;
-    bool useUtf8_ = false;
+    TLogger* FLogger = nullptr;
+    TFtpClient* FFtp = nullptr;
+    bool FUseUtf8 = false;
 };
 
 }  // namespace kl

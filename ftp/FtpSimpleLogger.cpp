@@ -3,8 +3,8 @@
 namespace kl {
 
 void TLogger::Log(TLogLevel level, const std::u16string& message) const {
-    if (level < LogLevel || destroying_) return;
-    if (OnLog && owner_) OnLog(owner_, level, message);
+    if (level < LogLevel || FDestroying) return;
+    if (OnLog && FOwner) OnLog(FOwner, level, message);
 }
 
 }  // namespace kl

@@ -15,15 +15,15 @@ class TLogger {
 public:
     // `owner` is what OnLog receives as Sender; a logger without owner
     // swallows every message.
-    explicit TLogger(const void* owner = nullptr) : owner_(owner) {}
-    ~TLogger() { destroying_ = true; }
+    explicit TLogger(const void* owner = nullptr) : FOwner(owner) {}
+    ~TLogger() { FDestroying = true; }
     TLogger(const TLogger&) = delete;
     TLogger& operator=(const TLogger&) = delete;
 
     TLogLevel LogLevel = logInfo;  // messages below it are dropped
     TLogEvent OnLog;
 
-    [[nodiscard]] const void* Owner() const noexcept { return owner_; }
+    [[nodiscard]] const void* Owner() const noexcept { return FOwner; }
 
     void Log(TLogLevel level, const std::u16string& message) const;
     void Debug(const std::u16string& message) const { Log(logDebug, message); }
@@ -32,8 +32,8 @@ public:
     void Error(const std::u16string& message) const { Log(logError, message); }
 
 private:
-    const void* owner_;
-    bool destroying_ = false;
+    const void* FOwner;
+    bool FDestroying = false;
 };
 
 }  // namespace kl

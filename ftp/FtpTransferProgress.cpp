@@ -17,35 +17,35 @@ uint32_t TickCount32() {
 }
 
 void TProgressIndicator::SetPosition(int64_t value) {
-    if (value == position_) return;
-    position_ = value;
-    if (onProgress_) onProgress_(this, position_, maximum_);
+    if (value == FPosition) return;
+    FPosition = value;
+    if (FOnProgress) FOnProgress(this, FPosition, FMaximum);
 }
 
 void TProgressIndicator::SetMaximum(int64_t value) {
-    maximum_ = value;
-    position_ = 0;
+    FMaximum = value;
+    FPosition = 0;
 }
 
 void TProgressIndicator::Start() {
     Reset();
-    startTick_ = TickSource ? TickSource() : TickCount32();
+    FStartTick = TickSource ? TickSource() : TickCount32();
 }
 
 void TProgressIndicator::GetStatus(int64_t position, TTransferStatus& status) {
     status = TTransferStatus{};
     const uint32_t now = TickSource ? TickSource() : TickCount32();
-    const uint32_t elapsed = now - startTick_;  // unsigned: survives the 32-bit wrap
-    if (elapsed != 0 && maximum_ > 0) {
+    const uint32_t elapsed = now - FStartTick;  // unsigned: survives the 32-bit wrap
+    if (elapsed != 0 && FMaximum > 0) {
         const int64_t bytesPerMs = CeilDiv(position, elapsed);
         int64_t rate = bytesPerMs * 1000 + 1;  // +1 keeps the division below away from 0
         if (rate <= 0) rate = 1;              // a negative position must not divide by zero
-        status.Percent = static_cast<int32_t>(CeilDiv(position * 100, maximum_));
+        status.Percent = static_cast<int32_t>(CeilDiv(position * 100, FMaximum));
         // bytes/s to KB/s in ten-thousandths, rounded to nearest
         status.RateKBps = (rate * 10000 + 512) / 1024;
-        status.RemainingTime = static_cast<double>(CeilDiv(maximum_ - position, rate)) / 86400.0;
-        status.Changed = status.Percent > 0 && status.Percent != lastPercent_;
-        lastPercent_ = status.Percent;
+        status.RemainingTime = static_cast<double>(CeilDiv(FMaximum - position, rate)) / 86400.0;
+        status.Changed = status.Percent > 0 && status.Percent != FLastPercent;
+        FLastPercent = status.Percent;
     }
     if (OnIdle) OnIdle();
 }

@@ -17,13 +17,13 @@ public:
 
     // Notifies OnProgress (Sender = this) when the value changes.
     void SetPosition(int64_t value) override;
-    [[nodiscard]] int64_t GetPosition() const { return position_; }
+    [[nodiscard]] int64_t GetPosition() const { return FPosition; }
     // Stores the maximum and sets the position to 0 without notification.
     void SetMaximum(int64_t value) override;
-    [[nodiscard]] int64_t GetMaximum() const override { return maximum_; }
-    void SetOnProgress(TFtpProgressEvent handler) override { onProgress_ = std::move(handler); }
-    [[nodiscard]] const TFtpProgressEvent& GetOnProgress() const override { return onProgress_; }
-    void Reset() override { position_ = 0; }
+    [[nodiscard]] int64_t GetMaximum() const override { return FMaximum; }
+    void SetOnProgress(TFtpProgressEvent handler) override { FOnProgress = std::move(handler); }
+    [[nodiscard]] const TFtpProgressEvent& GetOnProgress() const override { return FOnProgress; }
+    void Reset() override { FPosition = 0; }
     void Start() override;
     // Fills `status` for `position` bytes done since Start, then runs OnIdle
     // once (the GUI's event loop).
@@ -35,11 +35,11 @@ public:
     std::function<uint32_t()> TickSource = TickCount32;
 
 private:
-    int64_t position_ = 0;
-    int64_t maximum_ = 0;
-    TFtpProgressEvent onProgress_;
-    int32_t lastPercent_ = 0;
-    uint32_t startTick_ = 0;
+    int64_t FPosition = 0;
+    int64_t FMaximum = 0;
+    TFtpProgressEvent FOnProgress;
+    int32_t FLastPercent = 0;
+    uint32_t FStartTick = 0;
 };
 
 }  // namespace kl

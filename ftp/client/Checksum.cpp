@@ -41,22 +41,22 @@ constexpr int kMd5S[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 1
 
 }  // namespace
 
-TChecksum::TChecksum(TChecksumKind kind) : kind_(kind) {
-    if (kind_ == TChecksumKind::ckMd5) {
-        h_[0] = 0x67452301; h_[1] = 0xefcdab89; h_[2] = 0x98badcfe; h_[3] = 0x10325476;
-    } else if (kind_ == TChecksumKind::ckSha1) {
-        h_[0] = 0x67452301; h_[1] = 0xEFCDAB89; h_[2] = 0x98BADCFE; h_[3] = 0x10325476;
-        h_[4] = 0xC3D2E1F0;
+TChecksum::TChecksum(TChecksumKind kind) : FKind(kind) {
+    if (FKind == TChecksumKind::ckMd5) {
+        FState[0] = 0x67452301; FState[1] = 0xefcdab89; FState[2] = 0x98badcfe; FState[3] = 0x10325476;
+    } else if (FKind == TChecksumKind::ckSha1) {
+        FState[0] = 0x67452301; FState[1] = 0xEFCDAB89; FState[2] = 0x98BADCFE; FState[3] = 0x10325476;
+        FState[4] = 0xC3D2E1F0;
     }
 }
 
 void TChecksum::Block(const unsigned char* p) {
-    if (kind_ == TChecksumKind::ckMd5) {
+    if (FKind == TChecksumKind::ckMd5) {
         uint32_t m[16];
         for (int i = 0; i < 16; ++i)
             m[i] = uint32_t(p[i * 4]) | uint32_t(p[i * 4 + 1]) << 8 | uint32_t(p[i * 4 + 2]) << 16 |
                    uint32_t(p[i * 4 + 3]) << 24;
-        uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3];
+        uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3];
         for (int i = 0; i < 64; ++i) {
             uint32_t f;
             int g;
@@ -70,14 +70,14 @@ void TChecksum::Block(const unsigned char* p) {
             b = b + Rol(a + f + kMd5K[i] + m[g], kMd5S[i]);
             a = t;
         }
-        h_[0] += a; h_[1] += b; h_[2] += c; h_[3] += d;
+        FState[0] += a; FState[1] += b; FState[2] += c; FState[3] += d;
     } else {
         uint32_t w[80];
         for (int i = 0; i < 16; ++i)
             w[i] = uint32_t(p[i * 4]) << 24 | uint32_t(p[i * 4 + 1]) << 16 |
                    uint32_t(p[i * 4 + 2]) << 8 | uint32_t(p[i * 4 + 3]);
         for (int i = 16; i < 80; ++i) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-        uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
+        uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3], e = FState[4];
         for (int i = 0; i < 80; ++i) {
             uint32_t f, k;
             if (i < 20) { f = (b & c) | (~b & d); k = 0x5A827999; }
@@ -87,27 +87,27 @@ void TChecksum::Block(const unsigned char* p) {
             const uint32_t t = Rol(a, 5) + f + e + k + w[i];
             e = d; d = c; c = Rol(b, 30); b = a; a = t;
         }
-        h_[0] += a; h_[1] += b; h_[2] += c; h_[3] += d; h_[4] += e;
+        FState[0] += a; FState[1] += b; FState[2] += c; FState[3] += d; FState[4] += e;
     }
 }
 
 void TChecksum::Update(const void* data, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
-    if (kind_ == TChecksumKind::ckCrc32) {
+    if (FKind == TChecksumKind::ckCrc32) {
         const auto& table = CrcTable();
-        for (std::size_t i = 0; i < size; ++i) crc_ = table[(crc_ ^ p[i]) & 0xFF] ^ (crc_ >> 8);
+        for (std::size_t i = 0; i < size; ++i) FCrc = table[(FCrc ^ p[i]) & 0xFF] ^ (FCrc >> 8);
         return;
     }
-    total_ += size;
+    FTotal += size;
     while (size > 0) {
-        const std::size_t n = std::min(size, sizeof buf_ - bufLen_);
-        std::memcpy(buf_ + bufLen_, p, n);
-        bufLen_ += n;
+        const std::size_t n = std::min(size, sizeof FBuf - FBufLen);
+        std::memcpy(FBuf + FBufLen, p, n);
+        FBufLen += n;
         p += n;
         size -= n;
-        if (bufLen_ == sizeof buf_) {
-            Block(buf_);
-            bufLen_ = 0;
+        if (FBufLen == sizeof FBuf) {
+            Block(FBuf);
+            FBufLen = 0;
         }
     }
 }
@@ -119,25 +119,25 @@ std::string TChecksum::Hex() {
         out += digits[byte >> 4];
         out += digits[byte & 15];
     };
-    if (kind_ == TChecksumKind::ckCrc32) {
-        const uint32_t v = crc_ ^ 0xFFFFFFFFu;
+    if (FKind == TChecksumKind::ckCrc32) {
+        const uint32_t v = FCrc ^ 0xFFFFFFFFu;
         for (int s = 24; s >= 0; s -= 8) put((v >> s) & 0xFF);
         return out;
     }
-    const uint64_t bits = total_ * 8;
+    const uint64_t bits = FTotal * 8;
     const unsigned char pad = 0x80;
     Update(&pad, 1);
     const unsigned char zero = 0;
-    while (bufLen_ != 56) Update(&zero, 1);
+    while (FBufLen != 56) Update(&zero, 1);
     unsigned char len[8];
     for (int i = 0; i < 8; ++i)
-        len[i] = kind_ == TChecksumKind::ckMd5 ? (unsigned char)(bits >> (8 * i))
+        len[i] = FKind == TChecksumKind::ckMd5 ? (unsigned char)(bits >> (8 * i))
                                                 : (unsigned char)(bits >> (56 - 8 * i));
     Update(len, 8);
-    const int words = kind_ == TChecksumKind::ckMd5 ? 4 : 5;
+    const int words = FKind == TChecksumKind::ckMd5 ? 4 : 5;
     for (int i = 0; i < words; ++i)
         for (int b = 0; b < 4; ++b)
-            put(kind_ == TChecksumKind::ckMd5 ? (h_[i] >> (8 * b)) & 0xFF : (h_[i] >> (24 - 8 * b)) & 0xFF);
+            put(FKind == TChecksumKind::ckMd5 ? (FState[i] >> (8 * b)) & 0xFF : (FState[i] >> (24 - 8 * b)) & 0xFF);
     return out;
 }
 

@@ -22,12 +22,12 @@ public:
 private:
     void Block(const unsigned char* p);
 
-    TChecksumKind kind_;
-    uint32_t crc_ = 0xFFFFFFFFu;
-    uint32_t h_[5] = {};
-    unsigned char buf_[64] = {};
-    std::size_t bufLen_ = 0;
-    uint64_t total_ = 0;
+    TChecksumKind FKind;
+    uint32_t FCrc = 0xFFFFFFFFu;
+    uint32_t FState[5] = {};
+    unsigned char FBuf[64] = {};
+    std::size_t FBufLen = 0;
+    uint64_t FTotal = 0;
 };
 
 // Digest of `data` as TChecksum::Hex() gives it.

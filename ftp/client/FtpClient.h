@@ -88,11 +88,11 @@ public:
     // False once the server has closed the control connection.
     [[nodiscard]] bool Connected() const noexcept;
 
-    [[nodiscard]] const TFtpReply& Greeting() const noexcept { return greeting_; }
-    [[nodiscard]] const TFtpReply& LoginReply() const noexcept { return loginReply_; }
-    [[nodiscard]] const TFtpReply& LastReply() const noexcept { return lastReply_; }
+    [[nodiscard]] const TFtpReply& Greeting() const noexcept { return FGreeting; }
+    [[nodiscard]] const TFtpReply& LoginReply() const noexcept { return FLoginReply; }
+    [[nodiscard]] const TFtpReply& LastReply() const noexcept;
     // Feature lines of the FEAT answer, trimmed ("MDTM", "MLST type*;size*;").
-    [[nodiscard]] const std::vector<std::string>& Features() const noexcept { return features_; }
+    [[nodiscard]] const std::vector<std::string>& Features() const noexcept { return FFeatures; }
     [[nodiscard]] bool SupportsFeature(std::string_view name) const;
 
     // Sends one command and returns the reply code; throws EFtpReplyError
@@ -122,7 +122,7 @@ public:
     // Detailed listing of the working folder (MLSD when offered, else LIST)
     // into ListResult(). On failure ListResult() keeps the previous entries.
     void List();
-    [[nodiscard]] const std::vector<TFtpListEntry>& ListResult() const noexcept { return listResult_; }
+    [[nodiscard]] const std::vector<TFtpListEntry>& ListResult() const noexcept { return FListResult; }
     // Facts of one path (or the working folder when empty) through MLST;
     // false when the server has no MLST or refuses.
     [[nodiscard]] bool MlstEntry(const std::string& path, TFtpListEntry& out);
@@ -139,10 +139,10 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
-    TFtpReply greeting_, loginReply_, lastReply_;
-    std::vector<std::string> features_;
-    std::vector<TFtpListEntry> listResult_;
+    std::unique_ptr<Impl> FImpl;
+    TFtpReply FGreeting, FLoginReply;
+    std::vector<std::string> FFeatures;
+    std::vector<TFtpListEntry> FListResult;
 };
 
 }  // namespace kl

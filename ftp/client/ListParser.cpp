@@ -28,8 +28,8 @@ int MonthIndex(std::string_view s) {
 
 // Whitespace-separated tokens with their start offsets.
 struct Token {
-    std::string_view text;
-    std::size_t pos;
+    std::string_view Text;
+    std::size_t Pos;
 };
 
 std::vector<Token> Tokens(std::string_view line, std::size_t max) {
@@ -69,9 +69,9 @@ bool ParseUnixListLine(std::string_view line, TDateTime today, TFtpListEntry& ou
     const auto tokens = Tokens(line, 12);
     std::size_t month = 0;
     for (std::size_t i = 3; i + 2 < tokens.size(); ++i) {
-        if (MonthIndex(tokens[i].text) != 0) {
+        if (MonthIndex(tokens[i].Text) != 0) {
             int64_t day = 0;
-            if (ParseUInt(tokens[i + 1].text, day) && day >= 1 && day <= 31) {
+            if (ParseUInt(tokens[i + 1].Text, day) && day >= 1 && day <= 31) {
                 month = i;
                 break;
             }
@@ -79,7 +79,7 @@ bool ParseUnixListLine(std::string_view line, TDateTime today, TFtpListEntry& ou
     }
     if (month == 0 || month + 3 > tokens.size()) return false;
     const Token& timeTok = tokens[month + 2];
-    std::size_t nameStart = timeTok.pos + timeTok.text.size();
+    std::size_t nameStart = timeTok.Pos + timeTok.Text.size();
     if (nameStart >= line.size()) return false;
     ++nameStart;  // one blank separates the date from the name
     std::string_view name = line.substr(nameStart);
@@ -87,23 +87,23 @@ bool ParseUnixListLine(std::string_view line, TDateTime today, TFtpListEntry& ou
 
     TFtpListEntry e;
     int64_t size = 0;
-    const bool device = tokens[month - 2].text.back() == ',';  // "major, minor"
-    if (!device && ParseUInt(tokens[month - 1].text, size)) {
+    const bool device = tokens[month - 2].Text.back() == ',';  // "major, minor"
+    if (!device && ParseUInt(tokens[month - 1].Text, size)) {
         e.Size = size;
         e.SizeAvail = true;
     }
     int64_t day = 0;
-    (void)ParseUInt(tokens[month + 1].text, day);
-    const int mon = MonthIndex(tokens[month].text);
+    (void)ParseUInt(tokens[month + 1].Text, day);
+    const int mon = MonthIndex(tokens[month].Text);
     int h = 0, m = 0;
     int64_t year = 0;
-    if (ParseHourMinute(timeTok.text, h, m)) {
+    if (ParseHourMinute(timeTok.Text, h, m)) {
         // "Mon DD HH:MM" means within the last six months: this year, or the
         // last one when that date would lie ahead.
         const auto parts = DecodeDateTime(today);
         year = parts.year;
         if (EncodeDateTime(int(year), mon, int(day)) > today + 1) --year;
-    } else if (!ParseUInt(timeTok.text, year) || year < 1900 || year > 9999) {
+    } else if (!ParseUInt(timeTok.Text, year) || year < 1900 || year > 9999) {
         return false;
     }
     e.ModifiedDate = EncodeDateTime(int(year), mon, int(day), h, m);
@@ -136,7 +136,7 @@ bool ParseDosListLine(std::string_view line, TFtpListEntry& out) {
     // "01-31-20  02:15PM  <DIR>  name" or "2020-01-31  14:15  1234 name"
     const auto tokens = Tokens(line, 3);
     if (tokens.size() < 3) return false;
-    const std::string_view date = tokens[0].text;
+    const std::string_view date = tokens[0].Text;
     int64_t a = 0, b = 0, c = 0;
     const char sep = date.size() >= 8 ? date[2] == '-' || date[2] == '/' ? date[2] : date[4] : 0;
     if (sep != '-' && sep != '/') return false;
@@ -151,7 +151,7 @@ bool ParseDosListLine(std::string_view line, TFtpListEntry& out) {
         month = a; day = b; year = c < 70 ? 2000 + c : c < 100 ? 1900 + c : c;
     }
     if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-    std::string_view time = tokens[1].text;
+    std::string_view time = tokens[1].Text;
     int h = 0, m = 0;
     bool pm = false, am = false;
     if (time.size() > 2) {
@@ -165,7 +165,7 @@ bool ParseDosListLine(std::string_view line, TFtpListEntry& out) {
     if (am && h == 12) h = 0;
 
     // The size or <DIR> column, then blanks, then the name (which may hold blanks).
-    std::size_t i = tokens[1].pos + tokens[1].text.size();
+    std::size_t i = tokens[1].Pos + tokens[1].Text.size();
     while (i < line.size() && line[i] == ' ') ++i;
     const std::size_t colStart = i;
     while (i < line.size() && line[i] != ' ') ++i;

@@ -1,7 +1,10 @@
 #include "FtpTestServer.h"
 
 #include "common/Cp1252.h"
-#include "ftp/FtpBatchProcessing.h"
+#include "ftp/batch/FtpFileCollector.h"
+#include "ftp/batch/FtpFileDeleter.h"
+#include "ftp/batch/FtpFileDownloader.h"
+#include "ftp/batch/FtpFileUploader.h"
 #include "ftp/FtpTransferProgress.h"
 
 #include <algorithm>
@@ -20,14 +23,14 @@ class Batch : public FtpServerTest {
 protected:
     void SetUp() override {
         FtpServerTest::SetUp();
-        for (TFtpFileTransporter* t : std::initializer_list<TFtpFileTransporter*>{&downloader_, &uploader_, &deleter_}) {
-            t->SetConnection(conn_);
-            t->SetFileProgress(fileProgress_);
-            t->SetFilesProgress(filesProgress_);
+        for (TFtpFileTransporter* t : std::initializer_list<TFtpFileTransporter*>{&FDownloader, &FUploader, &FDeleter}) {
+            t->SetConnection(FConn);
+            t->SetFileProgress(FFileProgress);
+            t->SetFilesProgress(FFilesProgress);
         }
-        collector_.SetFtp(&client_);
-        collector_.SetLogger(&logger_);
-        logger_.LogLevel = logInfo;
+        FCollector.SetFtp(&FClient);
+        FCollector.SetLogger(&FLogger);
+        FLogger.LogLevel = logInfo;
     }
 
     // /pub/x/{a.txt, sub1/{b.txt, deep/c.txt}, sub2/d.txt} and /top.txt
@@ -39,46 +42,46 @@ protected:
         WriteFile(Root() / "pub/x/sub2/d.txt", TestBytes(0));
     }
 
-    std::shared_ptr<TProgressIndicator> fileProgress_ = std::make_shared<TProgressIndicator>();
-    std::shared_ptr<TProgressIndicator> filesProgress_ = std::make_shared<TProgressIndicator>();
-    TFtpFileCollector collector_;
-    TFtpFileDownloader downloader_;
-    TFtpFileUploader uploader_;
-    TFtpFileDeleter deleter_;
+    std::shared_ptr<TProgressIndicator> FFileProgress = std::make_shared<TProgressIndicator>();
+    std::shared_ptr<TProgressIndicator> FFilesProgress = std::make_shared<TProgressIndicator>();
+    TFtpFileCollector FCollector;
+    TFtpFileDownloader FDownloader;
+    TFtpFileUploader FUploader;
+    TFtpFileDeleter FDeleter;
 };
 
 TEST_F(Batch, CollectASingleFileInTheRoot) {
     MakeTree();
     ConnectClient();
-    collector_.SetTotalKB(7);
-    collector_.Collect(u"", u"top.txt");
-    EXPECT_EQ(Utf8(collector_.Files()), std::vector<std::string>{"/top.txt"});
-    EXPECT_TRUE(collector_.Directories().empty());
-    EXPECT_EQ(collector_.GetTotalKB(), 7);  // selected files add nothing
+    FCollector.SetTotalKB(7);
+    FCollector.Collect(u"", u"top.txt");
+    EXPECT_EQ(Utf8(FCollector.Files()), std::vector<std::string>{"/top.txt"});
+    EXPECT_TRUE(FCollector.Directories().empty());
+    EXPECT_EQ(FCollector.GetTotalKB(), 7);  // selected files add nothing
 }
 
 TEST_F(Batch, CollectAFolderBreadthFirstAndReturnToTheWorkingFolder) {
     MakeTree();
     ConnectClient();
-    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
-    collector_.Collect(u"x", u"");
-    EXPECT_EQ(Utf8(collector_.Directories()),
+    ASSERT_TRUE(FConn->ChangeDir(u"pub"));
+    FCollector.Collect(u"x", u"");
+    EXPECT_EQ(Utf8(FCollector.Directories()),
               (std::vector<std::string>{"/pub/x", "/pub/x/sub1", "/pub/x/sub1/deep", "/pub/x/sub2"}));
     // files in walk order: each level before the next one (within a level
     // the server's listing order holds)
-    const auto files = Utf8(collector_.Files());
+    const auto files = Utf8(FCollector.Files());
     ASSERT_EQ(files.size(), 4u);
     EXPECT_EQ(files[0], "/pub/x/a.txt");
     EXPECT_EQ(std::set<std::string>(files.begin() + 1, files.begin() + 3),
               (std::set<std::string>{"/pub/x/sub1/b.txt", "/pub/x/sub2/d.txt"}));
     EXPECT_EQ(files[3], "/pub/x/sub1/deep/c.txt");
-    EXPECT_EQ(collector_.GetTotalKB(), 2 + 2 + 0 + 1);
-    EXPECT_EQ(conn_->CurrentDir(), u"/pub");
+    EXPECT_EQ(FCollector.GetTotalKB(), 2 + 2 + 0 + 1);
+    EXPECT_EQ(FConn->CurrentDir(), u"/pub");
 }
 
 TEST_F(Batch, CollectFailureReachesTheCaller) {
     ConnectClient();
-    EXPECT_THROW(collector_.Collect(u"missing", u""), EFtpReplyError);
+    EXPECT_THROW(FCollector.Collect(u"missing", u""), EFtpReplyError);
 }
 
 TEST_F(Batch, LinkCyclesAreNotWalkedAgain) {
@@ -86,20 +89,20 @@ TEST_F(Batch, LinkCyclesAreNotWalkedAgain) {
     fs::create_directory_symlink("..", Root() / "pub/x/sub1/back");   // -> /pub/x
     fs::create_directory_symlink("../../..", Root() / "pub/x/sub2/root");  // -> / (holds /pub/x again)
     ConnectClient();
-    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
-    collector_.Collect(u"x", u"");
-    for (const auto& d : Utf8(collector_.Directories())) {
+    ASSERT_TRUE(FConn->ChangeDir(u"pub"));
+    FCollector.Collect(u"x", u"");
+    for (const auto& d : Utf8(FCollector.Directories())) {
         SCOPED_TRACE(d);
         EXPECT_EQ(d.find("/back/"), std::string::npos);
         EXPECT_LT(d.size(), 60u);
     }
     EXPECT_NE(LogText().find("(folder already collected)"), std::string::npos) << LogText();
-    EXPECT_EQ(conn_->CurrentDir(), u"/pub");
+    EXPECT_EQ(FConn->CurrentDir(), u"/pub");
 }
 
 class BatchWithoutMlsd : public Batch {
 protected:
-    BatchWithoutMlsd() { serverOptions_ = {"--no-mlsd"}; }
+    BatchWithoutMlsd() { FServerOptions = {"--no-mlsd"}; }
 };
 
 // "ls -l" listings show links without saying where they lead: links to
@@ -110,18 +113,18 @@ TEST_F(BatchWithoutMlsd, LinksInUnixListings) {
     fs::create_directory_symlink("..", Root() / "pub/x/sub1/back");      // -> /pub/x
     fs::create_symlink("../top.txt", Root() / "pub/x/top-link.txt");    // a file
     ConnectClient();
-    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
-    collector_.Collect(u"x", u"");
-    const auto dirs = Utf8(collector_.Directories());
+    ASSERT_TRUE(FConn->ChangeDir(u"pub"));
+    FCollector.Collect(u"x", u"");
+    const auto dirs = Utf8(FCollector.Directories());
     EXPECT_EQ(std::count(dirs.begin(), dirs.end(), "/pub/x/sub1/back"), 0);
-    const auto files = Utf8(collector_.Files());
+    const auto files = Utf8(FCollector.Files());
     for (const auto& f : files) EXPECT_EQ(f.find("/back/"), std::string::npos) << f;
     EXPECT_EQ(std::count(files.begin(), files.end(), "/pub/x/top-link.txt"), 1);
     // the folder behind the alias is a folder (collected once or twice, by
     // the listing's order), never fetched as a file
     EXPECT_EQ(std::count(files.begin(), files.end(), "/pub/x/alias"), 0);
     EXPECT_EQ(std::count(files.begin(), files.end(), "/pub/x/sub1/b.txt"), 1);
-    EXPECT_EQ(conn_->CurrentDir(), u"/pub");
+    EXPECT_EQ(FConn->CurrentDir(), u"/pub");
 }
 
 TEST_F(Batch, DownloadMapsRemotePathsBelowTheTarget) {
@@ -141,16 +144,16 @@ TEST_F(Batch, DownloadMapsRemotePathsBelowTheTarget) {
         SCOPED_TRACE(Utf16ToUtf8(c.workingDir));
         const std::string target = Local("dl" + std::to_string(++n));
         fs::create_directory(target);
-        ASSERT_TRUE(conn_->ChangeDir(c.workingDir));
+        ASSERT_TRUE(FConn->ChangeDir(c.workingDir));
         TFtpFileCollector collector;
-        collector.SetFtp(&client_);
+        collector.SetFtp(&FClient);
         collector.Collect(c.selected, u"");
-        downloader_.SetTargetDir(Utf8ToUtf16(target));
+        FDownloader.SetTargetDir(Utf8ToUtf16(target));
         ClearLog();
-        EXPECT_TRUE(downloader_.Download(collector));
+        EXPECT_TRUE(FDownloader.Download(collector));
         EXPECT_EQ(ReadFile(fs::path(target) / c.localFile), ReadFile(Root() / c.remoteFile));
-        EXPECT_EQ(filesProgress_->GetPosition(), int64_t(collector.Files().size()));
-        EXPECT_EQ(log_.back().text, "Ready");
+        EXPECT_EQ(FFilesProgress->GetPosition(), int64_t(collector.Files().size()));
+        EXPECT_EQ(FLog.back().Text, "Ready");
     }
     // the folder is created before anything is fetched into it
     const std::string log = LogText();
@@ -161,14 +164,14 @@ TEST_F(Batch, FailingGetEndsTheDownloadWithoutReady) {
     WriteFile(Root() / "a.txt", "a");
     WriteFile(Root() / "c.txt", "c");
     ConnectClient();
-    collector_.Collect(u"", u"a.txt\nmissing.txt\nc.txt");
-    downloader_.SetTargetDir(Utf8ToUtf16(Local().string()));
-    EXPECT_FALSE(downloader_.Download(collector_));
+    FCollector.Collect(u"", u"a.txt\nmissing.txt\nc.txt");
+    FDownloader.SetTargetDir(Utf8ToUtf16(Local().string()));
+    EXPECT_FALSE(FDownloader.Download(FCollector));
     EXPECT_TRUE(fs::exists(Local("a.txt")));
     EXPECT_FALSE(fs::exists(Local("c.txt")));
     EXPECT_TRUE(Logged("Failed to get /missing.txt"));
     EXPECT_FALSE(Logged("Ready"));
-    EXPECT_EQ(filesProgress_->GetPosition(), 1);
+    EXPECT_EQ(FFilesProgress->GetPosition(), 1);
 }
 
 TEST_F(Batch, DownloadNeverWritesThroughALocalLinkOutOfTheTarget) {
@@ -178,9 +181,9 @@ TEST_F(Batch, DownloadNeverWritesThroughALocalLinkOutOfTheTarget) {
     TempDir outside;
     fs::create_directory(Local("dl"));
     fs::create_directory_symlink(outside.Path(), Local("dl/x"));
-    collector_.Collect(u"x", u"z.txt");
-    downloader_.SetTargetDir(Utf8ToUtf16(Local("dl")));
-    EXPECT_FALSE(downloader_.Download(collector_));  // not everything arrived
+    FCollector.Collect(u"x", u"z.txt");
+    FDownloader.SetTargetDir(Utf8ToUtf16(Local("dl")));
+    EXPECT_FALSE(FDownloader.Download(FCollector));  // not everything arrived
     EXPECT_TRUE(fs::is_empty(outside.Path()));
     EXPECT_EQ(ReadFile(Local("dl/z.txt")), "z");  // the batch goes on
     EXPECT_NE(LogText().find("Refusing \"/x/y.txt\": it would be written outside the target folder"),
@@ -196,25 +199,25 @@ TEST_F(Batch, UploadAFolderCreatesItsFoldersThenPutsItsFiles) {
     fs::create_directory_symlink("..", Local("site/img/loop"));  // must not walk forever
     ConnectClient();
     ClearLog();
-    EXPECT_TRUE(uploader_.Upload(Utf8ToUtf16(Local("site"))));
-    EXPECT_EQ(Utf8(uploader_.RemoteDirs()), (std::vector<std::string>{"site/", "site/img/"}));
-    EXPECT_EQ(Utf8(uploader_.RemoteNames()),
+    EXPECT_TRUE(FUploader.Upload(Utf8ToUtf16(Local("site"))));
+    EXPECT_EQ(Utf8(FUploader.RemoteDirs()), (std::vector<std::string>{"site/", "site/img/"}));
+    EXPECT_EQ(Utf8(FUploader.RemoteNames()),
               (std::vector<std::string>{"site/.hidden.txt", "site/a.html", "site/img/b.png"}));
     EXPECT_EQ(LogText(),
               "Create 2 directories\nStart upload of 3 files\nPut site/.hidden.txt\nPut site/a.html\n"
               "Put site/img/b.png\nReady\n");
     EXPECT_EQ(ReadFile(Root() / "site/img/b.png"), TestBytes(3000));
     EXPECT_FALSE(fs::exists(Root() / "site/.git"));
-    EXPECT_EQ(filesProgress_->GetPosition(), 3);
+    EXPECT_EQ(FFilesProgress->GetPosition(), 3);
 }
 
 TEST_F(Batch, UploadASingleFileIntoTheWorkingFolder) {
     WriteFile(Local("x/readme.txt"), "read me");
     fs::create_directory(Root() / "pub");
     ConnectClient();
-    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
+    ASSERT_TRUE(FConn->ChangeDir(u"pub"));
     ClearLog();
-    EXPECT_TRUE(uploader_.Upload(Utf8ToUtf16(Local("x/readme.txt"))));
+    EXPECT_TRUE(FUploader.Upload(Utf8ToUtf16(Local("x/readme.txt"))));
     EXPECT_EQ(LogText(), "Start upload of 1 files\nPut readme.txt\nReady\n");
     EXPECT_EQ(ReadFile(Root() / "pub/readme.txt"), "read me");
 }
@@ -224,16 +227,16 @@ TEST_F(Batch, UploadStopsAtTheFirstFailedFileAndStillSaysReady) {
     WriteFile(Local("c.txt"), "c");
     fs::create_directory(Root() / "existing");
     ConnectClient();
-    EXPECT_FALSE(uploader_.Upload(Utf8ToUtf16(Local("a.txt") + "\n" + Local("missing.txt") + "\r\n" + Local("c.txt"))));
+    EXPECT_FALSE(FUploader.Upload(Utf8ToUtf16(Local("a.txt") + "\n" + Local("missing.txt") + "\r\n" + Local("c.txt"))));
     EXPECT_TRUE(fs::exists(Root() / "a.txt"));
     EXPECT_FALSE(fs::exists(Root() / "c.txt"));
     EXPECT_TRUE(Logged("Failed to put missing.txt"));
-    EXPECT_EQ(log_.back().text, "Ready");
+    EXPECT_EQ(FLog.back().Text, "Ready");
 
     // a folder that cannot be made ends folder creation; the files still go
     WriteFile(Local("existing/e.txt"), "e");
     ClearLog();
-    EXPECT_TRUE(uploader_.Upload(Utf8ToUtf16(Local("existing"))));
+    EXPECT_TRUE(FUploader.Upload(Utf8ToUtf16(Local("existing"))));
     EXPECT_TRUE(Logged("Failed to create directory \"existing/\""));
     EXPECT_EQ(ReadFile(Root() / "existing/e.txt"), "e");
 }
@@ -241,11 +244,11 @@ TEST_F(Batch, UploadStopsAtTheFirstFailedFileAndStillSaysReady) {
 TEST_F(Batch, DeleteRemovesFilesThenFoldersDeepestFirst) {
     MakeTree();
     ConnectClient();
-    logger_.LogLevel = logDebug;
-    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
-    collector_.Collect(u"x", u"");
+    FLogger.LogLevel = logDebug;
+    ASSERT_TRUE(FConn->ChangeDir(u"pub"));
+    FCollector.Collect(u"x", u"");
     ClearLog();
-    EXPECT_TRUE(deleter_.Delete(collector_));
+    EXPECT_TRUE(FDeleter.Delete(FCollector));
     EXPECT_FALSE(fs::exists(Root() / "pub/x"));
     EXPECT_TRUE(fs::exists(Root() / "top.txt"));
     const std::string log = LogText();
@@ -257,12 +260,12 @@ TEST_F(Batch, DeleteRemovesFilesThenFoldersDeepestFirst) {
 TEST_F(Batch, DeleteSkipsFailedFilesButStopsAtAFolderThatStays) {
     MakeTree();
     ConnectClient();
-    ASSERT_TRUE(conn_->ChangeDir(u"pub"));
-    collector_.Collect(u"x", u"");
-    collector_.Files().insert(collector_.Files().begin(), u"/pub/x/gone.txt");
+    ASSERT_TRUE(FConn->ChangeDir(u"pub"));
+    FCollector.Collect(u"x", u"");
+    FCollector.Files().insert(FCollector.Files().begin(), u"/pub/x/gone.txt");
     WriteFile(Root() / "pub/x/sub2/late.txt", "arrived after collecting");
     ClearLog();
-    EXPECT_FALSE(deleter_.Delete(collector_));
+    EXPECT_FALSE(FDeleter.Delete(FCollector));
     EXPECT_TRUE(Logged("\"/pub/x/gone.txt\" not deleted"));
     EXPECT_FALSE(fs::exists(Root() / "pub/x/a.txt"));  // went on after the failure
     EXPECT_TRUE(Logged("\"/pub/x/sub2\" not deleted, aborted"));

@@ -39,47 +39,47 @@ void MakeListingTree(const fs::path& root) {
 TEST_F(Client, ListingThroughMlsd) {
     MakeListingTree(Root());
     ConnectClient();
-    EXPECT_TRUE(client_.SupportsFeature("mlst"));
-    CheckListing(client_);
+    EXPECT_TRUE(FClient.SupportsFeature("mlst"));
+    CheckListing(FClient);
 }
 
 TEST_F(ClientWithoutMlsd, ListingThroughList) {
     MakeListingTree(Root());
     ConnectClient();
-    EXPECT_FALSE(client_.SupportsFeature("MLST"));
-    CheckListing(client_);
+    EXPECT_FALSE(FClient.SupportsFeature("MLST"));
+    CheckListing(FClient);
 }
 
 TEST_F(Client, FailedListingKeepsThePreviousResult) {
     WriteFile(Root() / "a.txt", "a");
     ConnectClient();
-    client_.List();
-    ASSERT_EQ(client_.ListResult().size(), 1u);
+    FClient.List();
+    ASSERT_EQ(FClient.ListResult().size(), 1u);
     fs::remove(Root() / "a.txt");
     fs::remove_all(Root());  // the server cannot list its folder any more
-    EXPECT_THROW(client_.List(), EFtpError);
-    EXPECT_EQ(client_.ListResult().size(), 1u);
+    EXPECT_THROW(FClient.List(), EFtpError);
+    EXPECT_EQ(FClient.ListResult().size(), 1u);
 }
 
 TEST_F(Client, SizeAndModificationTime) {
     WriteFile(Root() / "a.bin", TestBytes(4321));
     ConnectClient();
-    client_.TransferType = TFtpTransferType::ftASCII;
-    EXPECT_EQ(client_.Size("a.bin"), 4321);  // asks in binary mode, as servers demand
-    EXPECT_EQ(client_.Size("missing"), -1);
-    EXPECT_GT(client_.FileDate("a.bin"), EncodeDateTime(2020, 1, 1));
-    EXPECT_EQ(client_.FileDate("missing"), 0);
+    FClient.TransferType = TFtpTransferType::ftASCII;
+    EXPECT_EQ(FClient.Size("a.bin"), 4321);  // asks in binary mode, as servers demand
+    EXPECT_EQ(FClient.Size("missing"), -1);
+    EXPECT_GT(FClient.FileDate("a.bin"), EncodeDateTime(2020, 1, 1));
+    EXPECT_EQ(FClient.FileDate("missing"), 0);
 }
 
 TEST_F(Client, AsciiTransfersConvertLineEnds) {
     ConnectClient();
-    client_.SetTransferType(TFtpTransferType::ftASCII);
+    FClient.SetTransferType(TFtpTransferType::ftASCII);
     WriteFile(Local("t.txt"), "one\ntwo\r\nthree\n");
-    client_.Put(Local("t.txt"), "t.txt");
+    FClient.Put(Local("t.txt"), "t.txt");
     // the server stores its own line ends; the round trip gives ours back
-    client_.Get("t.txt", Local("back.txt"), false);
+    FClient.Get("t.txt", Local("back.txt"), false);
     EXPECT_EQ(ReadFile(Local("back.txt")), "one\ntwo\nthree\n");
-    EXPECT_THROW(client_.Get("t.txt", Local("back.txt"), false), EFtpFileExists);
+    EXPECT_THROW(FClient.Get("t.txt", Local("back.txt"), false), EFtpFileExists);
 }
 
 TEST_F(Client, WorkNotificationsAndAbortFromInsideATransfer) {
@@ -87,27 +87,27 @@ TEST_F(Client, WorkNotificationsAndAbortFromInsideATransfer) {
     ConnectClient();
     std::vector<std::string> events;
     int64_t last = 0;
-    client_.OnWorkBegin = [&](TWorkMode m, int64_t expected) {
+    FClient.OnWorkBegin = [&](TWorkMode m, int64_t expected) {
         events.push_back((m == TWorkMode::wmRead ? "begin read " : "begin write ") + std::to_string(expected));
     };
-    client_.OnWork = [&](TWorkMode, int64_t count) {
+    FClient.OnWork = [&](TWorkMode, int64_t count) {
         EXPECT_GT(count, last);
         last = count;
     };
-    client_.OnWorkEnd = [&](TWorkMode) { events.push_back("end"); };
-    client_.Get("big.bin", Local("big.bin"), false);
+    FClient.OnWorkEnd = [&](TWorkMode) { events.push_back("end"); };
+    FClient.Get("big.bin", Local("big.bin"), false);
     EXPECT_EQ(last, 20 << 20);
     EXPECT_EQ(events, (std::vector<std::string>{"begin read 20971520", "end"}));
 
     // The GUI's abort arrives through a notification; the transfer ends at once,
     // no partial file is left and the connection serves the next command.
-    client_.OnWork = [&](TWorkMode, int64_t count) {
-        if (count > (1 << 20)) client_.Abort();
+    FClient.OnWork = [&](TWorkMode, int64_t count) {
+        if (count > (1 << 20)) FClient.Abort();
     };
-    EXPECT_THROW(client_.Get("big.bin", Local("partial.bin"), false), EFtpError);
+    EXPECT_THROW(FClient.Get("big.bin", Local("partial.bin"), false), EFtpError);
     EXPECT_FALSE(fs::exists(Local("partial.bin")));
-    client_.OnWork = nullptr;
-    EXPECT_EQ(client_.RetrieveCurrentDir(), "/");
+    FClient.OnWork = nullptr;
+    EXPECT_EQ(FClient.RetrieveCurrentDir(), "/");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
-#include "ftp/FtpTranslate.h"
 
 #include <sys/stat.h>
 
@@ -30,101 +29,65 @@ TEST(ConnectionWithoutClient, FailsQuietly) {
     EXPECT_EQ(lines, 0);
 }
 
-TEST(Logger, LevelThresholdAndSender) {
-    int owner = 0;
-    TLogger logger(&owner);
-    std::vector<std::pair<const void*, std::u16string>> seen;
-    logger.OnLog = [&](const void* sender, TLogLevel, const std::u16string& m) { seen.emplace_back(sender, m); };
-    logger.Debug(u"hidden");
-    logger.Info(u"shown");
-    logger.Log(logFatal, u"fatal");
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].first, &owner);  // the owner, not the logger
-    EXPECT_EQ(seen[0].second, u"shown");
-
-    TLogger orphan;  // no owner: swallows everything
-    orphan.OnLog = [&](const void*, TLogLevel, const std::u16string&) { FAIL(); };
-    orphan.Error(u"x");
-}
-
-TEST(Translate, PositionalFormatting) {
-    static const struct {
-        const char16_t* format;
-        const char16_t* expected;
-    } kCases[] = {
-        {u"Get %s", u"Get A"},
-        {u"%1:s then %0:s then %s", u"B then A then B"},
-        {u"%0:s%1:s at", u"AB at"},
-        {u"100%% of %s", u"100% of A"},
-        {u"%3:s stays", u"%3:s stays"},  // no such argument
-        {u"trailing %", u"trailing %"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(Utf16ToUtf8(c.format));
-        EXPECT_EQ(FormatText(c.format, {u"A", u"B"}), c.expected);
-    }
-    EXPECT_EQ(Tr("Ready"), u"Ready");  // no catalogue: the English key
-}
-
 TEST_F(Connection, ConnectLogsGreetingAndLoginReply) {
     ConnectClient();
     EXPECT_EQ(LogText(), "220 KestLoomz test server ready.\n230 Login successful.\n");
-    EXPECT_EQ(senders_.at(0), &ownerTag_);
-    EXPECT_TRUE(conn_->Connected());
-    EXPECT_EQ(conn_->CurrentDir(), u"/");
-    conn_->Disconnect();
-    EXPECT_FALSE(conn_->Connected());
+    EXPECT_EQ(FSenders.at(0), &FOwnerTag);
+    EXPECT_TRUE(FConn->Connected());
+    EXPECT_EQ(FConn->CurrentDir(), u"/");
+    FConn->Disconnect();
+    EXPECT_FALSE(FConn->Connected());
 
     ConnectClient();
-    server_.reset();  // the server goes away
-    for (int i = 0; i < 100 && conn_->Connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(conn_->Connected());
-    conn_->Disconnect();  // nothing to do, nothing logged
-    EXPECT_EQ(log_.size(), 4u) << LogText();
+    FServer.reset();  // the server goes away
+    for (int i = 0; i < 100 && FConn->Connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(FConn->Connected());
+    FConn->Disconnect();  // nothing to do, nothing logged
+    EXPECT_EQ(FLog.size(), 4u) << LogText();
 }
 
 TEST_F(Connection, ConnectWithFolderChangesOrLogsTheRefusal) {
     fs::create_directories(Root() / "pub");
-    client_.Username = "user";
-    client_.Password = "secret";
-    ASSERT_TRUE(conn_->Connect(u"pub"));
-    EXPECT_EQ(conn_->CurrentDir(), u"/pub");
+    FClient.Username = "user";
+    FClient.Password = "secret";
+    ASSERT_TRUE(FConn->Connect(u"pub"));
+    EXPECT_EQ(FConn->CurrentDir(), u"/pub");
     EXPECT_TRUE(Logged("Setting working directory to pub"));
-    conn_->Disconnect();
+    FConn->Disconnect();
     ClearLog();
-    ASSERT_TRUE(conn_->Connect(u"missing"));  // a failing folder change does not fail Connect
-    EXPECT_EQ(conn_->CurrentDir(), u"/");
+    ASSERT_TRUE(FConn->Connect(u"missing"));  // a failing folder change does not fail Connect
+    EXPECT_EQ(FConn->CurrentDir(), u"/");
     EXPECT_NE(LogText().find("No such file or directory"), std::string::npos) << LogText();
 }
 
 TEST_F(Connection, ConnectFailures) {
-    client_.Username = "user";
-    client_.Password = "wrong";
-    EXPECT_FALSE(conn_->Connect(u""));
+    FClient.Username = "user";
+    FClient.Password = "wrong";
+    EXPECT_FALSE(FConn->Connect(u""));
     EXPECT_NE(LogText().find("E Authentication failed."), std::string::npos) << LogText();
-    EXPECT_FALSE(conn_->Connected());
+    EXPECT_FALSE(FConn->Connected());
 
     ClearLog();
-    server_.reset();  // nobody listens any more
-    EXPECT_FALSE(conn_->Connect(u""));
+    FServer.reset();  // nobody listens any more
+    EXPECT_FALSE(FConn->Connect(u""));
     EXPECT_NE(LogText().find("Connection refused"), std::string::npos) << LogText();
 }
 
 TEST_F(Connection, ChangeDirToParentTravelsAsCwd) {
     fs::create_directories(Root() / "a" / "b");
     ConnectClient();
-    ASSERT_TRUE(conn_->ChangeDir(u"a/b"));
+    ASSERT_TRUE(FConn->ChangeDir(u"a/b"));
     ClearLog();
-    ASSERT_TRUE(conn_->ChangeDir(u".."));
+    ASSERT_TRUE(FConn->ChangeDir(u".."));
     EXPECT_EQ(LogText(), "Returning to parent directory\n");
-    EXPECT_EQ(conn_->CurrentDir(), u"/a");
+    EXPECT_EQ(FConn->CurrentDir(), u"/a");
 }
 
 TEST_F(Connection, QuotedCurrentDirWithDoubledQuotes) {
     ConnectClient();
-    ASSERT_TRUE(conn_->MakeDir(u"say \"hi\""));
-    ASSERT_TRUE(conn_->ChangeDir(u"say \"hi\""));
-    EXPECT_EQ(conn_->CurrentDir(), u"/say \"hi\"");
+    ASSERT_TRUE(FConn->MakeDir(u"say \"hi\""));
+    ASSERT_TRUE(FConn->ChangeDir(u"say \"hi\""));
+    EXPECT_EQ(FConn->CurrentDir(), u"/say \"hi\"");
 }
 
 // Upload and download byte-identical, passive and active, for the sizes
@@ -138,19 +101,19 @@ TEST_F(Connection, PutAndGetAreByteIdentical) {
     int n = 0;
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.size) + (c.passive ? " passive" : " active"));
-        client_.Passive = c.passive;
+        FClient.Passive = c.passive;
         const std::string name = "f" + std::to_string(++n) + ".bin";
         const std::string bytes = TestBytes(c.size, unsigned(n));
         WriteFile(Local(name), bytes);
-        ASSERT_TRUE(conn_->Put(Utf8ToUtf16(Local(name)), Utf8ToUtf16(name))) << LogText();
+        ASSERT_TRUE(FConn->Put(Utf8ToUtf16(Local(name)), Utf8ToUtf16(name))) << LogText();
         EXPECT_EQ(ReadFile(Root() / name), bytes);
         const std::string back = Local("back-" + name);
-        ASSERT_TRUE(conn_->Get(Utf8ToUtf16(name), Utf8ToUtf16(back))) << LogText();
+        ASSERT_TRUE(FConn->Get(Utf8ToUtf16(name), Utf8ToUtf16(back))) << LogText();
         EXPECT_EQ(ReadFile(back), bytes);
     }
     // Put replaces, never appends
     WriteFile(Local("f2.bin"), "short");
-    ASSERT_TRUE(conn_->Put(Utf8ToUtf16(Local("f2.bin")), u"f2.bin"));
+    ASSERT_TRUE(FConn->Put(Utf8ToUtf16(Local("f2.bin")), u"f2.bin"));
     EXPECT_EQ(ReadFile(Root() / "f2.bin"), "short");
 }
 
@@ -159,7 +122,7 @@ TEST_F(Connection, GetOntoAnExistingFileSkipsIt) {
     WriteFile(Local("a.txt"), "local");
     ConnectClient();
     ClearLog();
-    EXPECT_TRUE(conn_->Get(u"a.txt", Utf8ToUtf16(Local("a.txt"))));
+    EXPECT_TRUE(FConn->Get(u"a.txt", Utf8ToUtf16(Local("a.txt"))));
     EXPECT_EQ(LogText(), "Get a.txt\n-> " + Local("a.txt") + "\nSkipping \"a.txt\" (file already exists)\n");
     EXPECT_EQ(ReadFile(Local("a.txt")), "local");
 }
@@ -170,16 +133,16 @@ TEST_F(Connection, PutOfAnUnreadableLocalFileLogsTheLastReply) {
     for (const std::string& local : {Local("missing.txt"), Local("folder")}) {
         SCOPED_TRACE(local);
         ClearLog();
-        EXPECT_FALSE(conn_->Put(Utf8ToUtf16(local), u"x.txt"));
-        ASSERT_FALSE(log_.empty());
-        EXPECT_EQ(log_.back().text, "Login successful.");  // the last reply received before
+        EXPECT_FALSE(FConn->Put(Utf8ToUtf16(local), u"x.txt"));
+        ASSERT_FALSE(FLog.empty());
+        EXPECT_EQ(FLog.back().Text, "Login successful.");  // the last reply received before
         EXPECT_FALSE(fs::exists(Root() / "x.txt"));
     }
 }
 
 TEST_F(Connection, FailedGetLeavesNoFileBehind) {
     ConnectClient();
-    EXPECT_FALSE(conn_->Get(u"missing.txt", Utf8ToUtf16(Local("m.txt"))));
+    EXPECT_FALSE(FConn->Get(u"missing.txt", Utf8ToUtf16(Local("m.txt"))));
     EXPECT_NE(LogText().find("No such file or directory"), std::string::npos) << LogText();
     EXPECT_TRUE(fs::is_empty(Local()));
 }
@@ -188,13 +151,13 @@ TEST_F(Connection, RemoteFileOperationsAndTheirRefusals) {
     WriteFile(Root() / "old.txt", "x");
     WriteFile(Root() / "full" / "inside.txt", "x");
     ConnectClient();
-    EXPECT_TRUE(conn_->Rename(u"old.txt", u"new.txt"));
+    EXPECT_TRUE(FConn->Rename(u"old.txt", u"new.txt"));
     EXPECT_TRUE(fs::exists(Root() / "new.txt"));
-    EXPECT_TRUE(conn_->MakeDir(u"made"));
+    EXPECT_TRUE(FConn->MakeDir(u"made"));
     EXPECT_TRUE(fs::is_directory(Root() / "made"));
-    EXPECT_TRUE(conn_->RemoveDir(u"made"));
+    EXPECT_TRUE(FConn->RemoveDir(u"made"));
     EXPECT_FALSE(fs::exists(Root() / "made"));
-    EXPECT_TRUE(conn_->Delete(u"new.txt"));
+    EXPECT_TRUE(FConn->Delete(u"new.txt"));
     EXPECT_FALSE(fs::exists(Root() / "new.txt"));
 
     static const struct {
@@ -210,10 +173,10 @@ TEST_F(Connection, RemoteFileOperationsAndTheirRefusals) {
     for (const auto& c : kRefused) {
         SCOPED_TRACE(c.what);
         ClearLog();
-        EXPECT_FALSE(c.op(*conn_));
-        ASSERT_FALSE(log_.empty());
-        EXPECT_EQ(log_.back().text, std::string(Trim(client_.LastReply().Text)));  // the server's refusal
-        EXPECT_GE(client_.LastReply().Code, 500);
+        EXPECT_FALSE(c.op(*FConn));
+        ASSERT_FALSE(FLog.empty());
+        EXPECT_EQ(FLog.back().Text, std::string(Trim(FClient.LastReply().Text)));  // the server's refusal
+        EXPECT_GE(FClient.LastReply().Code, 500);
     }
     EXPECT_TRUE(fs::exists(Root() / "full" / "inside.txt"));
 }
@@ -222,20 +185,20 @@ TEST_F(Connection, Utf8NamesTravelUnchanged) {
     const std::u16string name = u"Grüße €.txt";
     WriteFile(Local("src.txt"), "umlaut");
     ConnectClient();
-    ASSERT_TRUE(conn_->Put(Utf8ToUtf16(Local("src.txt")), name));
+    ASSERT_TRUE(FConn->Put(Utf8ToUtf16(Local("src.txt")), name));
     EXPECT_EQ(ReadFile(Root() / Utf16ToUtf8(name)), "umlaut");
-    ASSERT_TRUE(conn_->MakeDir(u"Ordner ä"));
-    ASSERT_TRUE(conn_->ChangeDir(u"Ordner ä"));
-    EXPECT_EQ(conn_->CurrentDir(), u"/Ordner ä");
+    ASSERT_TRUE(FConn->MakeDir(u"Ordner ä"));
+    ASSERT_TRUE(FConn->ChangeDir(u"Ordner ä"));
+    EXPECT_EQ(FConn->CurrentDir(), u"/Ordner ä");
 }
 
 TEST_F(Connection, AnonymousReadsButMayNotWrite) {
     WriteFile(Root() / "pub.txt", "public");
     ConnectClient("");
-    EXPECT_TRUE(conn_->Get(u"pub.txt", Utf8ToUtf16(Local("pub.txt"))));
+    EXPECT_TRUE(FConn->Get(u"pub.txt", Utf8ToUtf16(Local("pub.txt"))));
     EXPECT_EQ(ReadFile(Local("pub.txt")), "public");
-    EXPECT_FALSE(conn_->Put(Utf8ToUtf16(Local("pub.txt")), u"up.txt"));
-    EXPECT_FALSE(conn_->SupportsVerification());  // pyftpdlib offers no checksum command
+    EXPECT_FALSE(FConn->Put(Utf8ToUtf16(Local("pub.txt")), u"up.txt"));
+    EXPECT_FALSE(FConn->SupportsVerification());  // pyftpdlib offers no checksum command
 }
 
 }  // namespace

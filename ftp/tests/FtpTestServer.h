@@ -25,10 +25,10 @@ public:
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const fs::path& Path() const { return path_; }
+    [[nodiscard]] const fs::path& Path() const { return FPath; }
 
 private:
-    fs::path path_;
+    fs::path FPath;
 };
 
 // Runs one of the Python servers in ftp/tests/ and reads the port it prints.
@@ -39,12 +39,12 @@ public:
     ~ScriptServer();
     ScriptServer(const ScriptServer&) = delete;
     ScriptServer& operator=(const ScriptServer&) = delete;
-    [[nodiscard]] int Port() const { return port_; }
+    [[nodiscard]] int Port() const { return FPort; }
 
 private:
-    pid_t pid_ = -1;
-    int stdinFd_ = -1;
-    int port_ = 0;
+    pid_t FPid = -1;
+    int FStdinFd = -1;
+    int FPort = 0;
 };
 
 // Deterministic bytes of a given size (so corrupt copies show).
@@ -53,8 +53,8 @@ void WriteFile(const fs::path& path, const std::string& bytes);
 [[nodiscard]] std::string ReadFile(const fs::path& path);
 
 struct LogLine {
-    TLogLevel level;
-    std::string text;  // UTF-8
+    TLogLevel Level;
+    std::string Text;  // UTF-8
 };
 
 // A real FTP server serving Root(), with a client, a logger and a
@@ -67,23 +67,23 @@ protected:
 
     // Connects the client as "user" (or anonymous with an empty user).
     void ConnectClient(const std::string& user = "user");
-    [[nodiscard]] fs::path Root() const { return root_.Path(); }
-    [[nodiscard]] fs::path Local() const { return local_.Path(); }
-    [[nodiscard]] std::string Local(const std::string& name) const { return (local_.Path() / name).string(); }
+    [[nodiscard]] fs::path Root() const { return FRoot.Path(); }
+    [[nodiscard]] fs::path Local() const { return FLocal.Path(); }
+    [[nodiscard]] std::string Local(const std::string& name) const { return (FLocal.Path() / name).string(); }
     // All log lines so far, one per line, "W " prefix for warnings, "E " errors, "D " debug.
     [[nodiscard]] std::string LogText() const;
     [[nodiscard]] bool Logged(const std::string& text) const;
-    void ClearLog() { log_.clear(); }
+    void ClearLog() { FLog.clear(); }
 
-    TempDir root_, local_;
-    std::vector<std::string> serverOptions_;
-    std::unique_ptr<ScriptServer> server_;
-    TFtpClient client_;
-    int ownerTag_ = 0;
-    TLogger logger_{&ownerTag_};
-    std::vector<LogLine> log_;
-    std::vector<const void*> senders_;
-    std::shared_ptr<TFtpConnection> conn_ = std::make_shared<TFtpConnection>();
+    TempDir FRoot, FLocal;
+    std::vector<std::string> FServerOptions;
+    std::unique_ptr<ScriptServer> FServer;
+    TFtpClient FClient;
+    int FOwnerTag = 0;
+    TLogger FLogger{&FOwnerTag};
+    std::vector<LogLine> FLog;
+    std::vector<const void*> FSenders;
+    std::shared_ptr<TFtpConnection> FConn = std::make_shared<TFtpConnection>();
 };
 
 }  // namespace kl::test

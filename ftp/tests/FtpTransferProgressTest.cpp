@@ -6,12 +6,12 @@ namespace kl {
 namespace {
 
 struct Clocked {
-    uint32_t tick = 5000;
-    int idles = 0;
-    TProgressIndicator p;
+    uint32_t Tick = 5000;
+    int Idles = 0;
+    TProgressIndicator Indicator;
     Clocked() {
-        p.TickSource = [this] { return tick; };
-        p.OnIdle = [this] { ++idles; };
+        Indicator.TickSource = [this] { return Tick; };
+        Indicator.OnIdle = [this] { ++Idles; };
     }
 };
 
@@ -31,66 +31,66 @@ TEST(TransferProgress, StatusArithmetic) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.position);
         Clocked k;
-        k.p.SetMaximum(c.maximum);
-        k.p.Start();
-        k.tick += c.elapsed;
+        k.Indicator.SetMaximum(c.maximum);
+        k.Indicator.Start();
+        k.Tick += c.elapsed;
         TTransferStatus s;
-        k.p.GetStatus(c.position, s);
+        k.Indicator.GetStatus(c.position, s);
         EXPECT_EQ(s.Percent, c.percent);
         EXPECT_EQ(s.RateKBps, c.rateKBps);
         EXPECT_DOUBLE_EQ(s.RemainingTime, double(c.remainingSecs) / 86400.0);
         EXPECT_TRUE(s.Changed);
-        EXPECT_EQ(k.idles, 1);  // the event loop runs once per call
+        EXPECT_EQ(k.Idles, 1);  // the event loop runs once per call
     }
 }
 
 TEST(TransferProgress, ZeroElapsedOrNoMaximumGiveAllZero) {
     Clocked k;
-    k.p.SetMaximum(1000);
-    k.p.Start();
+    k.Indicator.SetMaximum(1000);
+    k.Indicator.Start();
     TTransferStatus s;
     s.Percent = 7;
-    k.p.GetStatus(500, s);  // 0 ms after Start
+    k.Indicator.GetStatus(500, s);  // 0 ms after Start
     EXPECT_EQ(s.Percent, 0);
     EXPECT_EQ(s.RateKBps, 0);
     EXPECT_EQ(s.RemainingTime, 0);
     EXPECT_FALSE(s.Changed);
 
-    k.p.SetMaximum(0);
-    k.tick += 100;
-    k.p.GetStatus(500, s);
+    k.Indicator.SetMaximum(0);
+    k.Tick += 100;
+    k.Indicator.GetStatus(500, s);
     EXPECT_EQ(s.Percent, 0);
     EXPECT_FALSE(s.Changed);
-    EXPECT_EQ(k.idles, 2);  // the event loop runs in every case
+    EXPECT_EQ(k.Idles, 2);  // the event loop runs in every case
 }
 
 TEST(TransferProgress, ChangedOnlyForANewPercentEvenAcrossStart) {
     Clocked k;
-    k.p.SetMaximum(1000);
-    k.p.Start();
-    k.tick += 10;
+    k.Indicator.SetMaximum(1000);
+    k.Indicator.Start();
+    k.Tick += 10;
     TTransferStatus s;
-    k.p.GetStatus(500, s);
+    k.Indicator.GetStatus(500, s);
     EXPECT_TRUE(s.Changed);
-    k.p.GetStatus(500, s);
+    k.Indicator.GetStatus(500, s);
     EXPECT_FALSE(s.Changed);
-    k.p.Start();  // the last percent survives a new start
-    k.tick += 10;
-    k.p.GetStatus(500, s);
+    k.Indicator.Start();  // the last percent survives a new start
+    k.Tick += 10;
+    k.Indicator.GetStatus(500, s);
     EXPECT_EQ(s.Percent, 50);
     EXPECT_FALSE(s.Changed);
-    k.p.GetStatus(0, s);  // 0 % never counts as a change
+    k.Indicator.GetStatus(0, s);  // 0 % never counts as a change
     EXPECT_FALSE(s.Changed);
 }
 
 TEST(TransferProgress, ElapsedSurvivesTheTickWrap) {
     Clocked k;
-    k.tick = 0xFFFFFF00u;
-    k.p.SetMaximum(1000);
-    k.p.Start();
-    k.tick = 0x00000100u;  // 512 ms later
+    k.Tick = 0xFFFFFF00u;
+    k.Indicator.SetMaximum(1000);
+    k.Indicator.Start();
+    k.Tick = 0x00000100u;  // 512 ms later
     TTransferStatus s;
-    k.p.GetStatus(512, s);
+    k.Indicator.GetStatus(512, s);
     EXPECT_EQ(s.RateKBps, (1001 * 10000 + 512) / 1024);
 }
 

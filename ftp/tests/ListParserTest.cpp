@@ -11,38 +11,38 @@ using K = TFtpItemKind;
 const TDateTime kToday = EncodeDateTime(2026, 12, 12, 13, 0);
 
 struct Expect {
-    const char* line;
-    K kind;
-    const char* name;
-    int64_t size;  // -1: not given
-    int year, month, day, hour, minute;
-    const char* target;
+    const char* Line;
+    K Kind;
+    const char* Name;
+    int64_t Size;  // -1: not given
+    int Year, Month, Day, Hour, Minute;
+    const char* Target;
 };
 
 void Check(const TFtpListEntry& e, const Expect& c) {
-    EXPECT_EQ(e.ItemType, c.kind);
-    EXPECT_EQ(e.FileName, c.name);
-    EXPECT_EQ(e.LocalFileName, c.name);
-    EXPECT_EQ(e.SizeAvail, c.size >= 0);
-    if (c.size >= 0) {
-        EXPECT_EQ(e.Size, c.size);
+    EXPECT_EQ(e.ItemType, c.Kind);
+    EXPECT_EQ(e.FileName, c.Name);
+    EXPECT_EQ(e.LocalFileName, c.Name);
+    EXPECT_EQ(e.SizeAvail, c.Size >= 0);
+    if (c.Size >= 0) {
+        EXPECT_EQ(e.Size, c.Size);
     }
     const auto d = DecodeDateTime(e.ModifiedDate);
-    EXPECT_EQ(d.year, c.year);
-    EXPECT_EQ(d.month, c.month);
-    EXPECT_EQ(d.day, c.day);
-    EXPECT_EQ(d.hour, c.hour);
-    EXPECT_EQ(d.minute, c.minute);
-    EXPECT_EQ(e.LinkTarget, c.target);
+    EXPECT_EQ(d.year, c.Year);
+    EXPECT_EQ(d.month, c.Month);
+    EXPECT_EQ(d.day, c.Day);
+    EXPECT_EQ(d.hour, c.Hour);
+    EXPECT_EQ(d.minute, c.Minute);
+    EXPECT_EQ(e.LinkTarget, c.Target);
 }
 
 // Every line of `cases` parses with `parse` into what its row expects.
 template <std::size_t N, class Parse>
 void CheckAll(const Expect (&cases)[N], Parse parse) {
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.Line);
         TFtpListEntry e;
-        ASSERT_TRUE(parse(c.line, e));
+        ASSERT_TRUE(parse(c.Line, e));
         Check(e, c);
     }
 }

@@ -10,13 +10,13 @@ namespace {
 class LoomzFtp : public FtpServerTest {
 protected:
     int Run(std::vector<std::string> args) {
-        out_.str("");
-        err_.str("");
+        FOut.str("");
+        FErr.str("");
         for (auto& a : args)
-            if (a == "HOST") a = "127.0.0.1:" + std::to_string(server_->Port());
-        return RunLoomzFtp(args, out_, err_, false);
+            if (a == "HOST") a = "127.0.0.1:" + std::to_string(FServer->Port());
+        return RunLoomzFtp(args, FOut, FErr, false);
     }
-    std::ostringstream out_, err_;
+    std::ostringstream FOut, FErr;
 };
 
 TEST_F(LoomzFtp, PublishListFetchAndRemove) {
@@ -30,19 +30,19 @@ TEST_F(LoomzFtp, PublishListFetchAndRemove) {
         return rest;
     };
 
-    ASSERT_EQ(Run(with({"put", "HOST", "www", Local("site"), Local("feed.xml")})), 0) << err_.str();
+    ASSERT_EQ(Run(with({"put", "HOST", "www", Local("site"), Local("feed.xml")})), 0) << FErr.str();
     EXPECT_EQ(ReadFile(Root() / "www/site/img/logo.png"), TestBytes(5000));
-    EXPECT_NE(err_.str().find("Put site/index.html\n"), std::string::npos) << err_.str();
+    EXPECT_NE(FErr.str().find("Put site/index.html\n"), std::string::npos) << FErr.str();
 
-    ASSERT_EQ(Run(with({"--active", "ls", "HOST", "www/site"})), 0) << err_.str();
-    EXPECT_NE(out_.str().find(" index.html\n"), std::string::npos) << out_.str();
-    EXPECT_NE(("\n" + out_.str()).find("\nd "), std::string::npos) << out_.str();  // the img folder
+    ASSERT_EQ(Run(with({"--active", "ls", "HOST", "www/site"})), 0) << FErr.str();
+    EXPECT_NE(FOut.str().find(" index.html\n"), std::string::npos) << FOut.str();
+    EXPECT_NE(("\n" + FOut.str()).find("\nd "), std::string::npos) << FOut.str();  // the img folder
     const std::string target = Local("fetched");
-    ASSERT_EQ(Run({"get", "HOST", "/www", target, "site", "feed.xml"}), 0) << err_.str();  // anonymous
+    ASSERT_EQ(Run({"get", "HOST", "/www", target, "site", "feed.xml"}), 0) << FErr.str();  // anonymous
     EXPECT_EQ(ReadFile(fs::path(target) / "site/img/logo.png"), TestBytes(5000));
     EXPECT_EQ(ReadFile(fs::path(target) / "feed.xml"), "<feed/>");
 
-    ASSERT_EQ(Run(with({"rm", "HOST", "www", "site", "feed.xml"})), 0) << err_.str();
+    ASSERT_EQ(Run(with({"rm", "HOST", "www", "site", "feed.xml"})), 0) << FErr.str();
     EXPECT_TRUE(fs::is_empty(Root() / "www"));
 }
 
@@ -68,7 +68,7 @@ TEST_F(LoomzFtp, ExitStatusTellsFailures) {
             if (a == "@TARGET") a = Local("t");
         SCOPED_TRACE(c.message);
         EXPECT_EQ(Run(c.args), c.status);
-        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        EXPECT_NE(FErr.str().find(c.message), std::string::npos) << FErr.str();
     }
 }
 

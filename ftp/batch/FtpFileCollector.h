@@ -1,0 +1,54 @@
+// TFtpFileCollector: expands a remote selection into every file and folder
+// below it.
+#pragma once
+
+#include "ftp/FtpInterfaces.h"
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kl {
+
+// Expands a selection into absolute remote paths, breadth-first. Talks to
+// the client directly; its failures (a folder that cannot be entered or
+// listed) reach the caller. Remote names holding "/" or NUL are refused, a
+// folder already collected (a link cycle) is not walked again and the walk
+// stops `MaxDepth` levels below the selection.
+class TFtpFileCollector : public IFtpFileCollector {
+public:
+    static constexpr int kDefaultMaxDepth = 32;
+
+    [[nodiscard]] TFtpClient* GetFtp() const override { return FFtp; }
+    void SetFtp(TFtpClient* client) override { FFtp = client; }
+    [[nodiscard]] int32_t GetTotalKB() const override { return FTotalKB; }
+    void SetTotalKB(int32_t value) override { FTotalKB = value; }
+    [[nodiscard]] std::vector<std::u16string>& Directories() override { return FDirectories; }
+    [[nodiscard]] std::vector<std::u16string>& Files() override { return FFiles; }
+    void Collect(const std::u16string& dirs, const std::u16string& files) override;
+
+    // Receives the refusal lines (optional, not owned).
+    void SetLogger(TLogger* logger) { FLogger = logger; }
+    int MaxDepth = kDefaultMaxDepth;
+
+private:
+    struct QueuedDir {
+        std::u16string Path;
+        int Depth = 0;
+        std::string Unique;  // server's folder identity when it tells one
+    };
+    void AddFile(const std::u16string& name, const std::u16string& dir);
+    void WalkFirstDirectory();
+    void Warn(const std::u16string& text) const;
+
+    TFtpClient* FFtp = nullptr;
+    TLogger* FLogger = nullptr;
+    int32_t FTotalKB = 0;
+    std::vector<std::u16string> FDirectories, FFiles;
+    std::vector<QueuedDir> FQueue;
+    std::size_t FQueueHead = 0;
+    std::set<std::string> FSeenUnique;
+};
+
+}  // namespace kl

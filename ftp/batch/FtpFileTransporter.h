@@ -1,0 +1,36 @@
+// TFtpFileTransporter: what the batch transporters share, their connection,
+// their two progress indicators and their log lines.
+#pragma once
+
+#include "ftp/FtpInterfaces.h"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kl {
+
+class TFtpFileTransporter : public virtual IFtpFileTransporter {
+public:
+    [[nodiscard]] std::shared_ptr<IFtpConnection> GetConnection() const override { return FConnection; }
+    void SetConnection(std::shared_ptr<IFtpConnection> c) override { FConnection = std::move(c); }
+    [[nodiscard]] std::shared_ptr<IProgressIndicator> GetFileProgress() const override { return FFileProgress; }
+    void SetFileProgress(std::shared_ptr<IProgressIndicator> p) override { FFileProgress = std::move(p); }
+    [[nodiscard]] std::shared_ptr<IProgressIndicator> GetFilesProgress() const override { return FFilesProgress; }
+    void SetFilesProgress(std::shared_ptr<IProgressIndicator> p) override { FFilesProgress = std::move(p); }
+
+protected:
+    // Translates `format`, fills "%s"/"%0:s" and logs at Info.
+    void LogFmt(const char* format, std::initializer_list<std::u16string_view> args) const;
+    // Logs through the connection's logger, when there is one.
+    void Log(int level, const std::u16string& text) const;
+    // The whole batch's progress: `n` files from now on, `i` of them done.
+    void FilesMaximum(int64_t n) const;
+    void FilesPosition(int64_t i) const;
+
+    std::shared_ptr<IFtpConnection> FConnection;
+    std::shared_ptr<IProgressIndicator> FFileProgress, FFilesProgress;
+};
+
+}  // namespace kl

@@ -1,0 +1,37 @@
+// TFtpFileUploader: sends local files and whole local folders to the
+// working folder of the server.
+#pragma once
+
+#include "ftp/batch/FtpFileTransporter.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kl {
+
+// Folders go up with their files and subfolders; hidden subfolders and
+// links back into the tree are left out.
+class TFtpFileUploader : public TFtpFileTransporter, public IFtpFileUploader {
+public:
+    bool Upload(const std::u16string& paths) override;
+
+    // What the last Upload planned: local paths, remote folders to create
+    // (each ending in "/"), remote names (line i belongs to local path i).
+    [[nodiscard]] const std::vector<std::u16string>& LocalFiles() const { return FLocalFiles; }
+    [[nodiscard]] const std::vector<std::u16string>& RemoteDirs() const { return FRemoteDirs; }
+    [[nodiscard]] const std::vector<std::u16string>& RemoteNames() const { return FRemoteNames; }
+
+private:
+    void AddLocal(std::u16string path);
+    void AddFile(const std::u16string& path, const std::u16string& prefix);
+    void WalkLocal(const std::u16string& dir, const std::u16string& prefix);
+    bool CreateDirectories();
+    bool UploadFiles();
+
+    std::vector<std::u16string> FLocalFiles, FRemoteDirs, FRemoteNames;
+    std::set<std::filesystem::path> FWalked;
+};
+
+}  // namespace kl

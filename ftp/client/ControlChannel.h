@@ -1,0 +1,62 @@
+// The client's control connection: commands out, replies in. Every reply is
+// bounded in line length and in total size, and every read waits at most
+// ReadTimeoutMs. Internal to the client: only ftp/client/ includes it.
+#pragma once
+
+#include "ftp/client/FtpClient.h"
+#include "ftp/client/Socket.h"
+
+#include <string>
+#include <string_view>
+
+namespace kl::ftpclient {
+
+// True for a non-empty run of ASCII digits (reply codes, ports, sizes).
+[[nodiscard]] bool AllDigits(std::string_view s);
+
+class TControlChannel {
+public:
+    TControlChannel(const TFtpClient& owner, TSocketIo& io) : FOwner(owner), FIo(io) {}
+
+    // Takes over a connected socket and notes the addresses of both ends.
+    void Open(Fd socket);
+    // Closes the connection and drops what was read but not yet used.
+    void CloseControl() noexcept;
+    [[nodiscard]] bool IsOpen() const noexcept { return FSocket.Valid(); }
+    [[nodiscard]] int Handle() const noexcept { return FSocket.Get(); }
+    // False once the server has ended the connection in an orderly way (it
+    // is then closed here too); reads nothing away.
+    [[nodiscard]] bool StillOpen() noexcept;
+    // The server's address and ours, as the connection shows them.
+    [[nodiscard]] const Addr& Peer() const noexcept { return FPeer; }
+    [[nodiscard]] const Addr& Local() const noexcept { return FLocal; }
+
+    // The reply read last; settable so Connect can show the login reply
+    // rather than its own follow-up commands' replies.
+    [[nodiscard]] const TFtpReply& LastReply() const noexcept { return FLastReply; }
+    void SetLastReply(TFtpReply reply) { FLastReply = std::move(reply); }
+
+    // One line without its line end. A line over the bound, the server's
+    // end of the stream or an error closes the connection and throws.
+    std::string ReadLine();
+    // One reply, multi-line ones whole; it becomes the last reply.
+    const TFtpReply& ReadReply();
+    // Sends one command; one holding CR, LF or NUL is refused unsent.
+    void SendLine(const std::string& command);
+    // Reads past preliminary (1xx) replies; returns the final code unjudged.
+    int ReadFinalReply();
+    // Sends and returns the final (non-1xx) code without judging it.
+    int Command(const std::string& command);
+    // As Command, but a code of 400 or above throws EFtpReplyError.
+    int Checked(const std::string& command);
+
+private:
+    const TFtpClient& FOwner;
+    TSocketIo& FIo;
+    Fd FSocket;
+    std::string FInput;
+    Addr FPeer, FLocal;
+    TFtpReply FLastReply;
+};
+
+}  // namespace kl::ftpclient

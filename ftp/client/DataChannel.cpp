@@ -1,0 +1,201 @@
+#include "ftp/client/DataChannel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <vector>
+
+namespace kl::ftpclient {
+
+void TDataChannel::CheckAbort() const {
+    if (FInTransfer && FAbortRequested) throw EFtpError("Transfer aborted.");
+}
+
+void TDataChannel::EnsureType(TFtpTransferType t) {
+    const int want = t == TFtpTransferType::ftBinary ? 1 : 0;
+    if (FCurrentType == want) return;
+    FControl.Checked(want ? "TYPE I" : "TYPE A");
+    FCurrentType = want;
+}
+
+Fd TDataChannel::OpenPassive() {
+    if (!FEpsvFailed) {
+        const int code = FControl.Command("EPSV");
+        if (code == 229) {
+            const std::string& t = FControl.LastReply().Text;
+            const auto open = t.find('(');
+            const auto close = t.find(')', open == std::string::npos ? 0 : open);
+            if (open == std::string::npos || close == std::string::npos || close - open < 6)
+                throw EFtpError("Malformed EPSV reply.");
+            const std::string inner = t.substr(open + 1, close - open - 1);
+            const char d = inner[0];
+            if (inner.size() < 5 || inner[1] != d || inner[2] != d || inner.back() != d)
+                throw EFtpError("Malformed EPSV reply.");
+            const std::string port = inner.substr(3, inner.size() - 4);
+            if (!AllDigits(port) || port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)
+                throw EFtpError("Malformed EPSV reply.");
+            Addr a = FControl.Peer();  // EPSV carries no host: always the control peer
+            a.SetPort(std::stoi(port));
+            return FIo.ConnectTo(a);
+        }
+        if (code < 500) throw EFtpReplyError(code, FControl.LastReply().Text);
+        FEpsvFailed = true;
+    }
+    if (FControl.Peer().Family() != AF_INET) throw EFtpError("The server offers no passive mode for IPv6.");
+    FControl.Checked("PASV");
+    if (FControl.LastReply().Code != 227) throw EFtpError("Unexpected PASV reply.");
+    // h1,h2,h3,h4,p1,p2 somewhere in the text
+    const std::string& t = FControl.LastReply().Text;
+    int nums[6];
+    bool found = false;
+    for (std::size_t i = 0; i < t.size() && !found; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(t[i])) || (i > 0 && std::isdigit(static_cast<unsigned char>(t[i - 1]))))
+            continue;
+        std::size_t j = i;
+        int k = 0;
+        for (; k < 6; ++k) {
+            std::size_t s = j;
+            while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j])) && j - s < 4) ++j;
+            if (j == s || j - s > 3) break;
+            nums[k] = std::stoi(t.substr(s, j - s));
+            if (nums[k] > 255) break;
+            if (k < 5) {
+                if (j >= t.size() || t[j] != ',') break;
+                ++j;
+            }
+        }
+        found = k == 6;
+    }
+    if (!found) throw EFtpError("Malformed PASV reply.");
+    const std::string host = std::to_string(nums[0]) + "." + std::to_string(nums[1]) + "." +
+                             std::to_string(nums[2]) + "." + std::to_string(nums[3]);
+    if (host != FControl.Peer().Host())
+        throw EFtpError("Refusing the passive address " + host + ": it is not the server's address " +
+                        FControl.Peer().Host() + ".");
+    const int port = nums[4] * 256 + nums[5];
+    if (port == 0) throw EFtpError("Malformed PASV reply.");
+    Addr a = FControl.Peer();
+    a.SetPort(port);
+    return FIo.ConnectTo(a);
+}
+
+Fd TDataChannel::OpenActive() {
+    Addr a = FControl.Local();
+    a.SetPort(0);
+    Fd l(::socket(a.Family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!l.Valid()) throw EFtpError(SysError("socket"));
+    if (::bind(l.Get(), reinterpret_cast<const sockaddr*>(&a.Storage), a.Len) != 0 || ::listen(l.Get(), 4) != 0)
+        throw EFtpError(SysError("Cannot listen for the data connection"));
+    Addr bound;
+    bound.Len = sizeof bound.Storage;
+    ::getsockname(l.Get(), reinterpret_cast<sockaddr*>(&bound.Storage), &bound.Len);
+    if (!FEprtFailed) {
+        const int code = FControl.Command("EPRT |" + std::string(a.Family() == AF_INET ? "1" : "2") + "|" +
+                                         bound.Host() + "|" + std::to_string(bound.Port()) + "|");
+        if (code < 300) return l;
+        if (code < 500) throw EFtpReplyError(code, FControl.LastReply().Text);
+        FEprtFailed = true;
+    }
+    if (a.Family() != AF_INET) throw EFtpError("The server offers no active mode for IPv6.");
+    std::string h = bound.Host();
+    for (char& c : h)
+        if (c == '.') c = ',';
+    FControl.Checked("PORT " + h + "," + std::to_string(bound.Port() / 256) + "," + std::to_string(bound.Port() % 256));
+    return l;
+}
+
+Fd TDataChannel::AcceptData(const Fd& listener) {
+    const auto deadline = FIo.Deadline(FOwner.ReadTimeoutMs);
+    for (;;) {
+        pollfd fds[2] = {{listener.Get(), POLLIN, 0}, {FControl.Handle(), POLLIN, 0}};
+        if (FIo.WaitAny(fds, 2, deadline) == 1) {
+            const int code = FControl.ReadReply().Code;
+            if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
+            continue;
+        }
+        Addr from;
+        from.Len = sizeof from.Storage;
+        Fd s(::accept4(listener.Get(), reinterpret_cast<sockaddr*>(&from.Storage), &from.Len,
+                       SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!s.Valid()) continue;
+        if (from.Host() == FControl.Peer().Host()) return s;
+        // someone else tries to slip data in or out: refuse
+    }
+}
+
+void TDataChannel::Transfer(const std::string& command, const std::function<void(int dataFd)>& body,
+                            int64_t* announcedSize) {
+    Fd data, listener;
+    if (FOwner.Passive) data = OpenPassive();
+    else listener = OpenActive();
+    FControl.SendLine(command);
+    int code = FControl.ReadReply().Code;
+    if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
+    if (code >= 200) return;  // nothing to move (some servers for an empty listing)
+    if (announcedSize) {
+        const std::string& t = FControl.LastReply().Text;
+        const auto open = t.rfind('(');
+        if (open != std::string::npos) {
+            const auto sp = t.find(' ', open);
+            const std::string num = t.substr(open + 1, sp == std::string::npos ? 0 : sp - open - 1);
+            if (AllDigits(num) && num.size() < 18 && t.compare(sp, 6, " bytes") == 0)
+                *announcedSize = std::stoll(num);
+        }
+    }
+    if (!FOwner.Passive) data = AcceptData(listener);
+    listener.Reset();
+    FInTransfer = true;
+    FAbortRequested = false;
+    try {
+        body(data.Get());
+    } catch (...) {
+        FInTransfer = false;
+        data.Reset();
+        // The transfer's own reply (426 or a late 226) may come before
+        // ABOR's; read until ABOR's so the next command meets its own reply.
+        const int keep = FOwner.ReadTimeoutMs;
+        FOwner.ReadTimeoutMs = std::min(keep, 5000);
+        try {
+            FControl.SendLine("ABOR");
+            for (int replies = 0; replies < 3; ++replies) {
+                const int c = FControl.ReadReply().Code;
+                if (c == 225 || (c == 226 && replies > 0) || (c >= 500 && c != 550)) break;
+            }
+        } catch (...) {
+            FControl.CloseControl();  // no telling where the replies stand: start afresh
+        }
+        FOwner.ReadTimeoutMs = keep;
+        throw;
+    }
+    FInTransfer = false;
+    if (FOwner.Passive || data.Valid()) ::shutdown(data.Get(), SHUT_WR);
+    data.Reset();
+    code = FControl.ReadFinalReply();
+    if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
+}
+
+void TDataChannel::Receive(int fd, TWorkMode mode, int64_t expected,
+                           const std::function<void(const char*, std::size_t)>& sink) {
+    std::vector<char> buf(kChunk);
+    int64_t done = 0;
+    if (FOwner.OnWorkBegin) FOwner.OnWorkBegin(mode, expected);
+    for (;;) {
+        CheckAbort();
+        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                FIo.Wait(fd, POLLIN, FIo.Deadline(FOwner.ReadTimeoutMs));
+                continue;
+            }
+            throw EFtpError(SysError("Receiving data failed"));
+        }
+        sink(buf.data(), std::size_t(n));
+        done += n;
+        if (FOwner.OnWork) FOwner.OnWork(mode, done);
+    }
+    if (FOwner.OnWorkEnd) FOwner.OnWorkEnd(mode);
+}
+
+}  // namespace kl::ftpclient

@@ -1,0 +1,68 @@
+// The client's data connections, passive (EPSV, falling back to PASV) or
+// active (EPRT, falling back to PORT), and the transfers over them.
+// Internal to the client: only ftp/client/ includes it.
+#pragma once
+
+#include "ftp/client/ControlChannel.h"
+#include "ftp/client/FtpClient.h"
+#include "ftp/client/Socket.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kl::ftpclient {
+
+// Bytes moved per read or write of a transfer.
+inline constexpr std::size_t kChunk = 256 * 1024;
+
+class TDataChannel {
+public:
+    TDataChannel(TFtpClient& owner, TSocketIo& io, TControlChannel& control)
+        : FOwner(owner), FIo(io), FControl(control) {}
+
+    // A new session: forgets which commands the last server lacked and
+    // which transfer type it had.
+    void ResetSession() noexcept {
+        FEpsvFailed = FEprtFailed = false;
+        FCurrentType = -1;
+    }
+    // Sends TYPE unless the server has `t` already.
+    void EnsureType(TFtpTransferType t);
+
+    // A transfer is running (its body moves data).
+    [[nodiscard]] bool InTransfer() const noexcept { return FInTransfer; }
+    // Ends the running transfer at its next wait or chunk.
+    void RequestAbort() noexcept { FAbortRequested = true; }
+    // Throws when the running transfer is to end.
+    void CheckAbort() const;
+
+    // The data connection of a passive transfer, to the control peer only.
+    Fd OpenPassive();
+    // A listener announced to the server for an active transfer.
+    Fd OpenActive();
+    // Waits for the server's data connection; connections from other hosts
+    // are closed and waited past. An error reply on the control connection
+    // ends the wait.
+    Fd AcceptData(const Fd& listener);
+    // Runs one data transfer: opens the data channel, sends `command`,
+    // lets `body` move the data and reads the final reply. A size the
+    // server announces ("(1234 bytes)") lands in `announcedSize`. When
+    // `body` throws, the transfer is aborted on the server too.
+    void Transfer(const std::string& command, const std::function<void(int dataFd)>& body,
+                  int64_t* announcedSize = nullptr);
+    // Reads the data channel to its end, handing every chunk to `sink`, with
+    // the client's work notifications.
+    void Receive(int fd, TWorkMode mode, int64_t expected, const std::function<void(const char*, std::size_t)>& sink);
+
+private:
+    TFtpClient& FOwner;
+    TSocketIo& FIo;
+    TControlChannel& FControl;
+    bool FEpsvFailed = false, FEprtFailed = false;
+    int FCurrentType = -1;  // unknown until the first TYPE
+    bool FInTransfer = false, FAbortRequested = false;
+};
+
+}  // namespace kl::ftpclient

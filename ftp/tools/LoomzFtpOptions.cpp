@@ -1,0 +1,95 @@
+#include "ftp/tools/LoomzFtpOptions.h"
+
+namespace kl::loomzftp {
+
+const char* const kUsage =
+    "usage: loomz-ftp [options] put HOST[:PORT] REMOTE_DIR LOCAL_PATH...\n"
+    "       loomz-ftp [options] get HOST[:PORT] REMOTE_DIR TARGET_DIR NAME...\n"
+    "       loomz-ftp [options] ls  HOST[:PORT] REMOTE_DIR\n"
+    "       loomz-ftp [options] rm  HOST[:PORT] REMOTE_DIR NAME...\n"
+    "options: --active            active data connections (default: passive)\n"
+    "         --user U            account (default: anonymous)\n"
+    "         --password P        password (or the environment variable LOOMZ_FTP_PASSWORD)\n"
+    "         --timeout SECONDS   longest wait for the server (default 60)\n"
+    "         --verbose           log debug lines too\n";
+
+bool ParseHostPort(const std::string& text, std::string& host, int& port) {
+    std::string h = text, p;
+    if (!h.empty() && h[0] == '[') {  // [::1]:2121
+        const auto close = h.find(']');
+        if (close == std::string::npos) return false;
+        if (close + 1 < h.size()) {
+            if (h[close + 1] != ':') return false;
+            p = h.substr(close + 2);
+        }
+        h = h.substr(1, close - 1);
+    } else if (const auto colon = h.rfind(':'); colon != std::string::npos && h.find(':') == colon) {
+        p = h.substr(colon + 1);
+        h = h.substr(0, colon);
+    }
+    if (h.empty()) return false;
+    host = h;
+    if (!p.empty()) {
+        if (p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+        port = std::stoi(p);
+        if (port < 1 || port > 65535) return false;
+    }
+    return true;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
+    std::size_t i = 0;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--active") o.Active = true;
+        else if (a == "--verbose") o.Verbose = true;
+        else if (a == "--user") {
+            if (!value(o.User)) return false;
+        } else if (a == "--password") {
+            if (!value(o.Password)) return false;
+        } else if (a == "--timeout") {
+            std::string t;
+            if (!value(t)) return false;
+            if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(t) < 1) {
+                error = "--timeout needs a number of seconds";
+                return false;
+            }
+            o.TimeoutSeconds = std::stoi(t);
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (args.size() - i < 3) {
+        error = "missing arguments";
+        return false;
+    }
+    o.Command = args[i];
+    if (!ParseHostPort(args[i + 1], o.Host, o.Port)) {
+        error = "bad HOST[:PORT] \"" + args[i + 1] + "\"";
+        return false;
+    }
+    o.RemoteDir = args[i + 2];
+    o.Rest.assign(args.begin() + long(i) + 3, args.end());
+    const std::size_t need = o.Command == "put" || o.Command == "rm" ? 1 : o.Command == "get" ? 2 : 0;
+    if (o.Command != "put" && o.Command != "get" && o.Command != "ls" && o.Command != "rm") {
+        error = "unknown command \"" + o.Command + "\"";
+        return false;
+    }
+    if (o.Rest.size() < need || (o.Command == "ls" && !o.Rest.empty())) {
+        error = "wrong number of arguments for " + o.Command;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kl::loomzftp

@@ -1,0 +1,203 @@
+#include "ftp/tools/LoomzFtpSession.h"
+
+#include "common/Cp1252.h"
+#include "ftp/FtpExtraFileData.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
+namespace kl::loomzftp {
+namespace {
+
+// The progress line: "50% at 12.5 KB/sec. (remaining time: 0:00:02)".
+std::string FormatStatus(const TTransferStatus& s) {
+    std::ostringstream line;
+    const int secs = static_cast<int>(s.RemainingTime * 86400.0 + 0.5);
+    line << s.Percent << "% at " << std::fixed << std::setprecision(1) << double(s.RateKBps) / 10000.0
+         << " KB/sec. (remaining time: " << secs / 3600 << ':' << std::setw(2) << std::setfill('0')
+         << (secs / 60) % 60 << ':' << std::setw(2) << secs % 60 << ')';
+    return line.str();
+}
+
+}  // namespace
+
+Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool progressLine)
+    : FOptions(o), FOut(out), FErr(err), FProgressLine(progressLine), FLogger(this) {
+    FLogger.LogLevel = o.Verbose ? logDebug : logInfo;
+    FLogger.OnLog = [this](const void*, TLogLevel level, const std::u16string& msg) {
+        ClearProgress();
+        const char* prefix = level >= logError ? "error: " : level == logWarn ? "warning: " : "";
+        FErr << prefix << Utf16ToUtf8(msg) << '\n' << std::flush;
+    };
+    FClient.Host = o.Host;
+    FClient.Port = o.Port;
+    FClient.Username = o.User;
+    FClient.Password = o.Password;
+    FClient.Passive = !o.Active;
+    FClient.ReadTimeoutMs = o.TimeoutSeconds * 1000;
+    FClient.ConnectTimeoutMs = std::min(o.TimeoutSeconds, 30) * 1000;
+    FConn->SetFtp(&FClient);
+    FConn->SetLogger(&FLogger);
+    for (auto* t : std::initializer_list<TFtpFileTransporter*>{&FUploader, &FDownloader, &FDeleter}) {
+        t->SetConnection(FConn);
+        t->SetFileProgress(FFileProgress);
+        t->SetFilesProgress(FFilesProgress);
+    }
+    // Work notifications drive the per-file progress as the GUI does.
+    FClient.OnWorkBegin = [this](TWorkMode mode, int64_t expected) {
+        if (mode == TWorkMode::wmWrite || expected > 0) FFileProgress->SetMaximum(expected);
+        FFileProgress->Start();
+    };
+    FClient.OnWork = [this](TWorkMode, int64_t count) {
+        FFileProgress->SetPosition(count);
+        TTransferStatus s;
+        FFileProgress->GetStatus(count, s);
+        if (s.Changed) ShowProgress(s);
+    };
+    FClient.OnWorkEnd = [this](TWorkMode) { FFileProgress->SetPosition(FFileProgress->GetMaximum()); };
+}
+
+int Session::Run() {
+    FLogger.Info(Utf8ToUtf16("Connecting to " + FOptions.Host + ":" + std::to_string(FOptions.Port) + " as " +
+                             (FOptions.User.empty() ? std::string("anonymous") : FOptions.User)));
+    if (!FConn->Connect(u"")) {
+        FLogger.Error(Utf8ToUtf16("Could not connect to " + FOptions.Host));
+        return 1;
+    }
+    int status = 1;
+    if (FConn->ChangeDir(Utf8ToUtf16(FOptions.RemoteDir))) {
+        if (FOptions.Command == "put") status = Put();
+        else if (FOptions.Command == "get") status = Get();
+        else if (FOptions.Command == "ls") status = List();
+        else status = Remove();
+    }
+    ClearProgress();
+    FConn->Disconnect();
+    return status;
+}
+
+int Session::Put() {
+    std::u16string paths;
+    for (const auto& p : FOptions.Rest) paths += Utf8ToUtf16(p) + u"\n";
+    return FUploader.Upload(paths) ? 0 : 1;
+}
+
+bool Session::Classify(const std::vector<std::string>& names, std::u16string& dirs, std::u16string& files,
+                       int32_t& kb) {
+    try {
+        FClient.List();
+    } catch (const std::exception& e) {
+        FLogger.Error(Utf8ToUtf16(std::string("Cannot list the remote folder: ") + e.what()));
+        return false;
+    }
+    bool all = true;
+    for (const auto& name : names) {
+        bool found = false;
+        for (const auto& entry : FClient.ListResult()) {
+            if (entry.FileName != name) continue;
+            const auto data = TExtraFileData::FromListEntry(entry);
+            (data->IsDirectory ? dirs : files) += data->Name + u"\n";
+            if (!data->IsDirectory) kb += static_cast<int32_t>(data->SizeKB());
+            found = true;
+            break;
+        }
+        if (!found) {
+            FLogger.Error(Utf8ToUtf16("No such remote file or folder: " + name));
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool Session::Collect(TFtpFileCollector& collector, const std::vector<std::string>& names) {
+    std::u16string dirs, files;
+    int32_t kb = 0;
+    const bool all = Classify(names, dirs, files, kb);
+    collector.SetFtp(&FClient);
+    collector.SetLogger(&FLogger);
+    collector.SetTotalKB(kb);
+    try {
+        collector.Collect(dirs, files);
+    } catch (const std::exception& e) {
+        FLogger.Error(Utf8ToUtf16(std::string("Cannot collect the remote files: ") + e.what()));
+        FConn->LogLastReply();
+        return false;
+    }
+    FLogger.Info(Utf8ToUtf16(std::to_string(collector.Files().size()) + " files, " +
+                             std::to_string(collector.Directories().size()) + " folders, " +
+                             std::to_string(collector.GetTotalKB()) + " KB"));
+    return all;
+}
+
+int Session::Get() {
+    const std::string target = FOptions.Rest[0];
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    if (ec) {
+        FLogger.Error(Utf8ToUtf16("Cannot create \"" + target + "\": " + ec.message()));
+        return 1;
+    }
+    TFtpFileCollector collector;
+    const bool found = Collect(collector, {FOptions.Rest.begin() + 1, FOptions.Rest.end()});
+    if (collector.Files().empty() && collector.Directories().empty()) return found ? 0 : 1;
+    std::u16string dir = Utf8ToUtf16(target);
+    while (dir.size() > 1 && dir.back() == u'/') dir.pop_back();
+    FDownloader.SetTargetDir(dir);
+    const bool ok = FDownloader.Download(collector);
+    return ok && found ? 0 : 1;
+}
+
+int Session::Remove() {
+    TFtpFileCollector collector;
+    const bool found = Collect(collector, FOptions.Rest);
+    const bool ok = FDeleter.Delete(collector);
+    return ok && found ? 0 : 1;
+}
+
+int Session::List() {
+    try {
+        FClient.List();
+    } catch (const std::exception& e) {
+        FLogger.Error(Utf8ToUtf16(e.what()));
+        FConn->LogLastReply();
+        return 1;
+    }
+    for (const auto& e : FClient.ListResult()) {
+        const char kind = e.ItemType == TFtpItemKind::ditDirectory         ? 'd'
+                          : e.ItemType == TFtpItemKind::ditFile            ? '-'
+                          : e.ItemType == TFtpItemKind::ditSymbolicLink    ? 'l'
+                          : e.ItemType == TFtpItemKind::ditSymbolicLinkDir ? 'L'
+                                                                           : '?';
+        char date[32] = "                ";
+        if (e.ModifiedDate != 0) {
+            const auto p = DecodeDateTime(e.ModifiedDate);
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d", p.year, p.month, p.day, p.hour,
+                          p.minute);
+        }
+        FOut << kind << ' ' << std::setw(12) << std::setfill(' ') << (e.SizeAvail ? std::to_string(e.Size) : "-")
+             << ' ' << date << ' ' << e.FileName;
+        if (!e.LinkTarget.empty()) FOut << " -> " << e.LinkTarget;
+        FOut << '\n';
+    }
+    return 0;
+}
+
+void Session::ShowProgress(const TTransferStatus& s) {
+    if (!FProgressLine) return;
+    const int64_t total = FFilesProgress->GetMaximum();
+    FErr << "\r\033[K";
+    if (total > 0) FErr << "[file " << std::min(FFilesProgress->GetPosition() + 1, total) << '/' << total << "] ";
+    FErr << FormatStatus(s) << std::flush;
+    FProgressShown = true;
+}
+
+void Session::ClearProgress() {
+    if (!FProgressShown) return;
+    FErr << "\r\033[K" << std::flush;
+    FProgressShown = false;
+}
+
+}  // namespace kl::loomzftp
