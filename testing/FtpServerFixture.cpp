@@ -1,4 +1,4 @@
-#include "FtpTestServer.h"
+#include "testing/FtpServerFixture.h"
 
 #include "common/Cp1252.h"
 
@@ -15,24 +15,9 @@
 
 namespace kl::test {
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kl-ftp-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
-}
+fs::path FtpServerScript() { return fs::path(KL_TESTING_DIR) / "ftp_server.py"; }
 
-TempDir::~TempDir() {
-    std::error_code ec;
-    // make everything removable again (tests take permissions away)
-    for (auto it = fs::recursive_directory_iterator(FPath, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::error_code e2;
-        if (!it->is_symlink(e2)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, e2);
-    }
-    fs::remove_all(FPath, ec);
-}
-
-ScriptServer::ScriptServer(const std::vector<std::string>& args) {
+ScriptServer::ScriptServer(const fs::path& script, const std::vector<std::string>& args) {
     int out[2], in[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     FPid = ::fork();
@@ -40,8 +25,8 @@ ScriptServer::ScriptServer(const std::vector<std::string>& args) {
         ::dup2(out[1], 1);
         ::dup2(in[0], 0);
         std::vector<std::string> all{"/usr/bin/python3"};
-        all.push_back(std::string(KL_FTP_TEST_DIR) + "/" + args.at(0));
-        all.insert(all.end(), args.begin() + 1, args.end());
+        all.push_back(script.string());
+        all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -57,7 +42,7 @@ ScriptServer::ScriptServer(const std::vector<std::string>& args) {
     while (line.find('\n') == std::string::npos && ::poll(&p, 1, 15000) > 0 && ::read(out[0], &c, 1) == 1) line += c;
     ::close(out[0]);
     FPort = std::atoi(line.c_str());
-    if (FPort <= 0) throw std::runtime_error("test server did not start: " + args.at(0));
+    if (FPort <= 0) throw std::runtime_error("test server did not start: " + script.string());
 }
 
 ScriptServer::~ScriptServer() {
@@ -91,9 +76,9 @@ std::string ReadFile(const fs::path& path) {
 FtpServerTest::FtpServerTest(std::vector<std::string> serverOptions) : FServerOptions(std::move(serverOptions)) {}
 
 void FtpServerTest::SetUp() {
-    std::vector<std::string> args{"ftp_server.py", Root().string()};
+    std::vector<std::string> args{Root().string()};
     args.insert(args.end(), FServerOptions.begin(), FServerOptions.end());
-    FServer = std::make_unique<ScriptServer>(args);
+    FServer = std::make_unique<ScriptServer>(FtpServerScript(), args);
     FClient.Host = "127.0.0.1";
     FClient.Port = FServer->Port();
     FClient.ReadTimeoutMs = 10000;

@@ -5,6 +5,7 @@
 #include "ftp/client/FtpClient.h"
 #include "ftp/FtpConnection.h"
 #include "ftp/FtpSimpleLogger.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,12 @@ namespace kl::test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the temp folder, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const fs::path& Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
-
-// Runs one of the Python servers in ftp/tests/ and reads the port it prints.
-// The server ends when this object closes its standard input.
+// Runs a Python test server script (Debian's /usr/bin/python3, which has
+// pyftpdlib) with `args` after the script's path, and reads the port it
+// prints. The server ends when this object closes its standard input.
 class ScriptServer {
 public:
-    explicit ScriptServer(const std::vector<std::string>& args);
+    ScriptServer(const fs::path& script, const std::vector<std::string>& args);
     ~ScriptServer();
     ScriptServer(const ScriptServer&) = delete;
     ScriptServer& operator=(const ScriptServer&) = delete;
@@ -51,6 +40,9 @@ private:
 [[nodiscard]] std::string TestBytes(std::size_t size, unsigned seed = 1);
 void WriteFile(const fs::path& path, const std::string& bytes);
 [[nodiscard]] std::string ReadFile(const fs::path& path);
+
+// The pyftpdlib server script the fixture runs (options: see the script).
+[[nodiscard]] fs::path FtpServerScript();
 
 struct LogLine {
     TLogLevel Level;
@@ -75,7 +67,7 @@ protected:
     [[nodiscard]] bool Logged(const std::string& text) const;
     void ClearLog() { FLog.clear(); }
 
-    TempDir FRoot, FLocal;
+    TTempFolder FRoot, FLocal;
     std::vector<std::string> FServerOptions;
     std::unique_ptr<ScriptServer> FServer;
     TFtpClient FClient;

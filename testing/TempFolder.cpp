@@ -16,6 +16,15 @@ TTempFolder::TTempFolder() {
 
 TTempFolder::~TTempFolder() {
     std::error_code ec;
+    // Tests take permissions away to provoke failures: give them back so
+    // everything can go.
+    for (auto it = std::filesystem::recursive_directory_iterator(FPath, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code ignored;
+        if (!it->is_symlink(ignored))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+    }
     std::filesystem::remove_all(FPath, ec);
 }
 

@@ -1,5 +1,6 @@
 #include "ftp/client/FtpClient.h"
 
+#include "common/DurableFile.h"
 #include "common/StringList.h"
 #include "ftp/client/Checksum.h"
 #include "ftp/client/ChecksumCommand.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace kl {
@@ -229,45 +231,55 @@ void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path&
     std::error_code ec;
     if (fs::exists(fs::symlink_status(localFile, ec)) && !canOverwrite)
         throw EFtpFileExists("File \"" + localFile.string() + "\" already exists.");
-    // Written beside the target and renamed into place once complete, so a
-    // broken transfer never leaves half a file under the real name.
-    const fs::path temp = localFile.parent_path() / ("." + localFile.filename().string() + ".part");
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFtpError("Cannot create local file \"" + localFile.string() + "\"");
-    const bool ascii = TransferType == TFtpTransferType::ftASCII;
+    // Written through the durable writer: a broken transfer never leaves half
+    // a file under the real name, and a finished one is on disk.
+    const auto asFtpError = [](const EKestError& e) { return EFtpError(e.what()); };
+    std::optional<TDurableFile> out;
     try {
-        // The expected size for the work notifications: from SIZE, as few
-        // servers announce it in their 150 reply.
-        int64_t announced = !ascii && SupportsFeature("SIZE") ? std::max<int64_t>(0, Size(remoteName)) : 0;
-        m.FData.EnsureType(TransferType);
-        bool pendingCr = false;
-        m.FData.Transfer(
-            "RETR " + remoteName,
-            [&](int fd) {
-                m.FData.Receive(fd, TWorkMode::wmRead, announced, [&](const char* p, std::size_t n) {
-                    if (ascii) {
-                        std::string s;
-                        for (std::size_t i = 0; i < n; ++i) {
-                            if (pendingCr && p[i] != '\n') s += '\r';
-                            pendingCr = p[i] == '\r';
-                            if (!pendingCr) s += p[i];
-                        }
-                        out.write(s.data(), std::streamsize(s.size()));
-                    } else {
-                        out.write(p, std::streamsize(n));
-                    }
-                    if (!out) throw EFtpError("Cannot write local file \"" + localFile.string() + "\"");
-                });
-            },
-            &announced);
-        if (pendingCr) out.put('\r');
-        out.close();
-        if (!out) throw EFtpError("Cannot write local file \"" + localFile.string() + "\"");
-        fs::rename(temp, localFile);
-    } catch (...) {
-        out.close();
-        fs::remove(temp, ec);
+        out.emplace(localFile);
+    } catch (const EFtpError&) {
         throw;
+    } catch (const EKestError& e) {
+        throw asFtpError(e);
+    }
+    const auto write = [&](std::string_view bytes) {
+        try {
+            out->Append(bytes);
+        } catch (const EFtpError&) {
+            throw;
+        } catch (const EKestError& e) {
+            throw asFtpError(e);
+        }
+    };
+    const bool ascii = TransferType == TFtpTransferType::ftASCII;
+    // The expected size for the work notifications: from SIZE, as few
+    // servers announce it in their 150 reply.
+    int64_t announced = !ascii && SupportsFeature("SIZE") ? std::max<int64_t>(0, Size(remoteName)) : 0;
+    m.FData.EnsureType(TransferType);
+    bool pendingCr = false;
+    m.FData.Transfer(
+        "RETR " + remoteName,
+        [&](int fd) {
+            m.FData.Receive(fd, TWorkMode::wmRead, announced, [&](const char* p, std::size_t n) {
+                if (ascii) {
+                    std::string s;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        if (pendingCr && p[i] != '\n') s += '\r';
+                        pendingCr = p[i] == '\r';
+                        if (!pendingCr) s += p[i];
+                    }
+                    write(s);
+                } else {
+                    write(std::string_view(p, n));
+                }
+            });
+        },
+        &announced);
+    if (pendingCr) write("\r");
+    try {
+        out->Commit();
+    } catch (const EKestError& e) {
+        throw asFtpError(e);
     }
 }
 

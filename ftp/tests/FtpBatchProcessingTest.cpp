@@ -1,4 +1,4 @@
-#include "FtpTestServer.h"
+#include "testing/FtpServerFixture.h"
 
 #include "common/Cp1252.h"
 #include "ftp/batch/FtpFileCollector.h"
@@ -178,7 +178,7 @@ TEST_F(Batch, DownloadNeverWritesThroughALocalLinkOutOfTheTarget) {
     WriteFile(Root() / "x/y.txt", "y");
     WriteFile(Root() / "z.txt", "z");
     ConnectClient();
-    TempDir outside;
+    TTempFolder outside;
     fs::create_directory(Local("dl"));
     fs::create_directory_symlink(outside.Path(), Local("dl/x"));
     FCollector.Collect(u"x", u"z.txt");

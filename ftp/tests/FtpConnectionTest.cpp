@@ -1,4 +1,4 @@
-#include "FtpTestServer.h"
+#include "testing/FtpServerFixture.h"
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"

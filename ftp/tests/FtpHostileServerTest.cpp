@@ -1,6 +1,6 @@
 // A broken or hostile server gets a bounded read, a refusal or a timeout:
 // never a hang, a crash, unbounded memory or a file outside the target.
-#include "FtpTestServer.h"
+#include "testing/FtpServerFixture.h"
 
 #include "common/Cp1252.h"
 #include "ftp/batch/FtpFileCollector.h"
@@ -14,7 +14,8 @@ namespace {
 class Hostile : public ::testing::Test {
 protected:
     void Start(const std::string& scenario) {
-        FServer = std::make_unique<ScriptServer>(std::vector<std::string>{"hostile_server.py", scenario});
+        FServer = std::make_unique<ScriptServer>(fs::path(KL_FTP_TEST_DIR) / "hostile_server.py",
+                                                 std::vector<std::string>{scenario});
         FClient.Host = "127.0.0.1";
         FClient.Port = FServer->Port();
         FClient.ReadTimeoutMs = 700;
@@ -32,7 +33,7 @@ protected:
     }
     bool Has(const std::string& text) const { return FLog.find(text) != std::string::npos; }
 
-    TempDir FLocal;
+    TTempFolder FLocal;
     std::unique_ptr<ScriptServer> FServer;
     TFtpClient FClient;
     int FOwner = 0;

@@ -1,4 +1,4 @@
-#include "FtpTestServer.h"
+#include "testing/FtpServerFixture.h"
 
 #include "ftp/tools/LoomzFtpTool.h"
 
