@@ -2,6 +2,11 @@
 // (grid above, lower tabs with the long texts below), the program's actions
 // in menu bar, tool bar and context menus, and the build/preview step that
 // runs LoomzBuilder while the database is closed.
+//
+// Its methods are defined by job: MainWindow.cpp (construction, start,
+// idle loading, closing), MainWindowActions.cpp (actions, menus, tool bar
+// and what they run, the build among them) and ContentTabs.cpp (the content
+// tabs with their grids and detail editors).
 #pragma once
 
 #include <QMainWindow>
@@ -11,10 +16,11 @@
 #include <functional>
 #include <memory>
 
+#include "editor/BuildRunner.h"
+
 class QAction;
 class QMenu;
 class QPlainTextEdit;
-class QProcess;
 class QSplitter;
 class QTabWidget;
 class QTableView;
@@ -27,16 +33,6 @@ class TGridDelegate;
 class TSplashForm;
 class TTipsWindow;
 class Tdm1;
-
-// What one run of the builder did.
-struct TBuildResult {
-    bool Started = false;
-    bool Succeeded = false;  // started, ended normally with status 0
-    bool Stopped = false;    // the user stopped it
-    int ExitCode = -1;
-    QString Output;          // standard output (the last 64 KiB)
-    QString Errors;          // standard error (the last 64 KiB)
-};
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -110,9 +106,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // MainWindowActions.cpp
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
+    void SetFilter(QAction* action);
+    void RunDataSetAction(QAction* action);
+
+    // ContentTabs.cpp
     void CreateTabs();
     QWidget* CreateProjectsTab();
     QWidget* CreatePagesTab();
@@ -127,10 +128,10 @@ private:
     }
     QWidget* GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& lower);
     QPlainTextEdit* CodeEditor(TDataSet* dataSet, const char* field, const QString& hint);
+
+    // MainWindow.cpp
     void FormShow();
     void ScheduleIdleCheck();
-    void SetFilter(QAction* action);
-    void RunDataSetAction(QAction* action);
     void ShowError(const QString& text) const;
 
     Tdm1& FDm;
@@ -140,9 +141,8 @@ private:
     int FRememberedProjectId = -1;
     bool FShown = false;
     bool FIdleScheduled = false;
-    bool FBuildRunning = false;
-    bool FStopRequested = false;   // the user stopped the builder to close the window
-    QProcess* FProcess = nullptr;        // the running builder, during a build
+    bool FBuildRunning = false;  // from closing the database until it is open again
+    TBuildRunner* FBuilder = nullptr;
     TBuildResult FLastBuild;
 };
 

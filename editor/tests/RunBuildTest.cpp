@@ -9,6 +9,7 @@
 
 #include "EditorTestSupport.h"
 #include "common/FileUtil.h"
+#include "editor/BuildRunner.h"
 #include "editor/MainWindow.h"
 
 namespace kl::test {
@@ -49,6 +50,81 @@ private:
 };
 
 bool HaveBuilder() { return std::filesystem::exists(BuiltBuilder()); }
+
+// The runner alone, with shell scripts standing in for the builder.
+class BuildRunner : public TEditorFixture {
+protected:
+    void WriteBuilder(const std::string& body, bool executable = true) const {
+        std::ofstream(Bin() / "LoomzBuilder") << "#!/bin/sh\n" << body << "\n";
+        if (executable) std::filesystem::permissions(Bin() / "LoomzBuilder", std::filesystem::perms::owner_all);
+    }
+};
+
+TEST_F(BuildRunner, CollectsWhatTheBuilderDid) {
+    static const struct {
+        const char* Title;
+        const char* Script;  // nullptr: no builder at all
+        bool Executable;
+        bool Started;
+        bool Succeeded;
+        int ExitCode;
+        const char* Output;  // found in the output
+        const char* Errors;  // found in the error output
+    } kCases[] = {
+        {"success", "echo \"building $1 into $2\"; echo careful >&2", true, true, true, 0, "building 7 into /out/Site/",
+         "careful"},
+        {"exit status", "echo half done; echo broken >&2; exit 3", true, true, false, 3, "half done", "broken"},
+        {"crash", "echo before; kill -9 $$", true, true, false, -1, "before", ""},
+        {"no builder", nullptr, false, false, false, -1, "", ""},
+        {"not executable", "exit 0", false, false, false, -1, "", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Title);
+        std::filesystem::remove(Bin() / "LoomzBuilder");
+        if (c.Script) WriteBuilder(c.Script, c.Executable);
+        TBuildRunner runner(Bin());
+        EXPECT_EQ(runner.Program().toStdString(), (Bin() / "LoomzBuilder").string());
+        const TBuildResult result = runner.Run(7, "/out/Site/");
+        EXPECT_EQ(result.Started, c.Started);
+        EXPECT_EQ(result.StartError.isEmpty(), c.Started) << result.StartError.toStdString();
+        EXPECT_EQ(result.Succeeded, c.Succeeded);
+        EXPECT_EQ(result.ExitCode, c.ExitCode);
+        EXPECT_FALSE(result.Stopped);
+        EXPECT_TRUE(result.Output.contains(c.Output)) << result.Output.toStdString();
+        EXPECT_TRUE(result.Errors.contains(c.Errors)) << result.Errors.toStdString();
+        EXPECT_FALSE(runner.Running());
+    }
+}
+
+TEST_F(BuildRunner, KeepsOnlyTheLastOutput) {
+    WriteBuilder("head -c 200000 /dev/zero | tr '\\0' x; echo END");
+    TBuildRunner runner(Bin());
+    const TBuildResult result = runner.Run(1, "/tmp/");
+    ASSERT_TRUE(result.Succeeded);
+    EXPECT_EQ(result.Output.size(), 64 * 1024);
+    EXPECT_TRUE(result.Output.endsWith("xxEND\n"));
+}
+
+TEST_F(BuildRunner, EventsRunWhileWaitingAndStopEndsTheBuilder) {
+    WriteBuilder("exec sleep 60");
+    TBuildRunner runner(Bin());
+    runner.Stop();  // no run: nothing to stop
+    EXPECT_FALSE(runner.StopRequested());
+    bool runningSeen = false;
+    QTimer::singleShot(100, &runner, [&] {
+        runningSeen = runner.Running();
+        runner.Stop();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const TBuildResult result = runner.Run(1, "/tmp/");
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(runningSeen);
+    EXPECT_TRUE(result.Started);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_FALSE(runner.Running());
+}
 
 TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built next to the tests: " << BuiltBuilder();
