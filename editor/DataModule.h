@@ -28,10 +28,6 @@ class QTableView;
 
 namespace kl {
 
-// The statements checked each time the project list opens: 1-5 feed the
-// relation views and item links, 6-9 the template assignment dialog.
-extern const std::array<std::string_view, 9> PreparedStatements;
-
 class Tdm1 : public QObject {
     Q_OBJECT
 public:
@@ -62,8 +58,7 @@ public:
     // The editable lists in the order their content is reloaded.
     [[nodiscard]] std::vector<TDataSet*> EditLists() const;
 
-    // Relation views (made by SetupCollectionItemsView, SetupItemLinksView and
-    // by the main window for the other two).
+    // Relation views (made by the Setup...View functions below).
     std::shared_ptr<ITableView> CollectionItemsView;
     std::shared_ptr<ITableView> ItemCollectionsView;
     std::shared_ptr<ITableView> ItemLinksView;
@@ -100,8 +95,12 @@ public:
     // Runs one statement with integer parameters (by name) and commits it.
     void ExecuteStatement(std::string_view sql, const std::vector<std::pair<std::string, int32_t>>& params);
 
+    // Makes a relation view on its grid (which may be null); the views
+    // follow the current collection, item and collection item by themselves.
     void SetupCollectionItemsView(QTableView* grid);
     void SetupItemLinksView(QTableView* grid);
+    void SetupItemCollectionsView(QTableView* grid);
+    void SetupCollectionTemplatesView(QTableView* grid);
 
     [[nodiscard]] bool IsConnected() const;
     // Closes the connection so the builder can open the database file. The

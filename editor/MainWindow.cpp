@@ -15,7 +15,6 @@
 #include "editor/dialogs/TipsWindow.h"
 #include "editor/views/GridDelegate.h"
 #include "editor/views/GridHelper.h"
-#include "editor/views/TableView.h"
 
 namespace kl {
 namespace {
@@ -91,13 +90,9 @@ void TMainForm::FormShow() {
     for (QTabWidget* lower : LowerTabs) lower->setCurrentIndex(0);
     FDm.OpenProjectList(-1);
     FDm.SetupCollectionItemsView(GridCollectionItems);
-    FDm.ItemCollectionsView = std::make_shared<TTableView>(
-        FDm.NewNamedQuery("ItemColls", std::string(PreparedStatements[1])), GridItemCollections);
-    FDm.ItemCollectionsView->Init();
+    FDm.SetupItemCollectionsView(GridItemCollections);
     FDm.SetupItemLinksView(GridItemLinks);
-    FDm.CollectionTemplatesView = std::make_shared<TTableView>(
-        FDm.NewNamedQuery("CollTemp", std::string(PreparedStatements[4])), GridCollectionTemplates);
-    FDm.CollectionTemplatesView->Init();
+    FDm.SetupCollectionTemplatesView(GridCollectionTemplates);
     GridProjects->setFocus();  // the dataset actions apply to it at once
     if (ShowTipsOnShow) FTips->show();
     ScheduleIdleCheck();

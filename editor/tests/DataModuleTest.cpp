@@ -4,7 +4,6 @@
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "db/DbScript.h"
-#include "editor/views/TableView.h"
 
 namespace kl::test {
 namespace {
@@ -311,8 +310,7 @@ TEST_F(DataModule, RelationViewsFollowTheCurrentRows) {
     QTableView itemsGrid, linksGrid;
     dm.SetupCollectionItemsView(&itemsGrid);
     dm.SetupItemLinksView(&linksGrid);
-    dm.ItemCollectionsView = std::make_shared<TTableView>(dm.NewNamedQuery("ItemColls", std::string(PreparedStatements[1])), nullptr);
-    dm.ItemCollectionsView->Init();
+    dm.SetupItemCollectionsView(nullptr);
     dm.OpenProjectDetails(1);  // row changes refresh the views
 
     TDataSet* items = dm.CollectionItemsView->GetDataSet();
