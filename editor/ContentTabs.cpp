@@ -40,7 +40,7 @@ QComboBox* PagePicker(Tdm1& dm, TDataSet* dataSet, const QString& name, const QS
     picker->setObjectName(name);
     picker->setMinimumWidth(240);
     SetHint(picker, hint);
-    new TLookupComboLink(dataSet, "FK_PAGE_ID", picker, dm.QryPageLookup, "PAGE_ID", "PAGE_NAME", clearWithCtrlC);
+    new TLookupComboLink(dataSet, "FK_PAGE_ID", picker, dm.QryPageLookup(), "PAGE_ID", "PAGE_NAME", clearWithCtrlC);
     return picker;
 }
 
@@ -91,27 +91,27 @@ QPlainTextEdit* TMainForm::CodeEditor(TDataSet* dataSet, const char* field, cons
 }
 
 QWidget* TMainForm::CreateProjectsTab() {
-    QWidget* page = GridPage(GridProjects, FDm.QryEditProject, LowerTabs[0]);
+    QWidget* page = GridPage(FGridProjects, FDm.QryEditProject(), FLowerTabs[0]);
     auto* props = new QWidget;
     auto* layout = new QVBoxLayout(props);
     auto* group = new QGroupBox(tr("Web Pages"));
     auto* form = new QFormLayout(group);
-    form->addRow(tr("Home page"), PagePicker(FDm, FDm.QryEditProject, QStringLiteral("HomePagePicker"),
+    form->addRow(tr("Home page"), PagePicker(FDm, FDm.QryEditProject(), QStringLiteral("HomePagePicker"),
                                              tr("This page will be opened automatically in preview mode"), false));
     layout->addWidget(group);
     layout->addStretch();
-    LowerTabs[0]->addTab(props, tr("Project Properties"));
+    FLowerTabs[0]->addTab(props, tr("Project Properties"));
     return page;
 }
 
 QWidget* TMainForm::CreatePagesTab() {
-    QWidget* page = GridPage(GridPages, FDm.QryEditPage, LowerTabs[1]);
+    QWidget* page = GridPage(FGridPages, FDm.QryEditPage(), FLowerTabs[1]);
     auto* body = new QPlainTextEdit;
     body->setLineWrapMode(QPlainTextEdit::NoWrap);
     body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    new TTextEditLink(FDm.QryEditPage, "PAGE_BODY", body);
-    LowerTabs[1]->addTab(body, tr("Page Code"));
+    new TTextEditLink(FDm.QryEditPage(), "PAGE_BODY", body);
+    FLowerTabs[1]->addTab(body, tr("Page Code"));
 
     auto* props = new QWidget;
     auto* layout = new QVBoxLayout(props);
@@ -119,56 +119,56 @@ QWidget* TMainForm::CreatePagesTab() {
     auto* form = new QFormLayout(group);
     auto* keywords = new QLineEdit;
     SetHint(keywords, QStringLiteral("<meta name=\"keywords\" content=\"[word list]\">"));
-    new TLineEditLink(FDm.QryEditPage, "PAGE_KEYWORDS", keywords);
+    new TLineEditLink(FDm.QryEditPage(), "PAGE_KEYWORDS", keywords);
     auto* description = new QLineEdit;
     SetHint(description, QStringLiteral("<meta name=\"description\" content=\"your page description\">"));
-    new TLineEditLink(FDm.QryEditPage, "PAGE_ABSTRACT", description);
+    new TLineEditLink(FDm.QryEditPage(), "PAGE_ABSTRACT", description);
     auto* additional = new QPlainTextEdit;
-    new TTextEditLink(FDm.QryEditPage, "PAGE_HEADTAGS", additional);
+    new TTextEditLink(FDm.QryEditPage(), "PAGE_HEADTAGS", additional);
     auto* additionalLabel = new QLabel(tr("Additional"));
     SetHint(additionalLabel, tr("Additional META Tags"));
     form->addRow(tr("Keywords"), keywords);
     form->addRow(tr("Description"), description);
     form->addRow(additionalLabel, additional);
     layout->addWidget(group);
-    LowerTabs[1]->addTab(props, tr("Page Properties"));
+    FLowerTabs[1]->addTab(props, tr("Page Properties"));
     return page;
 }
 
 QWidget* TMainForm::CreateCollectionsTab() {
-    QWidget* page = GridPage(GridCollections, FDm.QryEditCollection, LowerTabs[2]);
+    QWidget* page = GridPage(FGridCollections, FDm.QryEditCollection(), FLowerTabs[2]);
 
     // Collection Items: the collection's items, and below them the links of the selected one.
     auto* split = new QSplitter(Qt::Vertical);
-    GridCollectionItems = new QTableView;
-    StyleGrid(GridCollectionItems);
-    connect(GridCollectionItems, &QAbstractItemView::doubleClicked, ActionAddItemLinks, &QAction::trigger);
-    split->addWidget(GridCollectionItems);
-    LowerTabs[6] = new QTabWidget;
-    LowerTabs[6]->setTabPosition(QTabWidget::South);
+    FGridCollectionItems = new QTableView;
+    StyleGrid(FGridCollectionItems);
+    connect(FGridCollectionItems, &QAbstractItemView::doubleClicked, FActionAddItemLinks, &QAction::trigger);
+    split->addWidget(FGridCollectionItems);
+    FLowerTabs[6] = new QTabWidget;
+    FLowerTabs[6]->setTabPosition(QTabWidget::South);
     auto* refs = new QWidget;
     auto* refsLayout = new QVBoxLayout(refs);
     refsLayout->addWidget(new QLabel(
         tr("The selected  collection item (above) is linked to these collection items (double-click to remove a link)")));
-    GridItemLinks = new QTableView;
-    StyleGrid(GridItemLinks);
-    refsLayout->addWidget(GridItemLinks);
-    LowerTabs[6]->addTab(refs, tr("References"));
-    split->addWidget(LowerTabs[6]);
-    LowerTabs[2]->addTab(ToolBarOver({ActionManageItems, ActionAddItemLinks}, split), tr("Collection Items"));
+    FGridItemLinks = new QTableView;
+    StyleGrid(FGridItemLinks);
+    refsLayout->addWidget(FGridItemLinks);
+    FLowerTabs[6]->addTab(refs, tr("References"));
+    split->addWidget(FLowerTabs[6]);
+    FLowerTabs[2]->addTab(ToolBarOver({FActionManageItems, FActionAddItemLinks}, split), tr("Collection Items"));
 
-    GridCollectionTemplates = new QTableView;
-    StyleGrid(GridCollectionTemplates);
+    FGridCollectionTemplates = new QTableView;
+    StyleGrid(FGridCollectionTemplates);
     // The tab's button has its own access key ("&Manage"), the menu entry
     // keeps "M&anage": a stand-in action follows the real one, so renaming
     // the shared action does not change the menu.
     auto* manageTemplates = new QAction(tr("&Manage Collection Templates ..."), this);
-    manageTemplates->setStatusTip(ActionManageCollectionTemplates->statusTip());
-    manageTemplates->setToolTip(ActionManageCollectionTemplates->toolTip());
-    manageTemplates->setEnabled(ActionManageCollectionTemplates->isEnabled());
-    connect(ActionManageCollectionTemplates, &QAction::enabledChanged, manageTemplates, &QAction::setEnabled);
-    connect(manageTemplates, &QAction::triggered, ActionManageCollectionTemplates, &QAction::trigger);
-    LowerTabs[2]->addTab(ToolBarOver({manageTemplates}, GridCollectionTemplates),
+    manageTemplates->setStatusTip(FActionManageCollectionTemplates->statusTip());
+    manageTemplates->setToolTip(FActionManageCollectionTemplates->toolTip());
+    manageTemplates->setEnabled(FActionManageCollectionTemplates->isEnabled());
+    connect(FActionManageCollectionTemplates, &QAction::enabledChanged, manageTemplates, &QAction::setEnabled);
+    connect(manageTemplates, &QAction::triggered, FActionManageCollectionTemplates, &QAction::trigger);
+    FLowerTabs[2]->addTab(ToolBarOver({manageTemplates}, FGridCollectionTemplates),
                          tr("Collection Templates"));
 
     auto* props = new QWidget;
@@ -183,28 +183,28 @@ QWidget* TMainForm::CreateCollectionsTab() {
         sortGroup->addButton(radio, i);
         sortLayout->addWidget(radio);
     }
-    new TRadioGroupLink(FDm.QryEditCollection, "COLLECTION_SORTBY", sortGroup, sortBy);
+    new TRadioGroupLink(FDm.QryEditCollection(), "COLLECTION_SORTBY", sortGroup, sortBy);
     auto* descending = new QCheckBox(tr("descending"));
     SetHint(descending, tr("sort collection items in descending order"));
-    new TCheckBoxLink(FDm.QryEditCollection, "COLLECTION_SORTDESC", descending);
+    new TCheckBoxLink(FDm.QryEditCollection(), "COLLECTION_SORTDESC", descending);
     layout->addWidget(sortBy);
     layout->addWidget(descending);
     layout->addWidget(new QLabel(tr("Collection home page")));
-    layout->addWidget(PagePicker(FDm, FDm.QryEditCollection, QStringLiteral("CollectionHomePagePicker"),
+    layout->addWidget(PagePicker(FDm, FDm.QryEditCollection(), QStringLiteral("CollectionHomePagePicker"),
                                  tr("Collection home page"), true));
     layout->addStretch();
-    LowerTabs[2]->addTab(props, tr("Collection Properties"));
+    FLowerTabs[2]->addTab(props, tr("Collection Properties"));
     return page;
 }
 
 QWidget* TMainForm::CreateItemsTab() {
-    QWidget* page = GridPage(GridItems, FDm.QryEditItem, LowerTabs[3]);
-    GridItems->setItemDelegate(ItemsDelegate);
-    GridItems->horizontalHeader()->setMinimumSectionSize(200);
-    GridItems->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(GridItems, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PrepareGridPopup(GridItems);
-        popGrid->popup(GridItems->viewport()->mapToGlobal(pos));
+    QWidget* page = GridPage(FGridItems, FDm.QryEditItem(), FLowerTabs[3]);
+    FGridItems->setItemDelegate(FItemsDelegate);
+    FGridItems->horizontalHeader()->setMinimumSectionSize(200);
+    FGridItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGridItems, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PrepareGridPopup(FGridItems);
+        FPopGrid->popup(FGridItems->viewport()->mapToGlobal(pos));
     });
 
     // Rich text is shown read-only until it can be edited as rich text, so
@@ -219,23 +219,23 @@ QWidget* TMainForm::CreateItemsTab() {
     text->setObjectName(QStringLiteral("ItemText"));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textLayout->addWidget(text, 1);
-    new TTextEditLink(FDm.QryEditItem, "DATA_TEXT", text, true);
+    new TTextEditLink(FDm.QryEditItem(), "DATA_TEXT", text, true);
     const auto showNote = [this, rtfNote] {
-        rtfNote->setVisible(FDm.QryEditItem->Value("DATA_TEXT").toByteArray().startsWith('{'));
+        rtfNote->setVisible(FDm.QryEditItem()->Value("DATA_TEXT").toByteArray().startsWith('{'));
     };
-    connect(FDm.QryEditItem, &TDataSet::CurrentChanged, rtfNote, showNote);
-    connect(FDm.QryEditItem, &QAbstractItemModel::modelReset, rtfNote, showNote);
+    connect(FDm.QryEditItem(), &TDataSet::CurrentChanged, rtfNote, showNote);
+    connect(FDm.QryEditItem(), &QAbstractItemModel::modelReset, rtfNote, showNote);
     showNote();
-    LowerTabs[3]->addTab(textPage, tr("Web Item Text"));
+    FLowerTabs[3]->addTab(textPage, tr("Web Item Text"));
 
-    GridItemCollections = new QTableView;
-    StyleGrid(GridItemCollections);
-    LowerTabs[3]->addTab(ToolBarOver({ActionManageItemCollections}, GridItemCollections), tr("Web Item Collections"));
+    FGridItemCollections = new QTableView;
+    StyleGrid(FGridItemCollections);
+    FLowerTabs[3]->addTab(ToolBarOver({FActionManageItemCollections}, FGridItemCollections), tr("Web Item Collections"));
     return page;
 }
 
 QWidget* TMainForm::CreateTemplatesTab() {
-    QWidget* page = GridPage(GridTemplates, FDm.QryEditTemplate, LowerTabs[4]);
+    QWidget* page = GridPage(FGridTemplates, FDm.QryEditTemplate(), FLowerTabs[4]);
     auto* panes = new QSplitter(Qt::Horizontal);
     const struct {
         const char* Caption;
@@ -251,44 +251,44 @@ QWidget* TMainForm::CreateTemplatesTab() {
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new QLabel(tr(pane.Caption)));
-        layout->addWidget(CodeEditor(FDm.QryEditTemplate, pane.Field, tr(pane.Hint)), 1);
+        layout->addWidget(CodeEditor(FDm.QryEditTemplate(), pane.Field, tr(pane.Hint)), 1);
         panes->addWidget(box);
     }
     panes->setSizes({256, 400, 256});
     panes->setStretchFactor(1, 1);
-    LowerTabs[4]->addTab(panes, tr("Template Definition"));
+    FLowerTabs[4]->addTab(panes, tr("Template Definition"));
     return page;
 }
 
 QWidget* TMainForm::CreateSnippetsTab() {
-    QWidget* page = GridPage(GridSnippets, FDm.QryEditSnippet, LowerTabs[5]);
-    LowerTabs[5]->addTab(CodeEditor(FDm.QryEditSnippet, "SNIPPET_TEXT", tr("Web Snippet HTML code")), tr("Snippet Text"));
+    QWidget* page = GridPage(FGridSnippets, FDm.QryEditSnippet(), FLowerTabs[5]);
+    FLowerTabs[5]->addTab(CodeEditor(FDm.QryEditSnippet(), "SNIPPET_TEXT", tr("Web Snippet HTML code")), tr("Snippet Text"));
     return page;
 }
 
 QWidget* TMainForm::CreateUploadTab() {
-    UploadTab = new QWidget;
-    auto* layout = new QVBoxLayout(UploadTab);
+    FUploadTab = new QWidget;
+    auto* layout = new QVBoxLayout(FUploadTab);
     auto* label = new QLabel(tr("The files of the project's output folder that changed since the last upload "
                                 "will be listed here."));
     label->setWordWrap(true);
     layout->addWidget(label);
     layout->addStretch();
-    return UploadTab;
+    return FUploadTab;
 }
 
 void TMainForm::CreateTabs() {
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 10, 0, 0);  // the spacer under the tool bar
-    MainTabs = new QTabWidget;
-    MainTabs->setObjectName(QStringLiteral("MainTabs"));
-    MainTabs->setIconSize(QSize(24, 24));
-    MainTabs->setUsesScrollButtons(true);
-    MainTabs->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(MainTabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PrepareGridPopup(MainTabs);
-        popGrid->popup(MainTabs->mapToGlobal(pos));
+    FMainTabs = new QTabWidget;
+    FMainTabs->setObjectName(QStringLiteral("MainTabs"));
+    FMainTabs->setIconSize(QSize(24, 24));
+    FMainTabs->setUsesScrollButtons(true);
+    FMainTabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FMainTabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PrepareGridPopup(FMainTabs);
+        FPopGrid->popup(FMainTabs->mapToGlobal(pos));
     });
     const struct {
         QWidget* Page;
@@ -307,13 +307,13 @@ void TMainForm::CreateTabs() {
         {CreateUploadTab(), "Upload", "", QStyle::SP_ArrowUp},
     };
     for (const auto& tab : kTabs) {
-        const int index = MainTabs->addTab(tab.Page, style()->standardIcon(tab.Icon), tr(tab.Caption));
+        const int index = FMainTabs->addTab(tab.Page, style()->standardIcon(tab.Icon), tr(tab.Caption));
         if (*tab.Hint) {
-            MainTabs->setTabToolTip(index, tr(tab.Hint));
+            FMainTabs->setTabToolTip(index, tr(tab.Hint));
             tab.Page->setStatusTip(tr(tab.Hint));
         }
     }
-    layout->addWidget(MainTabs);
+    layout->addWidget(FMainTabs);
     setCentralWidget(central);
 }
 

@@ -47,22 +47,22 @@ public:
     ~Tdm1() override;
 
     // Lists (owned by the module) -------------------------------------------------
-    TDataSet* QryEditProject;
-    TDataSet* QryEditPage;
-    TDataSet* QryEditCollection;
-    TDataSet* QryEditItem;
-    TDataSet* QryEditTemplate;
-    TDataSet* QryEditSnippet;
-    TDataSet* QryPageLookup;
-    TDataSet* QryAllCollectionItems;
+    [[nodiscard]] TDataSet* QryEditProject() const { return FQryEditProject; }
+    [[nodiscard]] TDataSet* QryEditPage() const { return FQryEditPage; }
+    [[nodiscard]] TDataSet* QryEditCollection() const { return FQryEditCollection; }
+    [[nodiscard]] TDataSet* QryEditItem() const { return FQryEditItem; }
+    [[nodiscard]] TDataSet* QryEditTemplate() const { return FQryEditTemplate; }
+    [[nodiscard]] TDataSet* QryEditSnippet() const { return FQryEditSnippet; }
+    [[nodiscard]] TDataSet* QryPageLookup() const { return FQryPageLookup; }
+    [[nodiscard]] TDataSet* QryAllCollectionItems() const { return FQryAllCollectionItems; }
     // The editable lists in the order their content is reloaded.
     [[nodiscard]] std::vector<TDataSet*> EditLists() const;
 
-    // Relation views (made by the Setup...View functions below).
-    std::shared_ptr<ITableView> CollectionItemsView;
-    std::shared_ptr<ITableView> ItemCollectionsView;
-    std::shared_ptr<ITableView> ItemLinksView;
-    std::shared_ptr<ITableView> CollectionTemplatesView;
+    // Relation views (made by the Setup...View functions below; null before).
+    [[nodiscard]] ITableView* CollectionItemsView() const { return FCollectionItemsView.get(); }
+    [[nodiscard]] ITableView* ItemCollectionsView() const { return FItemCollectionsView.get(); }
+    [[nodiscard]] ITableView* ItemLinksView() const { return FItemLinksView.get(); }
+    [[nodiscard]] ITableView* CollectionTemplatesView() const { return FCollectionTemplatesView.get(); }
 
     // Operations ----------------------------------------------------------------------
     // A read-only list on the module's connection, owned by the module.
@@ -140,6 +140,18 @@ private:
     TEditorPrompts& FPrompts;
     TOptions FOptions;
     std::unique_ptr<TFbDatabase> FDatabase;
+    TDataSet* FQryEditProject;
+    TDataSet* FQryEditPage;
+    TDataSet* FQryEditCollection;
+    TDataSet* FQryEditItem;
+    TDataSet* FQryEditTemplate;
+    TDataSet* FQryEditSnippet;
+    TDataSet* FQryPageLookup;
+    TDataSet* FQryAllCollectionItems;
+    std::unique_ptr<ITableView> FCollectionItemsView;
+    std::unique_ptr<ITableView> FItemCollectionsView;
+    std::unique_ptr<ITableView> FItemLinksView;
+    std::unique_ptr<ITableView> FCollectionTemplatesView;
     bool FAvailable = true;
     int FQueryCount = 0;
 };

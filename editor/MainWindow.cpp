@@ -42,15 +42,15 @@ TMainForm::TMainForm(Tdm1& dm, QWidget* parent) : QMainWindow(parent), FDm(dm) {
     setMinimumSize(640, 480);
     FAlert = new TDesktopAlert(this);
     FBuilder = new TBuildRunner(FDm.Options().ProgramFolder, this);
-    ItemsDelegate = new TGridDelegate(this);
-    ItemsDelegate->ChooseFile = [this] { return FDm.Prompts().ChooseFile ? FDm.Prompts().ChooseFile() : QString(); };
+    FItemsDelegate = new TGridDelegate(this);
+    FItemsDelegate->ChooseFile = [this] { return FDm.Prompts().ChooseFile ? FDm.Prompts().ChooseFile() : QString(); };
 
     CreateActions();
     CreateMenus();
     CreateToolBar();
     CreateTabs();
     statusBar()->showMessage(QString());
-    MainTabs->hide();  // until the first project's lists are loaded
+    FMainTabs->hide();  // until the first project's lists are loaded
 
     FTips = new TTipsWindow(Tips(), this);
 
@@ -59,8 +59,8 @@ TMainForm::TMainForm(Tdm1& dm, QWidget* parent) : QMainWindow(parent), FDm(dm) {
         connect(list, &TDataSet::StateChanged, this, &TMainForm::UpdateActions);
         connect(list, &TDataSet::CurrentChanged, this, &TMainForm::UpdateActions);
     }
-    connect(FDm.QryEditProject, &TDataSet::CurrentChanged, this, &TMainForm::ScheduleIdleCheck);
-    connect(FDm.QryEditProject, &QAbstractItemModel::modelReset, this, &TMainForm::ScheduleIdleCheck);
+    connect(FDm.QryEditProject(), &TDataSet::CurrentChanged, this, &TMainForm::ScheduleIdleCheck);
+    connect(FDm.QryEditProject(), &QAbstractItemModel::modelReset, this, &TMainForm::ScheduleIdleCheck);
     connect(&FDm, &Tdm1::AvailabilityChanged, this, [this] {
         ScheduleIdleCheck();
         UpdateActions();
@@ -86,15 +86,15 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-    MainTabs->setCurrentIndex(0);
-    for (QTabWidget* lower : LowerTabs) lower->setCurrentIndex(0);
+    FMainTabs->setCurrentIndex(0);
+    for (QTabWidget* lower : FLowerTabs) lower->setCurrentIndex(0);
     FDm.OpenProjectList(-1);
-    FDm.SetupCollectionItemsView(GridCollectionItems);
-    FDm.SetupItemCollectionsView(GridItemCollections);
-    FDm.SetupItemLinksView(GridItemLinks);
-    FDm.SetupCollectionTemplatesView(GridCollectionTemplates);
-    GridProjects->setFocus();  // the dataset actions apply to it at once
-    if (ShowTipsOnShow) FTips->show();
+    FDm.SetupCollectionItemsView(FGridCollectionItems);
+    FDm.SetupItemCollectionsView(FGridItemCollections);
+    FDm.SetupItemLinksView(FGridItemLinks);
+    FDm.SetupCollectionTemplatesView(FGridCollectionTemplates);
+    FGridProjects->setFocus();  // the dataset actions apply to it at once
+    if (FShowTipsOnShow) FTips->show();
     ScheduleIdleCheck();
 }
 
@@ -127,7 +127,7 @@ void TMainForm::IdleCheck() {
         return;
     }
     for (QTableView* grid : MainGrids()) PrepareGrid(grid);
-    MainTabs->show();
+    FMainTabs->show();
     UpdateActions();
 }
 

@@ -58,82 +58,82 @@ void TMainForm::CreateActions() {
         if (icon != QStyle::SP_CustomBase) action->setIcon(style()->standardIcon(icon));
         return action;
     };
-    actBuild = make(tr("Build"), tr("Build project"), QKeySequence(Qt::CTRL | Qt::Key_F9), QStyle::SP_BrowserReload);
-    actPreview = make(tr("Preview"), tr("Run project"), QKeySequence(Qt::Key_F9), QStyle::SP_MediaPlay);
-    actConnect = make(tr("Connect"), tr("Connect to FTP server"), QKeySequence(Qt::Key_F5), QStyle::SP_DriveNetIcon);
-    actUpload = make(tr("Transfer"), tr("Transfer files to FTP server"), QKeySequence(Qt::Key_F6), QStyle::SP_ArrowUp);
-    actSettings = make(tr("Settings..."), tr("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_T));
-    actQuit = make(tr("Quit"), tr("Close the application"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    actInsertTimestamp = make(tr("Insert Timestamp"), tr("Insert a macro for automatic timestamp"));
-    actInsertTimestampUTC = make(tr("Insert UTC Timestamp"), tr("Insert a macro for automatic timestamp (UTC)"));
-    actHome = make(tr("Visit KestWare home page"), tr("Visit KestWare home page"));
-    Mail = make(tr("Mail to KestWare ..."), tr("Send e-mail"));
-    NewProject = make(tr("Add Web Project"), tr("Creates a new web project with default home page"));
-    ActionAbout = make(tr("About..."), tr("Display application informations"));
-    ActionManageItems = make(tr("Manage Collection Items ..."), tr("Manage Collection Items"));
-    ActionManageCollectionTemplates = make(tr("Manage Collection Templates ..."), tr("Manage Collection Templates ..."));
-    ActionManageItemCollections = make(tr("Manage Item Collections ..."), tr("ActionManageItemCollections"));
-    ActionAddItemLinks = make(tr("Link collection items ..."), tr("Create links between collection items"));
-    ActionFilterShowAll = make(tr("Clear filter"), tr("Show all Web Items"));
-    ActionFilterShowDated = make(tr("Show items with date"), tr("Display items with a date"));
-    ActionFilterShowLinked = make(tr("Show items with URL"), tr("Display items with an URL"));
-    ActionFilterShowFiles = make(tr("Show items with files"), tr("Display items with a file"));
-    EditCopy1 = make(tr("&Copy"), tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), QStyle::SP_FileDialogDetailedView);
-    EditCut1 = make(tr("Cu&t"), tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), QStyle::SP_DialogDiscardButton);
-    EditPaste1 = make(tr("&Paste"), tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), QStyle::SP_DialogApplyButton);
-    DataSetFirst2 = make(tr("&First"), tr("First"), {}, QStyle::SP_MediaSkipBackward);
-    DataSetPrior2 = make(tr("Pri&or"), tr("Prior"), {}, QStyle::SP_MediaSeekBackward);
-    DataSetNext2 = make(tr("&Next"), tr("Next"), {}, QStyle::SP_MediaSeekForward);
-    DataSetLast2 = make(tr("&Last"), tr("Last"), {}, QStyle::SP_MediaSkipForward);
-    DataSetInsert2 = make(tr("&Insert"), tr("Insert"), {}, QStyle::SP_FileIcon);
-    DataSetDelete2 = make(tr("&Delete"), tr("Delete"), {}, QStyle::SP_TrashIcon);
-    DataSetEdit2 = make(tr("&Edit"), tr("Edit"), {}, QStyle::SP_FileDialogContentsView);
-    DataSetPost2 = make(tr("&Post"), tr("Post"), {}, QStyle::SP_DialogSaveButton);
-    DataSetCancel2 = make(tr("&Cancel"), tr("Cancel"), {}, QStyle::SP_DialogCancelButton);
-    DataSetRefresh2 = make(tr("&Refresh"), tr("Refresh"), {}, QStyle::SP_BrowserReload);
+    FActBuild = make(tr("Build"), tr("Build project"), QKeySequence(Qt::CTRL | Qt::Key_F9), QStyle::SP_BrowserReload);
+    FActPreview = make(tr("Preview"), tr("Run project"), QKeySequence(Qt::Key_F9), QStyle::SP_MediaPlay);
+    FActConnect = make(tr("Connect"), tr("Connect to FTP server"), QKeySequence(Qt::Key_F5), QStyle::SP_DriveNetIcon);
+    FActUpload = make(tr("Transfer"), tr("Transfer files to FTP server"), QKeySequence(Qt::Key_F6), QStyle::SP_ArrowUp);
+    FActSettings = make(tr("Settings..."), tr("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_T));
+    FActQuit = make(tr("Quit"), tr("Close the application"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    FActInsertTimestamp = make(tr("Insert Timestamp"), tr("Insert a macro for automatic timestamp"));
+    FActInsertTimestampUTC = make(tr("Insert UTC Timestamp"), tr("Insert a macro for automatic timestamp (UTC)"));
+    FActHome = make(tr("Visit KestWare home page"), tr("Visit KestWare home page"));
+    FMail = make(tr("Mail to KestWare ..."), tr("Send e-mail"));
+    FNewProject = make(tr("Add Web Project"), tr("Creates a new web project with default home page"));
+    FActionAbout = make(tr("About..."), tr("Display application informations"));
+    FActionManageItems = make(tr("Manage Collection Items ..."), tr("Manage Collection Items"));
+    FActionManageCollectionTemplates = make(tr("Manage Collection Templates ..."), tr("Manage Collection Templates ..."));
+    FActionManageItemCollections = make(tr("Manage Item Collections ..."), tr("ActionManageItemCollections"));
+    FActionAddItemLinks = make(tr("Link collection items ..."), tr("Create links between collection items"));
+    FActionFilterShowAll = make(tr("Clear filter"), tr("Show all Web Items"));
+    FActionFilterShowDated = make(tr("Show items with date"), tr("Display items with a date"));
+    FActionFilterShowLinked = make(tr("Show items with URL"), tr("Display items with an URL"));
+    FActionFilterShowFiles = make(tr("Show items with files"), tr("Display items with a file"));
+    FEditCopy1 = make(tr("&Copy"), tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), QStyle::SP_FileDialogDetailedView);
+    FEditCut1 = make(tr("Cu&t"), tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), QStyle::SP_DialogDiscardButton);
+    FEditPaste1 = make(tr("&Paste"), tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), QStyle::SP_DialogApplyButton);
+    FDataSetFirst2 = make(tr("&First"), tr("First"), {}, QStyle::SP_MediaSkipBackward);
+    FDataSetPrior2 = make(tr("Pri&or"), tr("Prior"), {}, QStyle::SP_MediaSeekBackward);
+    FDataSetNext2 = make(tr("&Next"), tr("Next"), {}, QStyle::SP_MediaSeekForward);
+    FDataSetLast2 = make(tr("&Last"), tr("Last"), {}, QStyle::SP_MediaSkipForward);
+    FDataSetInsert2 = make(tr("&Insert"), tr("Insert"), {}, QStyle::SP_FileIcon);
+    FDataSetDelete2 = make(tr("&Delete"), tr("Delete"), {}, QStyle::SP_TrashIcon);
+    FDataSetEdit2 = make(tr("&Edit"), tr("Edit"), {}, QStyle::SP_FileDialogContentsView);
+    FDataSetPost2 = make(tr("&Post"), tr("Post"), {}, QStyle::SP_DialogSaveButton);
+    FDataSetCancel2 = make(tr("&Cancel"), tr("Cancel"), {}, QStyle::SP_DialogCancelButton);
+    FDataSetRefresh2 = make(tr("&Refresh"), tr("Refresh"), {}, QStyle::SP_BrowserReload);
 
     // The focused control handles the clipboard keys itself (text fields,
     // a grid copies its cell, the collection's home-page picker clears with
     // Ctrl+C); the shortcuts are shown in the menus.
-    for (QAction* a : {EditCopy1, EditCut1, EditPaste1}) a->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction* a : {FEditCopy1, FEditCut1, FEditPaste1}) a->setShortcutContext(Qt::WidgetShortcut);
 
-    connect(actBuild, &QAction::triggered, this, [this] { RunBuild(false); });
-    connect(actPreview, &QAction::triggered, this, [this] {
+    connect(FActBuild, &QAction::triggered, this, [this] { RunBuild(false); });
+    connect(FActPreview, &QAction::triggered, this, [this] {
         // Out of the browser's way; back again when there is nothing to see.
         const bool maximized = isMaximized();
         showMinimized();
         if (!RunBuild(true)) maximized ? showMaximized() : showNormal();
     });
-    connect(actQuit, &QAction::triggered, this, &QWidget::close);
-    connect(ActionAbout, &QAction::triggered, this, &TMainForm::ShowAbout);
-    connect(actHome, &QAction::triggered, this, [this] {
+    connect(FActQuit, &QAction::triggered, this, &QWidget::close);
+    connect(FActionAbout, &QAction::triggered, this, &TMainForm::ShowAbout);
+    connect(FActHome, &QAction::triggered, this, [this] {
         if (FDm.Prompts().OpenDocument) FDm.Prompts().OpenDocument(QUrl(kHomePage));
     });
-    connect(Mail, &QAction::triggered, this, [this] {
+    connect(FMail, &QAction::triggered, this, [this] {
         if (FDm.Prompts().OpenDocument)
             FDm.Prompts().OpenDocument(QUrl(QStringLiteral("mailto:") + kContact + QStringLiteral("?subject=KestLoomz")));
     });
-    connect(actInsertTimestamp, &QAction::triggered, this, [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP%")); });
-    connect(actInsertTimestampUTC, &QAction::triggered, this, [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP_UTC%")); });
-    for (QAction* a : {ActionFilterShowAll, ActionFilterShowDated, ActionFilterShowLinked, ActionFilterShowFiles})
+    connect(FActInsertTimestamp, &QAction::triggered, this, [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP%")); });
+    connect(FActInsertTimestampUTC, &QAction::triggered, this, [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP_UTC%")); });
+    for (QAction* a : {FActionFilterShowAll, FActionFilterShowDated, FActionFilterShowLinked, FActionFilterShowFiles})
         connect(a, &QAction::triggered, this, [this, a] { SetFilter(a); });
-    for (QAction* a : {DataSetFirst2, DataSetPrior2, DataSetNext2, DataSetLast2, DataSetInsert2, DataSetDelete2,
-                       DataSetEdit2, DataSetPost2, DataSetCancel2, DataSetRefresh2})
+    for (QAction* a : {FDataSetFirst2, FDataSetPrior2, FDataSetNext2, FDataSetLast2, FDataSetInsert2, FDataSetDelete2,
+                       FDataSetEdit2, FDataSetPost2, FDataSetCancel2, FDataSetRefresh2})
         connect(a, &QAction::triggered, this, [this, a] { RunDataSetAction(a); });
-    connect(EditCopy1, &QAction::triggered, this, [] {
+    connect(FEditCopy1, &QAction::triggered, this, [] {
         QWidget* w = QApplication::focusWidget();
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->copy();
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->copy();
         else if (auto* g = qobject_cast<QTableView*>(w); g && g->currentIndex().isValid())
             QApplication::clipboard()->setText(g->currentIndex().data(Qt::EditRole).toString());
     });
-    connect(EditCut1, &QAction::triggered, this, [this] {
+    connect(FEditCut1, &QAction::triggered, this, [this] {
         QWidget* w = QApplication::focusWidget();
         EnsureEditing(w);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->cut();
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->cut();
     });
-    connect(EditPaste1, &QAction::triggered, this, [this] {
+    connect(FEditPaste1, &QAction::triggered, this, [this] {
         QWidget* w = QApplication::focusWidget();
         EnsureEditing(w);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->paste();
@@ -142,63 +142,63 @@ void TMainForm::CreateActions() {
 
     // These open windows of the publishing and assignment workflows, which
     // plug into the window later; until then they are shown but off.
-    for (QAction* a : {actConnect, actUpload, actSettings, NewProject, ActionManageItems, ActionManageCollectionTemplates,
-                       ActionManageItemCollections, ActionAddItemLinks})
+    for (QAction* a : {FActConnect, FActUpload, FActSettings, FNewProject, FActionManageItems, FActionManageCollectionTemplates,
+                       FActionManageItemCollections, FActionAddItemLinks})
         a->setEnabled(false);
 }
 
 void TMainForm::CreateMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    actQuit->setText(tr("&Quit"));
-    file->addAction(actQuit);
+    FActQuit->setText(tr("&Quit"));
+    file->addAction(FActQuit);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->addActions({EditCopy1, EditCut1, EditPaste1});
+    edit->addActions({FEditCopy1, FEditCut1, FEditPaste1});
     QMenu* data = menuBar()->addMenu(tr("&Dataset"));
-    data->addActions({DataSetFirst2, DataSetPrior2, DataSetNext2, DataSetLast2, DataSetInsert2, DataSetDelete2,
-                      DataSetEdit2, DataSetCancel2, DataSetPost2, DataSetRefresh2});
+    data->addActions({FDataSetFirst2, FDataSetPrior2, FDataSetNext2, FDataSetLast2, FDataSetInsert2, FDataSetDelete2,
+                      FDataSetEdit2, FDataSetCancel2, FDataSetPost2, FDataSetRefresh2});
     QMenu* wizard = menuBar()->addMenu(tr("&Wizard"));
-    wizard->addAction(NewProject);
+    wizard->addAction(FNewProject);
     QMenu* project = menuBar()->addMenu(tr("&Project"));
-    project->addAction(actBuild);
-    project->addAction(actPreview);
-    project->addAction(actConnect);
-    project->addAction(actUpload);
-    project->addAction(actSettings);
+    project->addAction(FActBuild);
+    project->addAction(FActPreview);
+    project->addAction(FActConnect);
+    project->addAction(FActUpload);
+    project->addAction(FActSettings);
     QMenu* collection = menuBar()->addMenu(tr("&Collection"));
-    collection->addActions({ActionManageItems, ActionManageCollectionTemplates, ActionAddItemLinks});
+    collection->addActions({FActionManageItems, FActionManageCollectionTemplates, FActionAddItemLinks});
     QMenu* item = menuBar()->addMenu(tr("&Item"));
-    item->addAction(ActionManageItemCollections);
+    item->addAction(FActionManageItemCollections);
     QMenu* filter = item->addMenu(tr("&Filter"));
-    filter->addActions({ActionFilterShowAll, ActionFilterShowDated, ActionFilterShowLinked, ActionFilterShowFiles});
+    filter->addActions({FActionFilterShowAll, FActionFilterShowDated, FActionFilterShowLinked, FActionFilterShowFiles});
     QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
-    help->addActions({ActionAbout, actHome, Mail});
+    help->addActions({FActionAbout, FActHome, FMail});
 
     // Menu captions with their access keys; the actions keep them everywhere.
-    actBuild->setText(tr("&Build"));
-    actPreview->setText(tr("&Preview"));
-    actConnect->setText(tr("&Connect"));
-    actUpload->setText(tr("&Transfer"));
-    actSettings->setText(tr("&Settings..."));
-    ActionManageItems->setText(tr("&Manage Collection Items ..."));
-    ActionManageCollectionTemplates->setText(tr("M&anage Collection Templates ..."));
-    ActionAddItemLinks->setText(tr("&Link collection items ..."));
-    ActionManageItemCollections->setText(tr("&Manage Item Collections ..."));
-    ActionFilterShowAll->setText(tr("&Clear filter"));
-    ActionFilterShowDated->setText(tr("&Show items with date"));
-    ActionFilterShowLinked->setText(tr("S&how items with URL"));
-    ActionFilterShowFiles->setText(tr("Sh&ow items with files"));
-    ActionAbout->setText(tr("&About..."));
-    actHome->setText(tr("&Visit KestWare home page"));
-    Mail->setText(tr("&Mail to KestWare ..."));
+    FActBuild->setText(tr("&Build"));
+    FActPreview->setText(tr("&Preview"));
+    FActConnect->setText(tr("&Connect"));
+    FActUpload->setText(tr("&Transfer"));
+    FActSettings->setText(tr("&Settings..."));
+    FActionManageItems->setText(tr("&Manage Collection Items ..."));
+    FActionManageCollectionTemplates->setText(tr("M&anage Collection Templates ..."));
+    FActionAddItemLinks->setText(tr("&Link collection items ..."));
+    FActionManageItemCollections->setText(tr("&Manage Item Collections ..."));
+    FActionFilterShowAll->setText(tr("&Clear filter"));
+    FActionFilterShowDated->setText(tr("&Show items with date"));
+    FActionFilterShowLinked->setText(tr("S&how items with URL"));
+    FActionFilterShowFiles->setText(tr("Sh&ow items with files"));
+    FActionAbout->setText(tr("&About..."));
+    FActHome->setText(tr("&Visit KestWare home page"));
+    FMail->setText(tr("&Mail to KestWare ..."));
 
     // The grid context menu.
-    popGrid = new QMenu(this);
-    popGrid->addActions({EditCopy1, EditPaste1, EditCut1});
-    popGrid->addSeparator();
-    popGrid->addActions({DataSetInsert2, DataSetDelete2, DataSetPost2, DataSetCancel2});
-    popGrid->addSeparator();
-    FilterMenu = popGrid->addMenu(tr("FiIter"));
-    FilterMenu->addActions({ActionFilterShowAll, ActionFilterShowDated, ActionFilterShowFiles, ActionFilterShowLinked});
+    FPopGrid = new QMenu(this);
+    FPopGrid->addActions({FEditCopy1, FEditPaste1, FEditCut1});
+    FPopGrid->addSeparator();
+    FPopGrid->addActions({FDataSetInsert2, FDataSetDelete2, FDataSetPost2, FDataSetCancel2});
+    FPopGrid->addSeparator();
+    FFilterMenu = FPopGrid->addMenu(tr("FiIter"));
+    FFilterMenu->addActions({FActionFilterShowAll, FActionFilterShowDated, FActionFilterShowFiles, FActionFilterShowLinked});
 }
 
 void TMainForm::CreateToolBar() {
@@ -207,10 +207,10 @@ void TMainForm::CreateToolBar() {
     bar->setMovable(false);
     bar->setFixedHeight(31);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->addActions({EditCopy1, EditPaste1, EditCut1, DataSetFirst2, DataSetPrior2, DataSetNext2, DataSetLast2,
-                     DataSetInsert2, DataSetDelete2, DataSetPost2, DataSetCancel2});
+    bar->addActions({FEditCopy1, FEditPaste1, FEditCut1, FDataSetFirst2, FDataSetPrior2, FDataSetNext2, FDataSetLast2,
+                     FDataSetInsert2, FDataSetDelete2, FDataSetPost2, FDataSetCancel2});
     bar->addSeparator();
-    for (QAction* a : {actBuild, actPreview, actConnect, actUpload}) {
+    for (QAction* a : {FActBuild, FActPreview, FActConnect, FActUpload}) {
         bar->addAction(a);
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -228,7 +228,7 @@ bool TMainForm::RunBuild(bool preview) {
         ShowError(tr("There is no project to build."));
         return false;
     }
-    const QString name = FDm.QryEditProject->AsString("PROJECT_NAME");
+    const QString name = FDm.QryEditProject()->AsString("PROJECT_NAME");
     if (!SafeFolderName(name)) {
         ShowError(tr("The project name \"%1\" cannot name an output folder. Give the project a name without \"/\".")
                       .arg(name));
@@ -236,15 +236,15 @@ bool TMainForm::RunBuild(bool preview) {
     }
     const QString folder = QString::fromStdString(FDm.CurrentProjectFolder());
     const QString homePage = [&] {
-        const QVariant page = FDm.QryEditProject->Value("FK_PAGE_ID");
+        const QVariant page = FDm.QryEditProject()->Value("FK_PAGE_ID");
         if (page.isNull()) return QString();
-        for (int r = 0; r < FDm.QryPageLookup->RecordCount(); ++r)
-            if (FDm.QryPageLookup->Value(r, 0).toInt() == page.toInt())
-                return TDataSet::DisplayText(FDm.QryPageLookup->Fields()[1], FDm.QryPageLookup->Value(r, 1));
+        for (int r = 0; r < FDm.QryPageLookup()->RecordCount(); ++r)
+            if (FDm.QryPageLookup()->Value(r, 0).toInt() == page.toInt())
+                return TDataSet::DisplayText(FDm.QryPageLookup()->Fields()[1], FDm.QryPageLookup()->Value(r, 1));
         return QString();
     }();
 
-    MainTabs->setCurrentWidget(UploadTab);
+    FMainTabs->setCurrentWidget(FUploadTab);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FAlert->ShowNotice(tr("Building ..."));
     QDir().mkpath(folder);
@@ -263,7 +263,7 @@ bool TMainForm::RunBuild(bool preview) {
         FAlert->hide();
     }
     if (OnRefreshUploadList) OnRefreshUploadList();
-    MainTabs->setCurrentWidget(UploadTab);
+    FMainTabs->setCurrentWidget(FUploadTab);
     FDm.OpenProjectList(id);
     QApplication::restoreOverrideCursor();
     UpdateActions();
@@ -331,16 +331,16 @@ void TMainForm::InsertAtCursor(const QString& text) {
 }
 
 void TMainForm::SetFilter(QAction* action) {
-    TDataSet* items = FDm.QryEditItem;
+    TDataSet* items = FDm.QryEditItem();
     const auto column = [items](const char* name) { return items->FindField(name); };
     // A value the cache does not have never passes.
-    if (action == ActionFilterShowAll) {
+    if (action == FActionFilterShowAll) {
         items->SetFilter(nullptr);
-    } else if (action == ActionFilterShowDated) {
+    } else if (action == FActionFilterShowDated) {
         const int f = column("DATA_DATETIME");
         items->SetFilter([f](const TDataSet& ds, int row) { return f >= 0 && !ds.CacheValue(row, f).isNull(); });
     } else {
-        const int f = column(action == ActionFilterShowLinked ? "DATA_URL" : "DATA_FILE");
+        const int f = column(action == FActionFilterShowLinked ? "DATA_URL" : "DATA_FILE");
         items->SetFilter([f](const TDataSet& ds, int row) {
             const QVariant v = f >= 0 ? ds.CacheValue(row, f) : QVariant();
             return !v.isNull() && !v.toByteArray().isEmpty();
@@ -352,16 +352,16 @@ void TMainForm::RunDataSetAction(QAction* action) {
     TDataSet* ds = FocusedDataSet();
     if (!ds) return;
     try {
-        if (action == DataSetFirst2) ds->First();
-        else if (action == DataSetPrior2) ds->Prior();
-        else if (action == DataSetNext2) ds->Next();
-        else if (action == DataSetLast2) ds->Last();
-        else if (action == DataSetInsert2) ds->Append();
-        else if (action == DataSetDelete2) ds->Delete();
-        else if (action == DataSetEdit2) ds->Edit();
-        else if (action == DataSetPost2) ds->Post();
-        else if (action == DataSetCancel2) ds->Cancel();
-        else if (action == DataSetRefresh2) {
+        if (action == FDataSetFirst2) ds->First();
+        else if (action == FDataSetPrior2) ds->Prior();
+        else if (action == FDataSetNext2) ds->Next();
+        else if (action == FDataSetLast2) ds->Last();
+        else if (action == FDataSetInsert2) ds->Append();
+        else if (action == FDataSetDelete2) ds->Delete();
+        else if (action == FDataSetEdit2) ds->Edit();
+        else if (action == FDataSetPost2) ds->Post();
+        else if (action == FDataSetCancel2) ds->Cancel();
+        else if (action == FDataSetRefresh2) {
             if (ds->CheckBrowseMode()) {
                 const int row = ds->RecNo();
                 ds->Open();
@@ -377,30 +377,30 @@ void TMainForm::RunDataSetAction(QAction* action) {
 }
 
 void TMainForm::PrepareGridPopup(QWidget* owner) {
-    FilterMenu->menuAction()->setVisible(owner == GridItems || owner == GridItems->viewport());
+    FFilterMenu->menuAction()->setVisible(owner == FGridItems || owner == FGridItems->viewport());
     UpdateActions();
 }
 
 void TMainForm::UpdateActions() {
     const bool idle = !FBuildRunning;
-    actBuild->setEnabled(idle);
-    actPreview->setEnabled(idle);
+    FActBuild->setEnabled(idle);
+    FActPreview->setEnabled(idle);
 
     TDataSet* ds = FocusedDataSet();
     const bool active = ds && ds->Active();
     const bool editing = active && ds->Editing();
     const int row = active ? ds->RecNo() : -1;
     const int count = active ? ds->RecordCount() : 0;
-    DataSetFirst2->setEnabled(active && row > 0);
-    DataSetPrior2->setEnabled(active && row > 0);
-    DataSetNext2->setEnabled(active && row >= 0 && row < count - 1);
-    DataSetLast2->setEnabled(active && row >= 0 && row < count - 1);
-    DataSetInsert2->setEnabled(ds && ds->CanModify());
-    DataSetDelete2->setEnabled(ds && ds->CanModify() && count > 0);
-    DataSetEdit2->setEnabled(ds && ds->CanModify() && count > 0 && !editing);
-    DataSetPost2->setEnabled(editing && ds->Writable());
-    DataSetCancel2->setEnabled(editing);
-    DataSetRefresh2->setEnabled(active && ds->Writable());
+    FDataSetFirst2->setEnabled(active && row > 0);
+    FDataSetPrior2->setEnabled(active && row > 0);
+    FDataSetNext2->setEnabled(active && row >= 0 && row < count - 1);
+    FDataSetLast2->setEnabled(active && row >= 0 && row < count - 1);
+    FDataSetInsert2->setEnabled(ds && ds->CanModify());
+    FDataSetDelete2->setEnabled(ds && ds->CanModify() && count > 0);
+    FDataSetEdit2->setEnabled(ds && ds->CanModify() && count > 0 && !editing);
+    FDataSetPost2->setEnabled(editing && ds->Writable());
+    FDataSetCancel2->setEnabled(editing);
+    FDataSetRefresh2->setEnabled(active && ds->Writable());
 
     QWidget* w = QApplication::focusWidget();
     const auto* line = qobject_cast<QLineEdit*>(w);
@@ -408,12 +408,12 @@ void TMainForm::UpdateActions() {
     const auto* grid = qobject_cast<QTableView*>(w);
     const bool textControl = line || text;
     const bool readOnly = (line && line->isReadOnly()) || (text && text->isReadOnly());
-    EditCopy1->setEnabled(textControl || (grid && grid->currentIndex().isValid()));
-    EditCut1->setEnabled(textControl && !readOnly);
+    FEditCopy1->setEnabled(textControl || (grid && grid->currentIndex().isValid()));
+    FEditCut1->setEnabled(textControl && !readOnly);
     const QMimeData* clip = QApplication::clipboard()->mimeData();
-    EditPaste1->setEnabled(textControl && !readOnly && clip && clip->hasText());
-    actInsertTimestamp->setEnabled(textControl && !readOnly);
-    actInsertTimestampUTC->setEnabled(textControl && !readOnly);
+    FEditPaste1->setEnabled(textControl && !readOnly && clip && clip->hasText());
+    FActInsertTimestamp->setEnabled(textControl && !readOnly);
+    FActInsertTimestampUTC->setEnabled(textControl && !readOnly);
 }
 
 }  // namespace kl

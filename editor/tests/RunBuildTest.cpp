@@ -36,7 +36,7 @@ protected:
         MakeDatabase(seed);
         Module();
         Window = std::make_unique<TMainForm>(*Dm);
-        Window->ShowTipsOnShow = false;
+        Window->SetShowTipsOnShow(false);
         Window->show();
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         return *Window;
@@ -130,17 +130,17 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built next to the tests: " << BuiltBuilder();
     TMainForm& w = Open(true);
     // Typed but not posted: the build must still see it.
-    ASSERT_TRUE(Dm->QryEditPage->Locate("PAGE_ID", 11));
-    ASSERT_TRUE(Dm->QryEditPage->SetString("PAGE_BODY", "<h1>Typed just now</h1>%NEWS_LIST%"));
+    ASSERT_TRUE(Dm->QryEditPage()->Locate("PAGE_ID", 11));
+    ASSERT_TRUE(Dm->QryEditPage()->SetString("PAGE_BODY", "<h1>Typed just now</h1>%NEWS_LIST%"));
 
     // While the builder runs the window keeps working, with read-only lists.
     bool checked = false, writableDuringBuild = true, connectedDuringBuild = true;
     QTimer::singleShot(200, &w, [&] {
         checked = true;
-        writableDuringBuild = Dm->QryEditPage->CanModify() || Dm->QryEditPage->SetString("PAGE_TITLE", "lost?");
+        writableDuringBuild = Dm->QryEditPage()->CanModify() || Dm->QryEditPage()->SetString("PAGE_TITLE", "lost?");
         connectedDuringBuild = Dm->IsConnected();
         EXPECT_TRUE(w.BuildRunning());
-        EXPECT_FALSE(w.actBuild->isEnabled());
+        EXPECT_FALSE(w.ActBuild()->isEnabled());
         EXPECT_FALSE(w.RunBuild(false));  // no second build meanwhile
     });
     ASSERT_TRUE(w.RunBuild(true)) << w.LastBuild().Output.toStdString() << w.LastBuild().Errors.toStdString();
@@ -156,8 +156,8 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     // Back on the built project, connected and editable again.
     EXPECT_TRUE(Dm->IsConnected());
     EXPECT_EQ(Dm->CurrentProjectId(), 1);
-    EXPECT_TRUE(Dm->QryEditPage->CanModify());
-    EXPECT_EQ(w.MainTabs->currentWidget(), w.UploadTab);
+    EXPECT_TRUE(Dm->QryEditPage()->CanModify());
+    EXPECT_EQ(w.MainTabs()->currentWidget(), w.UploadTab());
     // The preview opens the home page.
     ASSERT_EQ(Recorder.Opened.size(), 1u);
     EXPECT_EQ(Recorder.Opened[0], QUrl::fromLocalFile(QString::fromStdString((Site() / "index.html").string())));
@@ -165,7 +165,7 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     EXPECT_TRUE(Recorder.Infos.empty());
 
     // Without a home page the preview opens the project folder itself.
-    ASSERT_TRUE(Dm->QryEditProject->SetValue("FK_PAGE_ID", QVariant()));
+    ASSERT_TRUE(Dm->QryEditProject()->SetValue("FK_PAGE_ID", QVariant()));
     ASSERT_TRUE(w.RunBuild(true));
     ASSERT_EQ(Recorder.Opened.size(), 2u);
     EXPECT_EQ(Recorder.Opened[1], QUrl::fromLocalFile(QString::fromStdString(Site().string() + "/")));
@@ -184,7 +184,7 @@ TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {
     EXPECT_FALSE(w.findChild<QLabel*>("DesktopAlert")->isVisible());  // and no "Build complete"
     EXPECT_FALSE(std::filesystem::exists(Root() / "www" / "evil.html"));
     EXPECT_TRUE(Dm->IsConnected());
-    EXPECT_TRUE(Dm->QryEditPage->CanModify());
+    EXPECT_TRUE(Dm->QryEditPage()->CanModify());
 }
 
 TEST_F(RunBuild, ClosingTheWindowCanStopABuilderThatHangs) {
@@ -234,7 +234,7 @@ TEST_F(RunBuild, ProblemsBeforeTheBuilderRuns) {
         }
         TMainForm& w = Open(false);
         if (c.ProjectName) {
-            ASSERT_TRUE(Dm->QryEditProject->SetString("PROJECT_NAME", c.ProjectName));
+            ASSERT_TRUE(Dm->QryEditProject()->SetString("PROJECT_NAME", c.ProjectName));
         }
         EXPECT_FALSE(w.RunBuild(false));
         ASSERT_EQ(Recorder.Errors.size(), 1u);
