@@ -106,24 +106,24 @@ int Measure(int argc, char* argv[], const std::string& file) {
     prompts.ShowError = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
     kl::Tdm1 dm(prompts, {file, false, "/tmp/"});
     kl::TMainForm window(dm);
-    window.ShowTipsOnShow = false;
+    window.SetShowTipsOnShow(false);
     window.resize(1200, 800);
     window.show();
     QElapsedTimer guard;
     guard.start();
-    while ((!window.MainTabs->isVisible() || window.GridItems->model()->rowCount() < kItems) && guard.elapsed() < 60000)
+    while ((!window.MainTabs()->isVisible() || window.GridItems()->model()->rowCount() < kItems) && guard.elapsed() < 60000)
         QApplication::processEvents();
-    window.MainTabs->setCurrentIndex(3);
+    window.MainTabs()->setCurrentIndex(3);
     QApplication::processEvents();
-    window.GridItems->repaint();
+    window.GridItems()->repaint();
     const double seconds = SecondsSinceProcessStart();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::cout << "items shown: " << window.GridItems->model()->rowCount() << "\n"
-              << "pages: " << window.GridPages->model()->rowCount() << "\n"
+    std::cout << "items shown: " << window.GridItems()->model()->rowCount() << "\n"
+              << "pages: " << window.GridPages()->model()->rowCount() << "\n"
               << "start to items grid: " << static_cast<int>(seconds * 1000) << " ms\n"
               << "peak resident memory: " << usage.ru_maxrss / 1024 << " MB\n";
-    return window.GridItems->model()->rowCount() == kItems ? 0 : 1;
+    return window.GridItems()->model()->rowCount() == kItems ? 0 : 1;
 }
 
 }  // namespace

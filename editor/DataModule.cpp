@@ -5,42 +5,10 @@
 #include "common/Cp1252.h"
 #include "common/StringList.h"
 #include "db/ProjectFolders.h"
+#include "editor/data/PreparedStatements.h"
 #include "editor/views/TableView.h"
 
 namespace kl {
-
-const std::array<std::string_view, 9> PreparedStatements = {
-    "select DATA_ID, DATA_NAME, DATA_ABSTRACT from CMS_collection_data cd join CMS_DATA D ON "
-    "D.DATA_ID=CD.FK_DATA_ID where fk_collection_id=:collection_id order by DATA_NAME",
-
-    "select COLLECTION_NAME from CMS_collection_data CD join CMS_COLLECTION C ON "
-    "C.COLLECTION_ID=CD.FK_COLLECTION_ID where fk_data_id=:data_id order by COLLECTION_NAME",
-
-    "select FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, "
-    "(select collection_name from CMS_collection where collection_id = d.fk_collection_id_detail) as "
-    "collection_name, (select data_name from CMS_data where data_id = d.fk_data_id_detail) as data_name from "
-    "CMS_data_data d where fk_collection_id_master=:fk_collection_id and fk_data_id_master=:fk_data_id ",
-
-    "insert into cms_data_data(fk_collection_id_master, fk_data_id_master, fk_collection_id_detail, "
-    "fk_data_id_detail, data_enabled) values(:fk_collection_id_master, :fk_data_id_master, "
-    ":fk_collection_id_detail, :fk_data_id_detail, NULL)",
-
-    "select collection_id, template_id, template_name from CMS_collection_template CT join CMS_template T on "
-    "T.template_id=CT.fk_template_id join CMS_collection C on C.collection_id=CT.FK_collection_id where "
-    "fk_collection_id=:collection_id order by template_name",
-
-    "SELECT TEMPLATE_ID, TEMPLATE_NAME FROM CMS_TEMPLATE where fk_project_id=:project_id and TEMPLATE_id not in "
-    "(select fk_TEMPLATE_id from cms_collection_TEMPLATE where fk_COLLECTION_id=:COLLECTION_id) and "
-    "TEMPLATE_NAME not like '%_LINKS_' order by TEMPLATE_NAME",
-
-    "SELECT TEMPLATE_ID, TEMPLATE_NAME FROM CMS_TEMPLATE where fk_project_id=:project_id and TEMPLATE_id in "
-    "(select fk_TEMPLATE_id from cms_collection_TEMPLATE where fk_COLLECTION_id=:COLLECTION_id) order by "
-    "TEMPLATE_NAME",
-
-    "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (:COLLECTION_ID, :TEMPLATE_ID)",
-
-    "DELETE FROM CMS_COLLECTION_TEMPLATE where fk_collection_id=:collection_id and fk_TEMPLATE_id=:TEMPLATE_id",
-};
 
 bool Tdm1::HasServerSwitch(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -86,59 +54,59 @@ Tdm1::Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent)
     params.Provider = FOptions.UseServer ? TFbProvider::fpServer : TFbProvider::fpEmbedded;
     FDatabase = std::make_unique<TFbDatabase>(std::move(params));
 
-    QryEditProject = MakeEditList("QryEditProject",
+    FQryEditProject = MakeEditList("QryEditProject",
                                   "select project_id, project_name, remote_root, ftp_last_upload, fk_page_id\n"
                                   "from CMS_PROJECT\n/* order by project_name */",
                                   "CMS_PROJECT", "PROJECT_ID");
-    QryEditPage = MakeEditList("QryEditPage", "select * from CMS_PAGE\nwhere fk_project_id=:project_id\norder by PAGE_NAME",
+    FQryEditPage = MakeEditList("QryEditPage", "select * from CMS_PAGE\nwhere fk_project_id=:project_id\norder by PAGE_NAME",
                                "CMS_PAGE", "PAGE_ID");
-    QryEditCollection = MakeEditList("QryEditCollection",
+    FQryEditCollection = MakeEditList("QryEditCollection",
                                      "select * from CMS_COLLECTION \nwhere fk_project_id = :project_id\norder by collection_name",
                                      "CMS_COLLECTION", "COLLECTION_ID");
-    QryEditItem = MakeEditList("QryEditItem", "select * from CMS_DATA\nwhere fk_project_id=:project_id\norder by data_name",
+    FQryEditItem = MakeEditList("QryEditItem", "select * from CMS_DATA\nwhere fk_project_id=:project_id\norder by data_name",
                                "CMS_DATA", "DATA_ID");
-    QryEditTemplate = MakeEditList("QryEditTemplate",
+    FQryEditTemplate = MakeEditList("QryEditTemplate",
                                    "select * from CMS_TEMPLATE\nwhere fk_project_id=:project_id\norder by template_name",
                                    "CMS_TEMPLATE", "TEMPLATE_ID");
-    QryEditSnippet = MakeEditList("QryEditSnippet",
+    FQryEditSnippet = MakeEditList("QryEditSnippet",
                                   "select * from CMS_SNIPPET\nwhere fk_project_id = :project_id\norder by snippet_name",
                                   "CMS_SNIPPET", "SNIPPET_ID");
 
-    QryPageLookup = new TDataSet(*FDatabase, "QryPageLookup", this);
-    QryPageLookup->SetSql("select page_id, page_name \nfrom CMS_page \nwhere fk_project_id=:project_id\norder by page_name");
-    QryAllCollectionItems = new TDataSet(*FDatabase, "QryAllCollectionItems", this);
-    QryAllCollectionItems->SetSql(
+    FQryPageLookup = new TDataSet(*FDatabase, "QryPageLookup", this);
+    FQryPageLookup->SetSql("select page_id, page_name \nfrom CMS_page \nwhere fk_project_id=:project_id\norder by page_name");
+    FQryAllCollectionItems = new TDataSet(*FDatabase, "QryAllCollectionItems", this);
+    FQryAllCollectionItems->SetSql(
         "SELECT CD.FK_COLLECTION_ID, COLLECTION_NAME, CD.FK_DATA_ID, DATA_NAME\nFROM CMS_COLLECTION_DATA CD\n"
         "JOIN CMS_COLLECTION C ON C.COLLECTION_ID=CD.fk_collection_id\nJOIN CMS_DATA D ON D.DATA_ID=CD.fk_data_id\n"
         "WHERE C.FK_PROJECT_ID=:PROJECT_ID\nORDER BY C.collection_name, D.data_name");
 
     // New-row defaults: ids come from the generators as soon as a row exists.
-    QryEditProject->OnNewRecord = [this](TDataSet& ds) { ds.SetValue("PROJECT_ID", NextId("PROJECT")); };
-    QryEditPage->OnNewRecord = [this](TDataSet& ds) {
+    FQryEditProject->OnNewRecord = [this](TDataSet& ds) { ds.SetValue("PROJECT_ID", NextId("PROJECT")); };
+    FQryEditPage->OnNewRecord = [this](TDataSet& ds) {
         ds.SetValue("PAGE_ID", NextId("PAGE"));
         ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
     };
-    QryEditCollection->OnNewRecord = [this](TDataSet& ds) {
+    FQryEditCollection->OnNewRecord = [this](TDataSet& ds) {
         ds.SetValue("COLLECTION_ID", NextId("COLLECTION"));
         ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
         ds.SetValue("COLLECTION_SORTBY", 0);
         ds.SetValue("COLLECTION_SORTDESC", 0);
     };
-    QryEditItem->OnNewRecord = [this](TDataSet& ds) {
+    FQryEditItem->OnNewRecord = [this](TDataSet& ds) {
         ds.SetValue("DATA_ID", NextId("DATA"));
         ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
         ds.SetValue("DATA_VERSION", QByteArray(""));
     };
-    QryEditTemplate->OnNewRecord = [this](TDataSet& ds) {
+    FQryEditTemplate->OnNewRecord = [this](TDataSet& ds) {
         ds.SetValue("TEMPLATE_ID", NextId("TEMPLATE"));
         ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
     };
-    QryEditSnippet->OnNewRecord = [this](TDataSet& ds) {
+    FQryEditSnippet->OnNewRecord = [this](TDataSet& ds) {
         ds.SetValue("SNIPPET_ID", NextId("SNIPPET"));
         ds.SetValue("FK_PROJECT_ID", CurrentProjectId());
     };
 
-    QryEditProject->BeforeDelete = [this](TDataSet& ds) {
+    FQryEditProject->BeforeDelete = [this](TDataSet& ds) {
         if (FPrompts.Beep) FPrompts.Beep();
         return FPrompts.AskYesNo(tr("Are you sure? This will delete project ") + QLatin1Char('"') +
                                  ds.AsString("PROJECT_NAME") + QLatin1Char('"') + QLatin1Char('\n') +
@@ -146,16 +114,16 @@ Tdm1::Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent)
     };
     // Typed text of the current project is posted before another project's
     // lists replace it.
-    QryEditProject->BeforeScroll = [this](TDataSet&) { return PostPendingDetailEdits(); };
+    FQryEditProject->BeforeScroll = [this](TDataSet&) { return PostPendingDetailEdits(); };
 
-    connect(QryEditCollection, &TDataSet::CurrentChanged, this, [this] { CollectionChanged(); });
-    connect(QryEditItem, &TDataSet::CurrentChanged, this, [this] { ItemChanged(); });
+    connect(FQryEditCollection, &TDataSet::CurrentChanged, this, [this] { CollectionChanged(); });
+    connect(FQryEditItem, &TDataSet::CurrentChanged, this, [this] { ItemChanged(); });
 }
 
 Tdm1::~Tdm1() = default;
 
 std::vector<TDataSet*> Tdm1::EditLists() const {
-    return {QryEditProject, QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate};
+    return {FQryEditProject, FQryEditSnippet, FQryEditPage, FQryEditCollection, FQryEditItem, FQryEditTemplate};
 }
 
 TDataSet* Tdm1::NewQuery(std::string sql) {
@@ -174,23 +142,23 @@ TDataSet* Tdm1::NewNamedQuery(const std::string& name, std::string sql) {
 // Current rows -----------------------------------------------------------------------------
 
 int32_t Tdm1::CurrentProjectId() const {
-    if (QryEditProject->IsEmpty()) return -1;
-    return QryEditProject->AsInteger("PROJECT_ID", -1);
+    if (FQryEditProject->IsEmpty()) return -1;
+    return FQryEditProject->AsInteger("PROJECT_ID", -1);
 }
 
-int32_t Tdm1::CurrentCollectionId() const { return QryEditCollection->AsInteger("COLLECTION_ID", 0); }
+int32_t Tdm1::CurrentCollectionId() const { return FQryEditCollection->AsInteger("COLLECTION_ID", 0); }
 
-int32_t Tdm1::CurrentItemId() const { return QryEditItem->AsInteger("DATA_ID", 0); }
+int32_t Tdm1::CurrentItemId() const { return FQryEditItem->AsInteger("DATA_ID", 0); }
 
 std::string Tdm1::CurrentProjectFolder() const {
-    const QByteArray name = QryEditProject->Value("PROJECT_NAME").toByteArray();
+    const QByteArray name = FQryEditProject->Value("PROJECT_NAME").toByteArray();
     // The folder name is the project name as stored, in UTF-8 on this system.
     return ProjectOutputFolder(FOptions.ProgramFolder,
                                Cp1252ToUtf8(std::string_view(name.constData(), static_cast<std::size_t>(name.size()))));
 }
 
 TDateTime Tdm1::LastUploadTime() const {
-    const QVariant value = QryEditProject->Value("FTP_LAST_UPLOAD");
+    const QVariant value = FQryEditProject->Value("FTP_LAST_UPLOAD");
     return value.isNull() ? 0.0 : value.toDouble();
 }
 
@@ -223,19 +191,19 @@ bool Tdm1::OpenProjectList(int32_t projectId) {
             transaction.Commit();
         }
         // A pending edit of a project row is written before the list is read again.
-        if (QryEditProject->Active() && !QryEditProject->CheckBrowseMode()) return false;
+        if (FQryEditProject->Active() && !FQryEditProject->CheckBrowseMode()) return false;
         // The reopened list starts on the wanted project without running the
         // row-change checks of a user's move.
-        auto beforeScroll = std::move(QryEditProject->BeforeScroll);
-        QryEditProject->BeforeScroll = nullptr;
+        auto beforeScroll = std::move(FQryEditProject->BeforeScroll);
+        FQryEditProject->BeforeScroll = nullptr;
         try {
-            QryEditProject->Open();
-            QryEditProject->Locate("PROJECT_ID", projectId);
+            FQryEditProject->Open();
+            FQryEditProject->Locate("PROJECT_ID", projectId);
         } catch (...) {
-            QryEditProject->BeforeScroll = std::move(beforeScroll);
+            FQryEditProject->BeforeScroll = std::move(beforeScroll);
             throw;
         }
-        QryEditProject->BeforeScroll = std::move(beforeScroll);
+        FQryEditProject->BeforeScroll = std::move(beforeScroll);
         return true;
     } catch (const std::exception& e) {
         ShowException(e);
@@ -244,12 +212,12 @@ bool Tdm1::OpenProjectList(int32_t projectId) {
 }
 
 std::vector<TDataSet*> Tdm1::DetailEditLists() const {
-    return {QryEditSnippet, QryEditPage, QryEditCollection, QryEditItem, QryEditTemplate};
+    return {FQryEditSnippet, FQryEditPage, FQryEditCollection, FQryEditItem, FQryEditTemplate};
 }
 
 void Tdm1::OpenProjectDetails(int32_t projectId) {
     std::vector<TDataSet*> lists = DetailEditLists();
-    lists.push_back(QryPageLookup);
+    lists.push_back(FQryPageLookup);
     for (TDataSet* list : lists) {
         list->Close();
         list->SetParam(0, projectId);
@@ -259,7 +227,7 @@ void Tdm1::OpenProjectDetails(int32_t projectId) {
 
 void Tdm1::CloseProjectDetails() {
     for (TDataSet* list : DetailEditLists()) list->Close();
-    QryPageLookup->Close();
+    FQryPageLookup->Close();
 }
 
 int32_t Tdm1::NextId(std::string_view tableWord) {
@@ -291,10 +259,10 @@ void Tdm1::MarkUploaded() {
 
 void Tdm1::RefreshDatasets(TDataSet& dataSet) {
     dataSet.ApplyUpdates();
-    if (&dataSet == QryEditPage && QryPageLookup->Active()) {
+    if (&dataSet == FQryEditPage && FQryPageLookup->Active()) {
         // The home-page pickers show new page names at once.
         try {
-            QryPageLookup->Open();
+            FQryPageLookup->Open();
         } catch (const std::exception& e) {
             ShowException(e);
         }
@@ -337,21 +305,32 @@ std::string Tdm1::ClientLibrary() const {
 // Relation views -----------------------------------------------------------------------------
 
 void Tdm1::SetupCollectionItemsView(QTableView* grid) {
-    CollectionItemsView = std::make_shared<TTableView>(NewNamedQuery("CollItems", std::string(PreparedStatements[0])), grid);
-    CollectionItemsView->Init();
-    connect(CollectionItemsView->GetDataSet(), &TDataSet::CurrentChanged, this, [this] { CollectionItemChanged(); });
+    FCollectionItemsView = std::make_unique<TTableView>(NewNamedQuery("CollItems", std::string(PreparedStatements[0])), grid);
+    FCollectionItemsView->Init();
+    connect(FCollectionItemsView->GetDataSet(), &TDataSet::CurrentChanged, this, [this] { CollectionItemChanged(); });
 }
 
 void Tdm1::SetupItemLinksView(QTableView* grid) {
-    ItemLinksView = std::make_shared<TTableView>(NewNamedQuery("CollItemItems", std::string(PreparedStatements[2])), grid);
-    ItemLinksView->Init();
+    FItemLinksView = std::make_unique<TTableView>(NewNamedQuery("CollItemItems", std::string(PreparedStatements[2])), grid);
+    FItemLinksView->Init();
+}
+
+void Tdm1::SetupItemCollectionsView(QTableView* grid) {
+    FItemCollectionsView = std::make_unique<TTableView>(NewNamedQuery("ItemColls", std::string(PreparedStatements[1])), grid);
+    FItemCollectionsView->Init();
+}
+
+void Tdm1::SetupCollectionTemplatesView(QTableView* grid) {
+    FCollectionTemplatesView =
+        std::make_unique<TTableView>(NewNamedQuery("CollTemp", std::string(PreparedStatements[4])), grid);
+    FCollectionTemplatesView->Init();
 }
 
 void Tdm1::CollectionChanged() {
     if (!FAvailable) return;
     try {
-        if (CollectionItemsView) CollectionItemsView->Reload({CurrentCollectionId()});
-        if (CollectionTemplatesView) CollectionTemplatesView->Reload({CurrentCollectionId()});
+        if (FCollectionItemsView) FCollectionItemsView->Reload({CurrentCollectionId()});
+        if (FCollectionTemplatesView) FCollectionTemplatesView->Reload({CurrentCollectionId()});
     } catch (const std::exception& e) {
         ShowException(e);
     }
@@ -360,17 +339,17 @@ void Tdm1::CollectionChanged() {
 void Tdm1::ItemChanged() {
     if (!FAvailable) return;
     try {
-        if (ItemCollectionsView) ItemCollectionsView->Reload({CurrentItemId()});
+        if (FItemCollectionsView) FItemCollectionsView->Reload({CurrentItemId()});
     } catch (const std::exception& e) {
         ShowException(e);
     }
 }
 
 void Tdm1::CollectionItemChanged() {
-    if (!FAvailable || !ItemLinksView || !CollectionItemsView) return;
+    if (!FAvailable || !FItemLinksView || !FCollectionItemsView) return;
     try {
-        const QVariant item = CollectionItemsView->FieldByName("DATA_ID");
-        ItemLinksView->Reload({CurrentCollectionId(), item.isNull() ? 0 : item.toInt()});
+        const QVariant item = FCollectionItemsView->FieldByName("DATA_ID");
+        FItemLinksView->Reload({CurrentCollectionId(), item.isNull() ? 0 : item.toInt()});
     } catch (const std::exception& e) {
         ShowException(e);
     }

@@ -28,10 +28,6 @@ class QTableView;
 
 namespace kl {
 
-// The statements checked each time the project list opens: 1-5 feed the
-// relation views and item links, 6-9 the template assignment dialog.
-extern const std::array<std::string_view, 9> PreparedStatements;
-
 class Tdm1 : public QObject {
     Q_OBJECT
 public:
@@ -51,23 +47,22 @@ public:
     ~Tdm1() override;
 
     // Lists (owned by the module) -------------------------------------------------
-    TDataSet* QryEditProject;
-    TDataSet* QryEditPage;
-    TDataSet* QryEditCollection;
-    TDataSet* QryEditItem;
-    TDataSet* QryEditTemplate;
-    TDataSet* QryEditSnippet;
-    TDataSet* QryPageLookup;
-    TDataSet* QryAllCollectionItems;
+    [[nodiscard]] TDataSet* QryEditProject() const { return FQryEditProject; }
+    [[nodiscard]] TDataSet* QryEditPage() const { return FQryEditPage; }
+    [[nodiscard]] TDataSet* QryEditCollection() const { return FQryEditCollection; }
+    [[nodiscard]] TDataSet* QryEditItem() const { return FQryEditItem; }
+    [[nodiscard]] TDataSet* QryEditTemplate() const { return FQryEditTemplate; }
+    [[nodiscard]] TDataSet* QryEditSnippet() const { return FQryEditSnippet; }
+    [[nodiscard]] TDataSet* QryPageLookup() const { return FQryPageLookup; }
+    [[nodiscard]] TDataSet* QryAllCollectionItems() const { return FQryAllCollectionItems; }
     // The editable lists in the order their content is reloaded.
     [[nodiscard]] std::vector<TDataSet*> EditLists() const;
 
-    // Relation views (made by SetupCollectionItemsView, SetupItemLinksView and
-    // by the main window for the other two).
-    std::shared_ptr<ITableView> CollectionItemsView;
-    std::shared_ptr<ITableView> ItemCollectionsView;
-    std::shared_ptr<ITableView> ItemLinksView;
-    std::shared_ptr<ITableView> CollectionTemplatesView;
+    // Relation views (made by the Setup...View functions below; null before).
+    [[nodiscard]] ITableView* CollectionItemsView() const { return FCollectionItemsView.get(); }
+    [[nodiscard]] ITableView* ItemCollectionsView() const { return FItemCollectionsView.get(); }
+    [[nodiscard]] ITableView* ItemLinksView() const { return FItemLinksView.get(); }
+    [[nodiscard]] ITableView* CollectionTemplatesView() const { return FCollectionTemplatesView.get(); }
 
     // Operations ----------------------------------------------------------------------
     // A read-only list on the module's connection, owned by the module.
@@ -100,8 +95,12 @@ public:
     // Runs one statement with integer parameters (by name) and commits it.
     void ExecuteStatement(std::string_view sql, const std::vector<std::pair<std::string, int32_t>>& params);
 
+    // Makes a relation view on its grid (which may be null); the views
+    // follow the current collection, item and collection item by themselves.
     void SetupCollectionItemsView(QTableView* grid);
     void SetupItemLinksView(QTableView* grid);
+    void SetupItemCollectionsView(QTableView* grid);
+    void SetupCollectionTemplatesView(QTableView* grid);
 
     [[nodiscard]] bool IsConnected() const;
     // Closes the connection so the builder can open the database file. The
@@ -141,6 +140,18 @@ private:
     TEditorPrompts& FPrompts;
     TOptions FOptions;
     std::unique_ptr<TFbDatabase> FDatabase;
+    TDataSet* FQryEditProject;
+    TDataSet* FQryEditPage;
+    TDataSet* FQryEditCollection;
+    TDataSet* FQryEditItem;
+    TDataSet* FQryEditTemplate;
+    TDataSet* FQryEditSnippet;
+    TDataSet* FQryPageLookup;
+    TDataSet* FQryAllCollectionItems;
+    std::unique_ptr<ITableView> FCollectionItemsView;
+    std::unique_ptr<ITableView> FItemCollectionsView;
+    std::unique_ptr<ITableView> FItemLinksView;
+    std::unique_ptr<ITableView> FCollectionTemplatesView;
     bool FAvailable = true;
     int FQueryCount = 0;
 };

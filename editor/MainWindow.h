@@ -2,6 +2,11 @@
 // (grid above, lower tabs with the long texts below), the program's actions
 // in menu bar, tool bar and context menus, and the build/preview step that
 // runs LoomzBuilder while the database is closed.
+//
+// Its methods are defined by job: MainWindow.cpp (construction, start,
+// idle loading, closing), MainWindowActions.cpp (actions, menus, tool bar
+// and what they run, the build among them) and ContentTabs.cpp (the content
+// tabs with their grids and detail editors).
 #pragma once
 
 #include <QMainWindow>
@@ -11,10 +16,11 @@
 #include <functional>
 #include <memory>
 
+#include "editor/BuildRunner.h"
+
 class QAction;
 class QMenu;
 class QPlainTextEdit;
-class QProcess;
 class QSplitter;
 class QTabWidget;
 class QTableView;
@@ -28,16 +34,6 @@ class TSplashForm;
 class TTipsWindow;
 class Tdm1;
 
-// What one run of the builder did.
-struct TBuildResult {
-    bool Started = false;
-    bool Succeeded = false;  // started, ended normally with status 0
-    bool Stopped = false;    // the user stopped it
-    int ExitCode = -1;
-    QString Output;          // standard output (the last 64 KiB)
-    QString Errors;          // standard error (the last 64 KiB)
-};
-
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -45,8 +41,8 @@ public:
     explicit TMainForm(Tdm1& dm, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Show the tip-of-the-day window on first show (tests switch it off).
-    bool ShowTipsOnShow = true;
+    // Whether the tip-of-the-day window shows on first show (tests switch it off).
+    void SetShowTipsOnShow(bool show) { FShowTipsOnShow = show; }
     // Refreshes the upload list after a build (the upload tab plugs in here).
     std::function<void()> OnRefreshUploadList;
 
@@ -72,30 +68,57 @@ public:
     void PrepareGridPopup(QWidget* owner);
 
     // Widgets and actions (owned by the window) ---------------------------------------
-    QTabWidget* MainTabs = nullptr;
-    QTabWidget* LowerTabs[7] = {};  // projects, pages, collections, items, templates, snippets, references
-    QTableView* GridProjects = nullptr;
-    QTableView* GridPages = nullptr;
-    QTableView* GridCollections = nullptr;
-    QTableView* GridItems = nullptr;
-    QTableView* GridTemplates = nullptr;
-    QTableView* GridSnippets = nullptr;
-    QTableView* GridCollectionItems = nullptr;
-    QTableView* GridItemLinks = nullptr;
-    QTableView* GridCollectionTemplates = nullptr;
-    QTableView* GridItemCollections = nullptr;
-    QWidget* UploadTab = nullptr;
-    QMenu* popGrid = nullptr;
-    QMenu* FilterMenu = nullptr;  // the "FiIter" submenu of popGrid
-    TGridDelegate* ItemsDelegate = nullptr;
-
-    QAction *actBuild, *actPreview, *actConnect, *actUpload, *actSettings, *actQuit;
-    QAction *actInsertTimestamp, *actInsertTimestampUTC, *actHome, *Mail, *NewProject, *ActionAbout;
-    QAction *ActionManageItems, *ActionManageCollectionTemplates, *ActionManageItemCollections, *ActionAddItemLinks;
-    QAction *ActionFilterShowAll, *ActionFilterShowDated, *ActionFilterShowLinked, *ActionFilterShowFiles;
-    QAction *EditCopy1, *EditCut1, *EditPaste1;
-    QAction *DataSetFirst2, *DataSetPrior2, *DataSetNext2, *DataSetLast2;
-    QAction *DataSetInsert2, *DataSetDelete2, *DataSetEdit2, *DataSetPost2, *DataSetCancel2, *DataSetRefresh2;
+    [[nodiscard]] QTabWidget* MainTabs() const { return FMainTabs; }
+    // Lower tabs of projects, pages, collections, items, templates, snippets, references (0-6).
+    [[nodiscard]] QTabWidget* LowerTabs(int index) const { return FLowerTabs[static_cast<std::size_t>(index)]; }
+    [[nodiscard]] QTableView* GridProjects() const { return FGridProjects; }
+    [[nodiscard]] QTableView* GridPages() const { return FGridPages; }
+    [[nodiscard]] QTableView* GridCollections() const { return FGridCollections; }
+    [[nodiscard]] QTableView* GridItems() const { return FGridItems; }
+    [[nodiscard]] QTableView* GridTemplates() const { return FGridTemplates; }
+    [[nodiscard]] QTableView* GridSnippets() const { return FGridSnippets; }
+    [[nodiscard]] QTableView* GridCollectionItems() const { return FGridCollectionItems; }
+    [[nodiscard]] QTableView* GridItemLinks() const { return FGridItemLinks; }
+    [[nodiscard]] QTableView* GridCollectionTemplates() const { return FGridCollectionTemplates; }
+    [[nodiscard]] QTableView* GridItemCollections() const { return FGridItemCollections; }
+    [[nodiscard]] QWidget* UploadTab() const { return FUploadTab; }
+    [[nodiscard]] QMenu* PopGrid() const { return FPopGrid; }  // the grid context menu
+    [[nodiscard]] QMenu* FilterMenu() const { return FFilterMenu; }  // its "FiIter" submenu
+    [[nodiscard]] TGridDelegate* ItemsDelegate() const { return FItemsDelegate; }  // cell editors of the items grid
+    // Actions, shared by menus, tool bar and context menus.
+    [[nodiscard]] QAction* ActBuild() const { return FActBuild; }
+    [[nodiscard]] QAction* ActPreview() const { return FActPreview; }
+    [[nodiscard]] QAction* ActConnect() const { return FActConnect; }
+    [[nodiscard]] QAction* ActUpload() const { return FActUpload; }
+    [[nodiscard]] QAction* ActSettings() const { return FActSettings; }
+    [[nodiscard]] QAction* ActQuit() const { return FActQuit; }
+    [[nodiscard]] QAction* ActInsertTimestamp() const { return FActInsertTimestamp; }
+    [[nodiscard]] QAction* ActInsertTimestampUTC() const { return FActInsertTimestampUTC; }
+    [[nodiscard]] QAction* ActHome() const { return FActHome; }
+    [[nodiscard]] QAction* Mail() const { return FMail; }
+    [[nodiscard]] QAction* NewProject() const { return FNewProject; }
+    [[nodiscard]] QAction* ActionAbout() const { return FActionAbout; }
+    [[nodiscard]] QAction* ActionManageItems() const { return FActionManageItems; }
+    [[nodiscard]] QAction* ActionManageCollectionTemplates() const { return FActionManageCollectionTemplates; }
+    [[nodiscard]] QAction* ActionManageItemCollections() const { return FActionManageItemCollections; }
+    [[nodiscard]] QAction* ActionAddItemLinks() const { return FActionAddItemLinks; }
+    [[nodiscard]] QAction* ActionFilterShowAll() const { return FActionFilterShowAll; }
+    [[nodiscard]] QAction* ActionFilterShowDated() const { return FActionFilterShowDated; }
+    [[nodiscard]] QAction* ActionFilterShowLinked() const { return FActionFilterShowLinked; }
+    [[nodiscard]] QAction* ActionFilterShowFiles() const { return FActionFilterShowFiles; }
+    [[nodiscard]] QAction* EditCopy1() const { return FEditCopy1; }
+    [[nodiscard]] QAction* EditCut1() const { return FEditCut1; }
+    [[nodiscard]] QAction* EditPaste1() const { return FEditPaste1; }
+    [[nodiscard]] QAction* DataSetFirst2() const { return FDataSetFirst2; }
+    [[nodiscard]] QAction* DataSetPrior2() const { return FDataSetPrior2; }
+    [[nodiscard]] QAction* DataSetNext2() const { return FDataSetNext2; }
+    [[nodiscard]] QAction* DataSetLast2() const { return FDataSetLast2; }
+    [[nodiscard]] QAction* DataSetInsert2() const { return FDataSetInsert2; }
+    [[nodiscard]] QAction* DataSetDelete2() const { return FDataSetDelete2; }
+    [[nodiscard]] QAction* DataSetEdit2() const { return FDataSetEdit2; }
+    [[nodiscard]] QAction* DataSetPost2() const { return FDataSetPost2; }
+    [[nodiscard]] QAction* DataSetCancel2() const { return FDataSetCancel2; }
+    [[nodiscard]] QAction* DataSetRefresh2() const { return FDataSetRefresh2; }
 
     [[nodiscard]] TTipsWindow* TipsWindow() const { return FTips; }
     [[nodiscard]] TSplashForm* AboutBox() const { return FAbout.get(); }
@@ -110,9 +133,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // MainWindowActions.cpp
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
+    void SetFilter(QAction* action);
+    void RunDataSetAction(QAction* action);
+
+    // ContentTabs.cpp
     void CreateTabs();
     QWidget* CreateProjectsTab();
     QWidget* CreatePagesTab();
@@ -123,26 +151,49 @@ private:
     QWidget* CreateUploadTab();
     // The grids of the six content tabs.
     [[nodiscard]] std::array<QTableView*, 6> MainGrids() const {
-        return {GridProjects, GridPages, GridCollections, GridItems, GridTemplates, GridSnippets};
+        return {FGridProjects, FGridPages, FGridCollections, FGridItems, FGridTemplates, FGridSnippets};
     }
     QWidget* GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& lower);
     QPlainTextEdit* CodeEditor(TDataSet* dataSet, const char* field, const QString& hint);
+
+    // MainWindow.cpp
     void FormShow();
     void ScheduleIdleCheck();
-    void SetFilter(QAction* action);
-    void RunDataSetAction(QAction* action);
     void ShowError(const QString& text) const;
 
     Tdm1& FDm;
+    QTabWidget* FMainTabs = nullptr;
+    std::array<QTabWidget*, 7> FLowerTabs = {};
+    QTableView* FGridProjects = nullptr;
+    QTableView* FGridPages = nullptr;
+    QTableView* FGridCollections = nullptr;
+    QTableView* FGridItems = nullptr;
+    QTableView* FGridTemplates = nullptr;
+    QTableView* FGridSnippets = nullptr;
+    QTableView* FGridCollectionItems = nullptr;
+    QTableView* FGridItemLinks = nullptr;
+    QTableView* FGridCollectionTemplates = nullptr;
+    QTableView* FGridItemCollections = nullptr;
+    QWidget* FUploadTab = nullptr;
+    QMenu* FPopGrid = nullptr;
+    QMenu* FFilterMenu = nullptr;
+    TGridDelegate* FItemsDelegate = nullptr;
+    QAction *FActBuild, *FActPreview, *FActConnect, *FActUpload, *FActSettings, *FActQuit;
+    QAction *FActInsertTimestamp, *FActInsertTimestampUTC, *FActHome, *FMail, *FNewProject, *FActionAbout;
+    QAction *FActionManageItems, *FActionManageCollectionTemplates, *FActionManageItemCollections, *FActionAddItemLinks;
+    QAction *FActionFilterShowAll, *FActionFilterShowDated, *FActionFilterShowLinked, *FActionFilterShowFiles;
+    QAction *FEditCopy1, *FEditCut1, *FEditPaste1;
+    QAction *FDataSetFirst2, *FDataSetPrior2, *FDataSetNext2, *FDataSetLast2;
+    QAction *FDataSetInsert2, *FDataSetDelete2, *FDataSetEdit2, *FDataSetPost2, *FDataSetCancel2, *FDataSetRefresh2;
+    bool FShowTipsOnShow = true;
     TDesktopAlert* FAlert = nullptr;
     TTipsWindow* FTips = nullptr;
     std::unique_ptr<TSplashForm> FAbout;
     int FRememberedProjectId = -1;
     bool FShown = false;
     bool FIdleScheduled = false;
-    bool FBuildRunning = false;
-    bool FStopRequested = false;   // the user stopped the builder to close the window
-    QProcess* FProcess = nullptr;        // the running builder, during a build
+    bool FBuildRunning = false;  // from closing the database until it is open again
+    TBuildRunner* FBuilder = nullptr;
     TBuildResult FLastBuild;
 };
 

@@ -1,14 +1,15 @@
-// TDataSet: a client-side row cache over one SQL statement, shown in grids as
-// a Qt table model. Read-only lists (lookups, relation views) only fetch;
-// editable lists also keep a change log and write every change to their
-// source table at once (ApplyUpdates after each post and delete).
+// TDataSet: one list of the editor (the rows of one SQL statement) as a Qt
+// table model. The rows, the edit buffer and the change log live in a
+// TRowCache, read and written by a TRowStore; this class converts their
+// values to and from QVariant, runs the list's events and tells the views
+// what changed. Read-only lists (lookups, relation views) only fetch;
+// editable lists write every change to their source table at once
+// (ApplyUpdates after each post and delete).
 //
-// Values live in the cache as QVariant: a null QVariant is SQL NULL, integers
-// are int, text columns (short and BLOB) are QByteArray holding the
-// database's Windows-1252 bytes unchanged, timestamps and numerics are
-// double (timestamps as days since 1899-12-30). Only columns the user really
-// changed are written back, so a text that is never edited (an RTF item
-// text, say) goes back to the database exactly as it came.
+// As QVariant, a null QVariant is SQL NULL, integers are int, text columns
+// (short and BLOB) are QByteArray holding the database's Windows-1252 bytes
+// unchanged, timestamps and numerics are double (timestamps as days since
+// 1899-12-30).
 #pragma once
 
 #include <QAbstractTableModel>
@@ -20,35 +21,10 @@
 #include <vector>
 
 #include "db/firebird/FbDatabase.h"
+#include "editor/data/RowCache.h"
+#include "editor/data/RowStore.h"
 
 namespace kl {
-
-// One column of a list, with what the grid helpers set on it.
-struct TField {
-    std::string FieldName;     // as the database reports it (upper case)
-    std::string DisplayLabel;  // empty: the field name
-    int DisplayWidth = 0;      // in characters
-    bool Visible = true;
-    TFbFieldKind Kind = TFbFieldKind::fkOther;
-    std::string Relation;      // source table, empty for expressions
-
-    [[nodiscard]] const std::string& Label() const { return DisplayLabel.empty() ? FieldName : DisplayLabel; }
-};
-
-using TRow = std::vector<QVariant>;
-
-// Why a list cannot read or write while the builder has the database file.
-inline constexpr const char* kDatabaseClosedText = "The database is closed while the site is being built.";
-
-enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
-enum class TUpdateKind { ukModify, ukInsert, ukDelete };
-// What the user chose in the update-error dialog for one failing row.
-enum class TReconcileAction {
-    raSkip,     // keep the change pending in the cache, go on with the next row
-    raAbort,    // keep it pending and stop applying
-    raCancel,   // undo the change in the cache (the database keeps its row)
-    raRefresh,  // undo it and read the row again from the database
-};
 
 // What the update-error dialog is shown.
 struct TReconcileInfo {
@@ -66,7 +42,7 @@ public:
     ~TDataSet() override;
 
     // Setup ------------------------------------------------------------------
-    [[nodiscard]] const std::string& Name() const { return FName; }
+    [[nodiscard]] const std::string& Name() const { return FCache.Name(); }
     void SetSql(std::string sql) { FSql = std::move(sql); }
     [[nodiscard]] const std::string& Sql() const { return FSql; }
     // Integer parameters by position (0-based, in order of appearance).
@@ -74,8 +50,8 @@ public:
     void SetParams(std::vector<int32_t> values) { FParams = std::move(values); }
     [[nodiscard]] const std::vector<int32_t>& Params() const { return FParams; }
     // Makes the list editable: changes go to `table`, rows found by `keyField`.
-    void SetUpdateTable(std::string table, std::string keyField);
-    [[nodiscard]] bool Editable() const { return !FTable.empty(); }
+    void SetUpdateTable(std::string table, std::string keyField) { FCache.SetUpdateTable(std::move(table), std::move(keyField)); }
+    [[nodiscard]] bool Editable() const { return FCache.Editable(); }
 
     // Events (empty: none) ---------------------------------------------------
     std::function<void(TDataSet&)> OnNewRecord;          // fill defaults of a new row
@@ -91,30 +67,31 @@ public:
     void Open();
     // Drops the cache, pending changes included. Never throws.
     void Close();
-    [[nodiscard]] bool Active() const { return FState != TDataSetState::dsInactive; }
-    [[nodiscard]] TDataSetState State() const { return FState; }
+    [[nodiscard]] bool Active() const { return FCache.Active(); }
+    [[nodiscard]] TDataSetState State() const { return FCache.State(); }
     // A row is being edited or inserted (its values sit in the edit buffer).
-    [[nodiscard]] bool Editing() const { return FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert; }
+    [[nodiscard]] bool Editing() const { return FCache.Editing(); }
 
     // While false (database closed for a build) nothing can be opened,
     // edited, posted or deleted; the cached rows stay visible.
     void SetWritable(bool writable);
-    [[nodiscard]] bool Writable() const { return FWritable; }
-    [[nodiscard]] bool CanModify() const { return Active() && Editable() && FWritable; }
+    [[nodiscard]] bool Writable() const { return FCache.Writable(); }
+    [[nodiscard]] bool CanModify() const { return FCache.CanModify(); }
 
     // Fields and rows ----------------------------------------------------------
-    [[nodiscard]] const std::vector<TField>& Fields() const { return FFields; }
-    [[nodiscard]] std::vector<TField>& Fields() { return FFields; }
-    [[nodiscard]] int FindField(std::string_view name) const;  // case ignored, -1 if none
-    [[nodiscard]] int RecordCount() const { return static_cast<int>(FView.size()); }
-    [[nodiscard]] bool IsEmpty() const { return FView.empty(); }
+    [[nodiscard]] const std::vector<TField>& Fields() const { return FCache.Fields(); }
+    [[nodiscard]] std::vector<TField>& Fields() { return FCache.Fields(); }
+    // Case ignored, -1 if none.
+    [[nodiscard]] int FindField(std::string_view name) const { return FCache.FindField(name); }
+    [[nodiscard]] int RecordCount() const { return FCache.RecordCount(); }
+    [[nodiscard]] bool IsEmpty() const { return FCache.IsEmpty(); }
     // Current row in view order; -1 when empty.
-    [[nodiscard]] int RecNo() const { return FCurrent; }
+    [[nodiscard]] int RecNo() const { return FCache.RecNo(); }
     // Moves to a row (posting a pending edit first); false when refused.
     bool SetRecNo(int row);
     bool First() { return SetRecNo(0); }
-    bool Prior() { return SetRecNo(FCurrent - 1); }
-    bool Next() { return SetRecNo(FCurrent + 1); }
+    bool Prior() { return SetRecNo(RecNo() - 1); }
+    bool Next() { return SetRecNo(RecNo() + 1); }
     bool Last() { return SetRecNo(RecordCount() - 1); }
     // Moves to the first row whose field equals the integer; false if none.
     bool Locate(std::string_view field, int32_t value);
@@ -144,21 +121,22 @@ public:
     bool CheckBrowseMode();
     // Writes the pending changes to the database; false when any stays pending.
     bool ApplyUpdates();
-    [[nodiscard]] int ChangeCount() const;
+    [[nodiscard]] int ChangeCount() const { return FCache.ChangeCount(); }
 
     // Filter over the cache (empty: all rows); it is given the cache row
     // index (read it with CacheValue). An active filter replaces the previous
     // one and moves to the first row.
     void SetFilter(std::function<bool(const TDataSet&, int rowIndex)> filter);
-    [[nodiscard]] bool Filtered() const { return static_cast<bool>(FFilter); }
-    [[nodiscard]] const QVariant& CacheValue(int rowIndex, int field) const {
-        return FRows[static_cast<std::size_t>(rowIndex)].Values[static_cast<std::size_t>(field)];
-    }
+    [[nodiscard]] bool Filtered() const { return FCache.Filtered(); }
+    [[nodiscard]] QVariant CacheValue(int rowIndex, int field) const { return ToVariant(FCache.CacheValue(rowIndex, field)); }
 
     // Text form of a value for grids and dialogs.
     [[nodiscard]] static QString DisplayText(const TField& field, const QVariant& value);
     // Parses text typed into a grid cell for a field; null QVariant for empty.
     [[nodiscard]] static QVariant ParseText(const TField& field, const QString& text, bool* ok);
+    // A cache value as QVariant, and back in the form of a field's column.
+    [[nodiscard]] static QVariant ToVariant(const TFieldValue& value);
+    [[nodiscard]] static TFieldValue FromVariant(const TField& field, const QVariant& value);
 
     // QAbstractTableModel --------------------------------------------------------
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -176,41 +154,14 @@ signals:
     void FieldValueChanged(int field); // a field of the current row was set
 
 private:
-    struct TCacheRow {
-        TRow Values;
-        TRow Original;  // as last read from / written to the database
-        bool Inserted = false;
-        bool Modified = false;
-    };
-
-    [[nodiscard]] int RowIndex(int viewRow) const { return FView[static_cast<std::size_t>(viewRow)]; }
-    void RebuildView();
     void SetCurrentInternal(int row);
-    void ReadRow(TFbQuery& query, TRow& row) const;
-    // Applies one change; returns an error message or empty on success.
-    std::string ApplyOne(TUpdateKind kind, const TRow& values, const TRow& original);
-    void BindValue(TFbQuery& query, const std::string& param, const TField& field, const QVariant& value) const;
-    bool RereadRow(int rowIndex);
     TReconcileAction Reconcile(TUpdateKind kind, const std::string& message, const TRow& values);
     void NotifyRow(int viewRow);
 
-    TFbDatabase& FDatabase;
-    std::string FName;
+    TRowCache FCache;
+    TRowStore FStore;
     std::string FSql;
     std::vector<int32_t> FParams;
-    std::string FTable;
-    std::string FKeyField;
-
-    std::vector<TField> FFields;
-    std::vector<TCacheRow> FRows;
-    std::vector<TCacheRow> FDeleted;  // deletes not yet applied
-    std::vector<int> FView;           // cache rows passing the filter, in order
-    std::function<bool(const TDataSet&, int)> FFilter;
-    int FCurrent = -1;
-    TDataSetState FState = TDataSetState::dsInactive;
-    TRow FBuffer;          // edit buffer of the current row
-    bool FWritable = true;
-    bool FApplying = false;
 };
 
 }  // namespace kl

@@ -36,7 +36,7 @@ protected:
         MakeDatabase(seed);
         Module();
         Window = std::make_unique<TMainForm>(*Dm);
-        Window->ShowTipsOnShow = false;
+        Window->SetShowTipsOnShow(false);
         Window->show();
         Idle();
         return *Window;
@@ -51,8 +51,8 @@ protected:
 TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
     TMainForm& w = Open();
     EXPECT_EQ(w.windowTitle(), "KestLoomz 1.5.22");
-    EXPECT_TRUE(w.MainTabs->isVisible());
-    EXPECT_EQ(TabCaptions(w.MainTabs), QStringList({"Web Projects", "Web Pages", "Web Collections", "Web Items",
+    EXPECT_TRUE(w.MainTabs()->isVisible());
+    EXPECT_EQ(TabCaptions(w.MainTabs()), QStringList({"Web Projects", "Web Pages", "Web Collections", "Web Items",
                                                     "Web Templates", "Web Snippets", "Upload"}));
     static const struct {
         int Tab;
@@ -68,10 +68,10 @@ TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
     };
     for (const auto& t : kLowerTabs) {
         SCOPED_TRACE(t.Tab);
-        EXPECT_EQ(TabCaptions(w.LowerTabs[t.Tab]), t.Captions);
+        EXPECT_EQ(TabCaptions(w.LowerTabs(t.Tab)), t.Captions);
     }
     static const struct {
-        QTableView* TMainForm::*Grid;
+        QTableView* (TMainForm::*Grid)() const;
         QStringList Titles;
         int Rows;
     } kGrids[] = {
@@ -87,7 +87,7 @@ TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
         {&TMainForm::GridItemCollections, {"Collection name"}, 1},
     };
     for (const auto& g : kGrids) {
-        const QTableView* grid = w.*g.Grid;
+        const QTableView* grid = (w.*g.Grid)();
         SCOPED_TRACE(VisibleTitles(grid).join(',').toStdString());
         EXPECT_EQ(VisibleTitles(grid), g.Titles);
         EXPECT_EQ(grid->model()->rowCount(), g.Rows);
@@ -97,17 +97,17 @@ TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
 TEST_F(MainWindow, ActionsCarryCaptionsShortcutsAndHints) {
     TMainForm& w = Open();
     static const struct {
-        QAction* TMainForm::*Action;
+        QAction* (TMainForm::*Action)() const;
         const char* Caption;
         const char* Shortcut;
         const char* Hint;
     } kActions[] = {
-        {&TMainForm::actBuild, "&Build", "Ctrl+F9", "Build project"},
-        {&TMainForm::actPreview, "&Preview", "F9", "Run project"},
-        {&TMainForm::actConnect, "&Connect", "F5", "Connect to FTP server"},
-        {&TMainForm::actUpload, "&Transfer", "F6", "Transfer files to FTP server"},
-        {&TMainForm::actSettings, "&Settings...", "Ctrl+T", "Settings..."},
-        {&TMainForm::actQuit, "&Quit", "Ctrl+Q", "Close the application"},
+        {&TMainForm::ActBuild, "&Build", "Ctrl+F9", "Build project"},
+        {&TMainForm::ActPreview, "&Preview", "F9", "Run project"},
+        {&TMainForm::ActConnect, "&Connect", "F5", "Connect to FTP server"},
+        {&TMainForm::ActUpload, "&Transfer", "F6", "Transfer files to FTP server"},
+        {&TMainForm::ActSettings, "&Settings...", "Ctrl+T", "Settings..."},
+        {&TMainForm::ActQuit, "&Quit", "Ctrl+Q", "Close the application"},
         {&TMainForm::EditCopy1, "&Copy", "Ctrl+C", "Copy"},
         {&TMainForm::DataSetInsert2, "&Insert", "", "Insert"},
         {&TMainForm::ActionFilterShowLinked, "S&how items with URL", "", "Display items with an URL"},
@@ -118,48 +118,48 @@ TEST_F(MainWindow, ActionsCarryCaptionsShortcutsAndHints) {
     };
     for (const auto& a : kActions) {
         SCOPED_TRACE(a.Caption);
-        const QAction* action = w.*a.Action;
+        const QAction* action = (w.*a.Action)();
         EXPECT_EQ(action->text(), a.Caption);
         EXPECT_EQ(action->shortcut().toString(), a.Shortcut);
         EXPECT_EQ(action->statusTip(), a.Hint);
     }
-    EXPECT_FALSE(w.actUpload->isEnabled());  // enabled by the upload workflow only
-    EXPECT_TRUE(w.actBuild->isEnabled());
+    EXPECT_FALSE(w.ActUpload()->isEnabled());  // enabled by the upload workflow only
+    EXPECT_TRUE(w.ActBuild()->isEnabled());
 }
 
 TEST_F(MainWindow, SwitchingProjectsPostsTypedTextAndReloadsTheLists) {
     TMainForm& w = Open();
-    ASSERT_TRUE(Dm->QryEditPage->Locate("PAGE_ID", 11));
+    ASSERT_TRUE(Dm->QryEditPage()->Locate("PAGE_ID", 11));
     Idle();
     // Text typed into the page code editor is in the edit buffer only...
-    auto* body = w.LowerTabs[1]->widget(0)->findChild<QPlainTextEdit*>();
-    if (!body) body = qobject_cast<QPlainTextEdit*>(w.LowerTabs[1]->widget(0));
+    auto* body = w.LowerTabs(1)->widget(0)->findChild<QPlainTextEdit*>();
+    if (!body) body = qobject_cast<QPlainTextEdit*>(w.LowerTabs(1)->widget(0));
     ASSERT_NE(body, nullptr);
     ASSERT_FALSE(body->isReadOnly());
     body->setPlainText("<p>typed</p>");
-    EXPECT_EQ(Dm->QryEditPage->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(Dm->QryEditPage()->State(), TDataSetState::dsEdit);
 
     // ...and reaches the database before the other project's lists replace it.
-    w.GridProjects->selectRow(1);
+    w.GridProjects()->selectRow(1);
     Idle();
     EXPECT_EQ(Dm->CurrentProjectId(), 2);
     EXPECT_EQ(Count("select count(*) from CMS_PAGE where page_id = 11 and page_body = '<p>typed</p>'"), 1);
-    EXPECT_EQ(w.GridPages->model()->rowCount(), 1);
-    EXPECT_EQ(w.GridItems->model()->rowCount(), 0);
-    EXPECT_EQ(Dm->QryPageLookup->RecordCount(), 1);
-    EXPECT_EQ(VisibleTitles(w.GridPages), QStringList({"Page name", "Title", "Description"}));
+    EXPECT_EQ(w.GridPages()->model()->rowCount(), 1);
+    EXPECT_EQ(w.GridItems()->model()->rowCount(), 0);
+    EXPECT_EQ(Dm->QryPageLookup()->RecordCount(), 1);
+    EXPECT_EQ(VisibleTitles(w.GridPages()), QStringList({"Page name", "Title", "Description"}));
 
     // Returning loads the first project again, with the new text.
-    w.GridProjects->selectRow(0);
+    w.GridProjects()->selectRow(0);
     Idle();
-    ASSERT_TRUE(Dm->QryEditPage->Locate("PAGE_ID", 11));
-    EXPECT_EQ(Dm->QryEditPage->AsString("PAGE_BODY"), "<p>typed</p>");
+    ASSERT_TRUE(Dm->QryEditPage()->Locate("PAGE_ID", 11));
+    EXPECT_EQ(Dm->QryEditPage()->AsString("PAGE_BODY"), "<p>typed</p>");
 }
 
 TEST_F(MainWindow, ItemFiltersReplaceEachOther) {
     TMainForm& w = Open();
     static const struct {
-        QAction* TMainForm::*Action;
+        QAction* (TMainForm::*Action)() const;
         int Rows;
     } kSteps[] = {
         {&TMainForm::ActionFilterShowDated, 1},   // only 41 has a date
@@ -168,32 +168,32 @@ TEST_F(MainWindow, ItemFiltersReplaceEachOther) {
         {&TMainForm::ActionFilterShowAll, 2},
     };
     for (const auto& s : kSteps) {
-        (w.*s.Action)->trigger();
-        EXPECT_EQ(w.GridItems->model()->rowCount(), s.Rows) << (w.*s.Action)->text().toStdString();
+        (w.*s.Action)()->trigger();
+        EXPECT_EQ(w.GridItems()->model()->rowCount(), s.Rows) << (w.*s.Action)()->text().toStdString();
     }
 }
 
 TEST_F(MainWindow, FilterSubmenuOnlyOnTheItemsGrid) {
     TMainForm& w = Open();
-    w.PrepareGridPopup(w.GridItems);
-    EXPECT_TRUE(w.FilterMenu->menuAction()->isVisible());
-    EXPECT_EQ(w.FilterMenu->title(), "FiIter");
-    w.PrepareGridPopup(w.MainTabs);
-    EXPECT_FALSE(w.FilterMenu->menuAction()->isVisible());
-    w.PrepareGridPopup(w.GridPages);
-    EXPECT_FALSE(w.FilterMenu->menuAction()->isVisible());
+    w.PrepareGridPopup(w.GridItems());
+    EXPECT_TRUE(w.FilterMenu()->menuAction()->isVisible());
+    EXPECT_EQ(w.FilterMenu()->title(), "FiIter");
+    w.PrepareGridPopup(w.MainTabs());
+    EXPECT_FALSE(w.FilterMenu()->menuAction()->isVisible());
+    w.PrepareGridPopup(w.GridPages());
+    EXPECT_FALSE(w.FilterMenu()->menuAction()->isVisible());
 }
 
 TEST_F(MainWindow, RichTextIsNeverSavedAsPlainText) {
     TMainForm& w = Open();
-    w.MainTabs->setCurrentIndex(3);
+    w.MainTabs()->setCurrentIndex(3);
     auto* text = w.findChild<QPlainTextEdit*>("ItemText");
     ASSERT_NE(text, nullptr);
-    ASSERT_TRUE(Dm->QryEditItem->Locate("DATA_ID", 41));
+    ASSERT_TRUE(Dm->QryEditItem()->Locate("DATA_ID", 41));
     Idle();
     EXPECT_TRUE(text->isReadOnly());  // RTF
     EXPECT_TRUE(w.findChild<QWidget*>("ItemTextNote")->isVisible());
-    ASSERT_TRUE(Dm->QryEditItem->Locate("DATA_ID", 42));
+    ASSERT_TRUE(Dm->QryEditItem()->Locate("DATA_ID", 42));
     Idle();
     EXPECT_FALSE(text->isReadOnly());  // plain text can be typed
     EXPECT_FALSE(w.findChild<QWidget*>("ItemTextNote")->isVisible());
@@ -213,35 +213,35 @@ TEST_F(MainWindow, HomePagePickersAndCollectionProperties) {
     // Ctrl+C clears the collection's home page.
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
     QApplication::sendEvent(collectionHome, &copy);
-    EXPECT_TRUE(Dm->QryEditCollection->Value("FK_PAGE_ID").isNull());
-    ASSERT_TRUE(Dm->QryEditCollection->Post());
+    EXPECT_TRUE(Dm->QryEditCollection()->Value("FK_PAGE_ID").isNull());
+    ASSERT_TRUE(Dm->QryEditCollection()->Post());
     EXPECT_EQ(Count("select count(*) from CMS_COLLECTION where collection_id = 31 and fk_page_id is null"), 1);
 }
 
 TEST_F(MainWindow, DatePickerProposesTodayForAnEmptyDate) {
     TMainForm& w = Open();
-    ASSERT_TRUE(Dm->QryEditItem->Locate("DATA_ID", 42));  // no date
-    const QModelIndex cell = w.GridItems->model()->index(Dm->QryEditItem->RecNo(), Dm->QryEditItem->FindField("DATA_DATETIME"));
+    ASSERT_TRUE(Dm->QryEditItem()->Locate("DATA_ID", 42));  // no date
+    const QModelIndex cell = w.GridItems()->model()->index(Dm->QryEditItem()->RecNo(), Dm->QryEditItem()->FindField("DATA_DATETIME"));
     QStyleOptionViewItem option;
-    std::unique_ptr<QWidget> editor(w.ItemsDelegate->createEditor(w.GridItems->viewport(), option, cell));
+    std::unique_ptr<QWidget> editor(w.ItemsDelegate()->createEditor(w.GridItems()->viewport(), option, cell));
     auto* picker = qobject_cast<QDateTimeEdit*>(editor.get());
     ASSERT_NE(picker, nullptr);
-    w.ItemsDelegate->setEditorData(picker, cell);
+    w.ItemsDelegate()->setEditorData(picker, cell);
     EXPECT_EQ(picker->date(), QDate::currentDate());
     picker->setDateTime(QDateTime(QDate(2024, 2, 29), QTime(12, 30)));
-    w.ItemsDelegate->setModelData(picker, w.GridItems->model(), cell);
-    ASSERT_TRUE(Dm->QryEditItem->Post());
+    w.ItemsDelegate()->setModelData(picker, w.GridItems()->model(), cell);
+    ASSERT_TRUE(Dm->QryEditItem()->Post());
     EXPECT_EQ(Text("select data_datetime from CMS_DATA where data_id = 42"), "2024-02-29 12:30:00");
 }
 
 TEST_F(MainWindow, FileButtonStoresThePathAndPostsIt) {
     TMainForm& w = Open();
     Recorder.FileToChoose = "/home/user/report.pdf";
-    const int file = Dm->QryEditItem->FindField("DATA_FILE");
-    const int name = Dm->QryEditItem->FindField("DATA_NAME");
-    EXPECT_FALSE(w.ItemsDelegate->ChooseFileFor(w.GridItems->model()->index(0, name)));  // another column: nothing
-    ASSERT_TRUE(w.ItemsDelegate->ChooseFileFor(w.GridItems->model()->index(0, file)));
-    EXPECT_EQ(Dm->QryEditItem->State(), TDataSetState::dsBrowse);
+    const int file = Dm->QryEditItem()->FindField("DATA_FILE");
+    const int name = Dm->QryEditItem()->FindField("DATA_NAME");
+    EXPECT_FALSE(w.ItemsDelegate()->ChooseFileFor(w.GridItems()->model()->index(0, name)));  // another column: nothing
+    ASSERT_TRUE(w.ItemsDelegate()->ChooseFileFor(w.GridItems()->model()->index(0, file)));
+    EXPECT_EQ(Dm->QryEditItem()->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Text("select data_file from CMS_DATA where data_id = 41"), "/home/user/report.pdf");
 }
 
@@ -263,7 +263,7 @@ TEST_F(MainWindow, TipsAndAboutBox) {
     w.TipsWindow()->NextTip();
     EXPECT_EQ(w.TipsWindow()->CurrentTip(), 0);
 
-    w.ActionAbout->trigger();
+    w.ActionAbout()->trigger();
     ASSERT_NE(w.AboutBox(), nullptr);
     EXPECT_TRUE(w.AboutBox()->isVisible());
     EXPECT_EQ(w.AboutBox()->VersionText(), "KestLoomz 1.5.22");
@@ -277,43 +277,43 @@ TEST_F(MainWindow, TipsAndAboutBox) {
 TEST_F(MainWindow, CommandsWorkOnTheFocusedControl) {
     TMainForm& w = Open();
     QApplication::setActiveWindow(&w);
-    w.MainTabs->setCurrentIndex(5);
-    w.GridSnippets->setFocus();
+    w.MainTabs()->setCurrentIndex(5);
+    w.GridSnippets()->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(w.FocusedDataSet(), Dm->QryEditSnippet);
-    EXPECT_TRUE(w.DataSetInsert2->isEnabled());
-    EXPECT_FALSE(w.DataSetPost2->isEnabled());
-    w.DataSetInsert2->trigger();
-    EXPECT_EQ(Dm->QryEditSnippet->State(), TDataSetState::dsInsert);
-    EXPECT_TRUE(w.DataSetPost2->isEnabled());
-    w.DataSetCancel2->trigger();
-    EXPECT_EQ(Dm->QryEditSnippet->RecordCount(), 1);
+    ASSERT_EQ(w.FocusedDataSet(), Dm->QryEditSnippet());
+    EXPECT_TRUE(w.DataSetInsert2()->isEnabled());
+    EXPECT_FALSE(w.DataSetPost2()->isEnabled());
+    w.DataSetInsert2()->trigger();
+    EXPECT_EQ(Dm->QryEditSnippet()->State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(w.DataSetPost2()->isEnabled());
+    w.DataSetCancel2()->trigger();
+    EXPECT_EQ(Dm->QryEditSnippet()->RecordCount(), 1);
 
     // The timestamp macros go into the focused text editor, as text.
-    auto* code = qobject_cast<QPlainTextEdit*>(w.LowerTabs[5]->widget(0));
+    auto* code = qobject_cast<QPlainTextEdit*>(w.LowerTabs(5)->widget(0));
     ASSERT_NE(code, nullptr);
     code->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(w.FocusedDataSet(), Dm->QryEditSnippet);
+    EXPECT_EQ(w.FocusedDataSet(), Dm->QryEditSnippet());
     code->moveCursor(QTextCursor::End);
-    w.actInsertTimestampUTC->trigger();
-    EXPECT_EQ(Dm->QryEditSnippet->AsString("SNIPPET_TEXT"), "<i>foot</i>%TIMESTAMP_UTC%");
-    w.DataSetPost2->trigger();
+    w.ActInsertTimestampUTC()->trigger();
+    EXPECT_EQ(Dm->QryEditSnippet()->AsString("SNIPPET_TEXT"), "<i>foot</i>%TIMESTAMP_UTC%");
+    w.DataSetPost2()->trigger();
     EXPECT_EQ(Text("select snippet_text from CMS_SNIPPET where snippet_id = 61"), "<i>foot</i>%TIMESTAMP_UTC%");
 }
 
 TEST_F(MainWindow, ClosingPostsTypedText) {
     TMainForm& w = Open();
-    ASSERT_TRUE(Dm->QryEditSnippet->SetString("SNIPPET_TEXT", "<b>last words</b>"));
+    ASSERT_TRUE(Dm->QryEditSnippet()->SetString("SNIPPET_TEXT", "<b>last words</b>"));
     EXPECT_TRUE(w.close());
     EXPECT_EQ(Text("select snippet_text from CMS_SNIPPET where snippet_id = 61"), "<b>last words</b>");
 }
 
 TEST_F(MainWindow, EmptyDatabaseKeepsTheTabsHidden) {
     TMainForm& w = Open("");
-    EXPECT_FALSE(w.MainTabs->isVisible());
+    EXPECT_FALSE(w.MainTabs()->isVisible());
     EXPECT_EQ(Dm->CurrentProjectId(), -1);
-    EXPECT_FALSE(Dm->QryEditPage->Active());
+    EXPECT_FALSE(Dm->QryEditPage()->Active());
 }
 
 }  // namespace kl::test

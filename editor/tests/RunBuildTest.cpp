@@ -9,6 +9,7 @@
 
 #include "EditorTestSupport.h"
 #include "common/FileUtil.h"
+#include "editor/BuildRunner.h"
 #include "editor/MainWindow.h"
 
 namespace kl::test {
@@ -35,7 +36,7 @@ protected:
         MakeDatabase(seed);
         Module();
         Window = std::make_unique<TMainForm>(*Dm);
-        Window->ShowTipsOnShow = false;
+        Window->SetShowTipsOnShow(false);
         Window->show();
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         return *Window;
@@ -50,21 +51,96 @@ private:
 
 bool HaveBuilder() { return std::filesystem::exists(BuiltBuilder()); }
 
+// The runner alone, with shell scripts standing in for the builder.
+class BuildRunner : public TEditorFixture {
+protected:
+    void WriteBuilder(const std::string& body, bool executable = true) const {
+        std::ofstream(Bin() / "LoomzBuilder") << "#!/bin/sh\n" << body << "\n";
+        if (executable) std::filesystem::permissions(Bin() / "LoomzBuilder", std::filesystem::perms::owner_all);
+    }
+};
+
+TEST_F(BuildRunner, CollectsWhatTheBuilderDid) {
+    static const struct {
+        const char* Title;
+        const char* Script;  // nullptr: no builder at all
+        bool Executable;
+        bool Started;
+        bool Succeeded;
+        int ExitCode;
+        const char* Output;  // found in the output
+        const char* Errors;  // found in the error output
+    } kCases[] = {
+        {"success", "echo \"building $1 into $2\"; echo careful >&2", true, true, true, 0, "building 7 into /out/Site/",
+         "careful"},
+        {"exit status", "echo half done; echo broken >&2; exit 3", true, true, false, 3, "half done", "broken"},
+        {"crash", "echo before; kill -9 $$", true, true, false, -1, "before", ""},
+        {"no builder", nullptr, false, false, false, -1, "", ""},
+        {"not executable", "exit 0", false, false, false, -1, "", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Title);
+        std::filesystem::remove(Bin() / "LoomzBuilder");
+        if (c.Script) WriteBuilder(c.Script, c.Executable);
+        TBuildRunner runner(Bin());
+        EXPECT_EQ(runner.Program().toStdString(), (Bin() / "LoomzBuilder").string());
+        const TBuildResult result = runner.Run(7, "/out/Site/");
+        EXPECT_EQ(result.Started, c.Started);
+        EXPECT_EQ(result.StartError.isEmpty(), c.Started) << result.StartError.toStdString();
+        EXPECT_EQ(result.Succeeded, c.Succeeded);
+        EXPECT_EQ(result.ExitCode, c.ExitCode);
+        EXPECT_FALSE(result.Stopped);
+        EXPECT_TRUE(result.Output.contains(c.Output)) << result.Output.toStdString();
+        EXPECT_TRUE(result.Errors.contains(c.Errors)) << result.Errors.toStdString();
+        EXPECT_FALSE(runner.Running());
+    }
+}
+
+TEST_F(BuildRunner, KeepsOnlyTheLastOutput) {
+    WriteBuilder("head -c 200000 /dev/zero | tr '\\0' x; echo END");
+    TBuildRunner runner(Bin());
+    const TBuildResult result = runner.Run(1, "/tmp/");
+    ASSERT_TRUE(result.Succeeded);
+    EXPECT_EQ(result.Output.size(), 64 * 1024);
+    EXPECT_TRUE(result.Output.endsWith("xxEND\n"));
+}
+
+TEST_F(BuildRunner, EventsRunWhileWaitingAndStopEndsTheBuilder) {
+    WriteBuilder("exec sleep 60");
+    TBuildRunner runner(Bin());
+    runner.Stop();  // no run: nothing to stop
+    EXPECT_FALSE(runner.StopRequested());
+    bool runningSeen = false;
+    QTimer::singleShot(100, &runner, [&] {
+        runningSeen = runner.Running();
+        runner.Stop();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const TBuildResult result = runner.Run(1, "/tmp/");
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(runningSeen);
+    EXPECT_TRUE(result.Started);
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_FALSE(runner.Running());
+}
+
 TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built next to the tests: " << BuiltBuilder();
     TMainForm& w = Open(true);
     // Typed but not posted: the build must still see it.
-    ASSERT_TRUE(Dm->QryEditPage->Locate("PAGE_ID", 11));
-    ASSERT_TRUE(Dm->QryEditPage->SetString("PAGE_BODY", "<h1>Typed just now</h1>%NEWS_LIST%"));
+    ASSERT_TRUE(Dm->QryEditPage()->Locate("PAGE_ID", 11));
+    ASSERT_TRUE(Dm->QryEditPage()->SetString("PAGE_BODY", "<h1>Typed just now</h1>%NEWS_LIST%"));
 
     // While the builder runs the window keeps working, with read-only lists.
     bool checked = false, writableDuringBuild = true, connectedDuringBuild = true;
     QTimer::singleShot(200, &w, [&] {
         checked = true;
-        writableDuringBuild = Dm->QryEditPage->CanModify() || Dm->QryEditPage->SetString("PAGE_TITLE", "lost?");
+        writableDuringBuild = Dm->QryEditPage()->CanModify() || Dm->QryEditPage()->SetString("PAGE_TITLE", "lost?");
         connectedDuringBuild = Dm->IsConnected();
         EXPECT_TRUE(w.BuildRunning());
-        EXPECT_FALSE(w.actBuild->isEnabled());
+        EXPECT_FALSE(w.ActBuild()->isEnabled());
         EXPECT_FALSE(w.RunBuild(false));  // no second build meanwhile
     });
     ASSERT_TRUE(w.RunBuild(true)) << w.LastBuild().Output.toStdString() << w.LastBuild().Errors.toStdString();
@@ -80,8 +156,8 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     // Back on the built project, connected and editable again.
     EXPECT_TRUE(Dm->IsConnected());
     EXPECT_EQ(Dm->CurrentProjectId(), 1);
-    EXPECT_TRUE(Dm->QryEditPage->CanModify());
-    EXPECT_EQ(w.MainTabs->currentWidget(), w.UploadTab);
+    EXPECT_TRUE(Dm->QryEditPage()->CanModify());
+    EXPECT_EQ(w.MainTabs()->currentWidget(), w.UploadTab());
     // The preview opens the home page.
     ASSERT_EQ(Recorder.Opened.size(), 1u);
     EXPECT_EQ(Recorder.Opened[0], QUrl::fromLocalFile(QString::fromStdString((Site() / "index.html").string())));
@@ -89,7 +165,7 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     EXPECT_TRUE(Recorder.Infos.empty());
 
     // Without a home page the preview opens the project folder itself.
-    ASSERT_TRUE(Dm->QryEditProject->SetValue("FK_PAGE_ID", QVariant()));
+    ASSERT_TRUE(Dm->QryEditProject()->SetValue("FK_PAGE_ID", QVariant()));
     ASSERT_TRUE(w.RunBuild(true));
     ASSERT_EQ(Recorder.Opened.size(), 2u);
     EXPECT_EQ(Recorder.Opened[1], QUrl::fromLocalFile(QString::fromStdString(Site().string() + "/")));
@@ -108,7 +184,7 @@ TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {
     EXPECT_FALSE(w.findChild<QLabel*>("DesktopAlert")->isVisible());  // and no "Build complete"
     EXPECT_FALSE(std::filesystem::exists(Root() / "www" / "evil.html"));
     EXPECT_TRUE(Dm->IsConnected());
-    EXPECT_TRUE(Dm->QryEditPage->CanModify());
+    EXPECT_TRUE(Dm->QryEditPage()->CanModify());
 }
 
 TEST_F(RunBuild, ClosingTheWindowCanStopABuilderThatHangs) {
@@ -158,7 +234,7 @@ TEST_F(RunBuild, ProblemsBeforeTheBuilderRuns) {
         }
         TMainForm& w = Open(false);
         if (c.ProjectName) {
-            ASSERT_TRUE(Dm->QryEditProject->SetString("PROJECT_NAME", c.ProjectName));
+            ASSERT_TRUE(Dm->QryEditProject()->SetString("PROJECT_NAME", c.ProjectName));
         }
         EXPECT_FALSE(w.RunBuild(false));
         ASSERT_EQ(Recorder.Errors.size(), 1u);

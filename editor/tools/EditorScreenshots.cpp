@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     kl::TEditorPrompts prompts = kl::DesktopPrompts();
     kl::Tdm1 dm(prompts, {database.string(), false, root.path().toStdString() + "/bin/"});
     kl::TMainForm window(dm);
-    window.ShowTipsOnShow = false;
+    window.SetShowTipsOnShow(false);
     window.resize(1100, 720);
     window.show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
         const char* File;
     } kShots[] = {{0, "projects.png"}, {1, "pages.png"}, {3, "items.png"}};
     for (const auto& shot : kShots) {
-        window.MainTabs->setCurrentIndex(shot.Tab);
+        window.MainTabs()->setCurrentIndex(shot.Tab);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         const QString file = QDir(out).filePath(QString::fromLatin1(shot.File));
         if (!window.grab().save(file)) {

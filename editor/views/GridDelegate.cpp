@@ -19,17 +19,21 @@ const TField* FieldOf(const QModelIndex& index) {
 // Text field plus a "..." button; the button asks for a file.
 class TFileEditor : public QWidget {
 public:
-    explicit TFileEditor(QWidget* parent) : QWidget(parent), Edit(new QLineEdit(this)), Button(new QToolButton(this)) {
+    explicit TFileEditor(QWidget* parent) : QWidget(parent), FEdit(new QLineEdit(this)), FButton(new QToolButton(this)) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        layout->addWidget(Edit);
-        layout->addWidget(Button);
-        Button->setText(QStringLiteral("..."));
-        setFocusProxy(Edit);
+        layout->addWidget(FEdit);
+        layout->addWidget(FButton);
+        FButton->setText(QStringLiteral("..."));
+        setFocusProxy(FEdit);
     }
-    QLineEdit* Edit;
-    QToolButton* Button;
+    [[nodiscard]] QLineEdit* Edit() const { return FEdit; }
+    [[nodiscard]] QToolButton* Button() const { return FButton; }
+
+private:
+    QLineEdit* FEdit;
+    QToolButton* FButton;
 };
 
 }  // namespace
@@ -45,10 +49,10 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     if (field && field->Label() == "File" && ChooseFile) {
         auto* editor = new TFileEditor(parent);
         const QPersistentModelIndex target(index);
-        connect(editor->Button, &QToolButton::clicked, editor, [this, target, editor] {
+        connect(editor->Button(), &QToolButton::clicked, editor, [this, target, editor] {
             const QString path = ChooseFile();
             if (path.isEmpty()) return;
-            editor->Edit->setText(path);
+            editor->Edit()->setText(path);
             if (ChooseFileFor(target, path)) emit const_cast<TGridDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
         });
         return editor;
@@ -66,7 +70,7 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
         return;
     }
     if (auto* file = dynamic_cast<TFileEditor*>(editor)) {
-        file->Edit->setText(index.data(Qt::EditRole).toString());
+        file->Edit()->setText(index.data(Qt::EditRole).toString());
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -78,7 +82,7 @@ void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
         return;
     }
     if (auto* file = dynamic_cast<TFileEditor*>(editor)) {
-        model->setData(index, file->Edit->text(), Qt::EditRole);
+        model->setData(index, file->Edit()->text(), Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);

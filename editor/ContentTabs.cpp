@@ -1,0 +1,320 @@
+#include "editor/MainWindow.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+#include "editor/DataModule.h"
+#include "editor/views/FieldBinding.h"
+#include "editor/views/GridDelegate.h"
+#include "editor/views/GridHelper.h"
+
+namespace kl {
+namespace {
+
+void SetHint(QWidget* widget, const QString& hint) {
+    widget->setToolTip(hint);
+    widget->setStatusTip(hint);
+}
+
+// A picker of one of the project's pages, stored in `dataSet`'s FK_PAGE_ID.
+QComboBox* PagePicker(Tdm1& dm, TDataSet* dataSet, const QString& name, const QString& hint, bool clearWithCtrlC) {
+    auto* picker = new QComboBox;
+    picker->setObjectName(name);
+    picker->setMinimumWidth(240);
+    SetHint(picker, hint);
+    new TLookupComboLink(dataSet, "FK_PAGE_ID", picker, dm.QryPageLookup(), "PAGE_ID", "PAGE_NAME", clearWithCtrlC);
+    return picker;
+}
+
+// A tool bar of `actions` (shown as text) above `content`.
+QWidget* ToolBarOver(std::initializer_list<QAction*> actions, QWidget* content) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* action : actions) bar->addAction(action);
+    layout->addWidget(bar);
+    layout->addWidget(content, 1);
+    return box;
+}
+
+}  // namespace
+
+QWidget* TMainForm::GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& lower) {
+    auto* splitter = new QSplitter(Qt::Vertical);
+    grid = new QTableView;
+    StyleGrid(grid);
+    BindGrid(grid, dataSet);
+    grid->setMinimumHeight(80);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    lower = new QTabWidget;
+    splitter->addWidget(grid);
+    splitter->addWidget(lower);
+    splitter->setHandleWidth(10);
+    splitter->setChildrenCollapsible(true);
+    splitter->setSizes({228, 400});
+    splitter->setStretchFactor(1, 1);
+    return splitter;
+}
+
+QPlainTextEdit* TMainForm::CodeEditor(TDataSet* dataSet, const char* field, const QString& hint) {
+    auto* edit = new QPlainTextEdit;
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(13);
+    edit->setFont(font);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetHint(edit, hint);
+    new TTextEditLink(dataSet, field, edit);
+    return edit;
+}
+
+QWidget* TMainForm::CreateProjectsTab() {
+    QWidget* page = GridPage(FGridProjects, FDm.QryEditProject(), FLowerTabs[0]);
+    auto* props = new QWidget;
+    auto* layout = new QVBoxLayout(props);
+    auto* group = new QGroupBox(tr("Web Pages"));
+    auto* form = new QFormLayout(group);
+    form->addRow(tr("Home page"), PagePicker(FDm, FDm.QryEditProject(), QStringLiteral("HomePagePicker"),
+                                             tr("This page will be opened automatically in preview mode"), false));
+    layout->addWidget(group);
+    layout->addStretch();
+    FLowerTabs[0]->addTab(props, tr("Project Properties"));
+    return page;
+}
+
+QWidget* TMainForm::CreatePagesTab() {
+    QWidget* page = GridPage(FGridPages, FDm.QryEditPage(), FLowerTabs[1]);
+    auto* body = new QPlainTextEdit;
+    body->setLineWrapMode(QPlainTextEdit::NoWrap);
+    body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    new TTextEditLink(FDm.QryEditPage(), "PAGE_BODY", body);
+    FLowerTabs[1]->addTab(body, tr("Page Code"));
+
+    auto* props = new QWidget;
+    auto* layout = new QVBoxLayout(props);
+    auto* group = new QGroupBox(tr("HTML Header (META tags)"));
+    auto* form = new QFormLayout(group);
+    auto* keywords = new QLineEdit;
+    SetHint(keywords, QStringLiteral("<meta name=\"keywords\" content=\"[word list]\">"));
+    new TLineEditLink(FDm.QryEditPage(), "PAGE_KEYWORDS", keywords);
+    auto* description = new QLineEdit;
+    SetHint(description, QStringLiteral("<meta name=\"description\" content=\"your page description\">"));
+    new TLineEditLink(FDm.QryEditPage(), "PAGE_ABSTRACT", description);
+    auto* additional = new QPlainTextEdit;
+    new TTextEditLink(FDm.QryEditPage(), "PAGE_HEADTAGS", additional);
+    auto* additionalLabel = new QLabel(tr("Additional"));
+    SetHint(additionalLabel, tr("Additional META Tags"));
+    form->addRow(tr("Keywords"), keywords);
+    form->addRow(tr("Description"), description);
+    form->addRow(additionalLabel, additional);
+    layout->addWidget(group);
+    FLowerTabs[1]->addTab(props, tr("Page Properties"));
+    return page;
+}
+
+QWidget* TMainForm::CreateCollectionsTab() {
+    QWidget* page = GridPage(FGridCollections, FDm.QryEditCollection(), FLowerTabs[2]);
+
+    // Collection Items: the collection's items, and below them the links of the selected one.
+    auto* split = new QSplitter(Qt::Vertical);
+    FGridCollectionItems = new QTableView;
+    StyleGrid(FGridCollectionItems);
+    connect(FGridCollectionItems, &QAbstractItemView::doubleClicked, FActionAddItemLinks, &QAction::trigger);
+    split->addWidget(FGridCollectionItems);
+    FLowerTabs[6] = new QTabWidget;
+    FLowerTabs[6]->setTabPosition(QTabWidget::South);
+    auto* refs = new QWidget;
+    auto* refsLayout = new QVBoxLayout(refs);
+    refsLayout->addWidget(new QLabel(
+        tr("The selected  collection item (above) is linked to these collection items (double-click to remove a link)")));
+    FGridItemLinks = new QTableView;
+    StyleGrid(FGridItemLinks);
+    refsLayout->addWidget(FGridItemLinks);
+    FLowerTabs[6]->addTab(refs, tr("References"));
+    split->addWidget(FLowerTabs[6]);
+    FLowerTabs[2]->addTab(ToolBarOver({FActionManageItems, FActionAddItemLinks}, split), tr("Collection Items"));
+
+    FGridCollectionTemplates = new QTableView;
+    StyleGrid(FGridCollectionTemplates);
+    // The tab's button has its own access key ("&Manage"), the menu entry
+    // keeps "M&anage": a stand-in action follows the real one, so renaming
+    // the shared action does not change the menu.
+    auto* manageTemplates = new QAction(tr("&Manage Collection Templates ..."), this);
+    manageTemplates->setStatusTip(FActionManageCollectionTemplates->statusTip());
+    manageTemplates->setToolTip(FActionManageCollectionTemplates->toolTip());
+    manageTemplates->setEnabled(FActionManageCollectionTemplates->isEnabled());
+    connect(FActionManageCollectionTemplates, &QAction::enabledChanged, manageTemplates, &QAction::setEnabled);
+    connect(manageTemplates, &QAction::triggered, FActionManageCollectionTemplates, &QAction::trigger);
+    FLowerTabs[2]->addTab(ToolBarOver({manageTemplates}, FGridCollectionTemplates),
+                         tr("Collection Templates"));
+
+    auto* props = new QWidget;
+    auto* layout = new QVBoxLayout(props);
+    auto* sortBy = new QGroupBox(tr("sort by"));
+    SetHint(sortBy, tr("choose the sort field for this collection"));
+    auto* sortLayout = new QHBoxLayout(sortBy);
+    auto* sortGroup = new QButtonGroup(sortBy);
+    const QString sortNames[] = {tr("Sequence"), tr("Name"), tr("Date")};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(sortNames[i]);
+        sortGroup->addButton(radio, i);
+        sortLayout->addWidget(radio);
+    }
+    new TRadioGroupLink(FDm.QryEditCollection(), "COLLECTION_SORTBY", sortGroup, sortBy);
+    auto* descending = new QCheckBox(tr("descending"));
+    SetHint(descending, tr("sort collection items in descending order"));
+    new TCheckBoxLink(FDm.QryEditCollection(), "COLLECTION_SORTDESC", descending);
+    layout->addWidget(sortBy);
+    layout->addWidget(descending);
+    layout->addWidget(new QLabel(tr("Collection home page")));
+    layout->addWidget(PagePicker(FDm, FDm.QryEditCollection(), QStringLiteral("CollectionHomePagePicker"),
+                                 tr("Collection home page"), true));
+    layout->addStretch();
+    FLowerTabs[2]->addTab(props, tr("Collection Properties"));
+    return page;
+}
+
+QWidget* TMainForm::CreateItemsTab() {
+    QWidget* page = GridPage(FGridItems, FDm.QryEditItem(), FLowerTabs[3]);
+    FGridItems->setItemDelegate(FItemsDelegate);
+    FGridItems->horizontalHeader()->setMinimumSectionSize(200);
+    FGridItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGridItems, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PrepareGridPopup(FGridItems);
+        FPopGrid->popup(FGridItems->viewport()->mapToGlobal(pos));
+    });
+
+    // Rich text is shown read-only until it can be edited as rich text, so
+    // it is never saved back as plain text.
+    auto* textPage = new QWidget;
+    auto* textLayout = new QVBoxLayout(textPage);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    auto* rtfNote = new QLabel(tr("This text is rich text (RTF). It is shown as stored and cannot be changed here."));
+    rtfNote->setObjectName(QStringLiteral("ItemTextNote"));
+    textLayout->addWidget(rtfNote);
+    auto* text = new QPlainTextEdit;
+    text->setObjectName(QStringLiteral("ItemText"));
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textLayout->addWidget(text, 1);
+    new TTextEditLink(FDm.QryEditItem(), "DATA_TEXT", text, true);
+    const auto showNote = [this, rtfNote] {
+        rtfNote->setVisible(FDm.QryEditItem()->Value("DATA_TEXT").toByteArray().startsWith('{'));
+    };
+    connect(FDm.QryEditItem(), &TDataSet::CurrentChanged, rtfNote, showNote);
+    connect(FDm.QryEditItem(), &QAbstractItemModel::modelReset, rtfNote, showNote);
+    showNote();
+    FLowerTabs[3]->addTab(textPage, tr("Web Item Text"));
+
+    FGridItemCollections = new QTableView;
+    StyleGrid(FGridItemCollections);
+    FLowerTabs[3]->addTab(ToolBarOver({FActionManageItemCollections}, FGridItemCollections), tr("Web Item Collections"));
+    return page;
+}
+
+QWidget* TMainForm::CreateTemplatesTab() {
+    QWidget* page = GridPage(FGridTemplates, FDm.QryEditTemplate(), FLowerTabs[4]);
+    auto* panes = new QSplitter(Qt::Horizontal);
+    const struct {
+        const char* Caption;
+        const char* Field;
+        const char* Hint;
+    } kPanes[] = {
+        {"Header", "TEMPLATE_HEADER", "Web Template header HTML"},
+        {"Body", "TEMPLATE_BODY", "Web Template body HTML"},
+        {"Footer", "TEMPLATE_FOOTER", "Web Template footer HTML"},
+    };
+    for (const auto& pane : kPanes) {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new QLabel(tr(pane.Caption)));
+        layout->addWidget(CodeEditor(FDm.QryEditTemplate(), pane.Field, tr(pane.Hint)), 1);
+        panes->addWidget(box);
+    }
+    panes->setSizes({256, 400, 256});
+    panes->setStretchFactor(1, 1);
+    FLowerTabs[4]->addTab(panes, tr("Template Definition"));
+    return page;
+}
+
+QWidget* TMainForm::CreateSnippetsTab() {
+    QWidget* page = GridPage(FGridSnippets, FDm.QryEditSnippet(), FLowerTabs[5]);
+    FLowerTabs[5]->addTab(CodeEditor(FDm.QryEditSnippet(), "SNIPPET_TEXT", tr("Web Snippet HTML code")), tr("Snippet Text"));
+    return page;
+}
+
+QWidget* TMainForm::CreateUploadTab() {
+    FUploadTab = new QWidget;
+    auto* layout = new QVBoxLayout(FUploadTab);
+    auto* label = new QLabel(tr("The files of the project's output folder that changed since the last upload "
+                                "will be listed here."));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    layout->addStretch();
+    return FUploadTab;
+}
+
+void TMainForm::CreateTabs() {
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 10, 0, 0);  // the spacer under the tool bar
+    FMainTabs = new QTabWidget;
+    FMainTabs->setObjectName(QStringLiteral("MainTabs"));
+    FMainTabs->setIconSize(QSize(24, 24));
+    FMainTabs->setUsesScrollButtons(true);
+    FMainTabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FMainTabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PrepareGridPopup(FMainTabs);
+        FPopGrid->popup(FMainTabs->mapToGlobal(pos));
+    });
+    const struct {
+        QWidget* Page;
+        const char* Caption;
+        const char* Hint;
+        QStyle::StandardPixmap Icon;
+    } kTabs[] = {
+        {CreateProjectsTab(), "Web Projects", "Web Projects contain Web Pages.", QStyle::SP_DirHomeIcon},
+        {CreatePagesTab(), "Web Pages", "Web Pages contain Web Collections.", QStyle::SP_FileIcon},
+        {CreateCollectionsTab(), "Web Collections", "Web Collections contain Web Items.", QStyle::SP_DirIcon},
+        {CreateItemsTab(), "Web Items", "", QStyle::SP_FileDialogDetailedView},
+        {CreateTemplatesTab(), "Web Templates", "Web Templates have header, body and footer code.",
+         QStyle::SP_FileDialogListView},
+        {CreateSnippetsTab(), "Web Snippets", "Web Snippets are HTML fragments which can be used everywhere.",
+         QStyle::SP_FileLinkIcon},
+        {CreateUploadTab(), "Upload", "", QStyle::SP_ArrowUp},
+    };
+    for (const auto& tab : kTabs) {
+        const int index = FMainTabs->addTab(tab.Page, style()->standardIcon(tab.Icon), tr(tab.Caption));
+        if (*tab.Hint) {
+            FMainTabs->setTabToolTip(index, tr(tab.Hint));
+            tab.Page->setStatusTip(tr(tab.Hint));
+        }
+    }
+    layout->addWidget(FMainTabs);
+    setCentralWidget(central);
+}
+
+}  // namespace kl
