@@ -198,59 +198,23 @@ TEST(Schema, TablesHaveTheirColumns) {
     }
 }
 
-// Every statement the builder and the editor run must prepare against the
-// schema (unknown or ambiguous columns would fail here, e.g. data_sequence
-// over the join of memberships and items).
-TEST(Schema, ServesTheProgramsStatements) {
-    static const char* const kStatements[] = {
-        // builder
-        "select * from cms_project where project_id = :project_id",
-        "select * from cms_page where fk_project_id = :project_id",
-        "select * from cms_collection where fk_project_id=:project_id",
-        "select * from cms_data where fk_project_id = :project_id",
-        "select * from cms_template where fk_project_id=:project_id",
-        "select * from cms_snippet where fk_project_id = :project_id ",
-        "select * from cms_collection_data join cms_data on data_id = fk_data_id where fk_collection_id = :collection_id order by data_sequence ",
-        "select * from cms_collection_data join cms_data on data_id = fk_data_id where fk_collection_id = :collection_id order by data_name desc",
-        "select * from cms_collection_data join cms_data on data_id = fk_data_id where fk_collection_id = :collection_id order by data_datetime ",
-        "select * from cms_collection_template where fk_collection_id = :collection_id ",
-        "select fk_collection_id_master, fk_data_id_master from cms_data_data d join cms_collection c on c.collection_id = d.fk_collection_id_master where c.fk_project_id = :project_id group by fk_collection_id_master, fk_data_id_master",
-        "select fk_collection_id_detail, fk_data_id_detail, data_linkinfo from cms_data_data where fk_collection_id_master = :collection_id and fk_data_id_master = :data_id order by data_sequence ",
-        // editor
-        "select project_id, project_name, remote_root, ftp_last_upload, fk_page_id\nfrom CMS_PROJECT\n/* order by project_name */",
-        "select * from CMS_PAGE\nwhere fk_project_id=:project_id\norder by PAGE_NAME",
-        "select * from CMS_COLLECTION \nwhere fk_project_id = :project_id\norder by collection_name",
-        "select * from CMS_DATA\nwhere fk_project_id=:project_id\norder by data_name",
-        "select * from CMS_TEMPLATE\nwhere fk_project_id=:project_id\norder by template_name",
-        "select * from CMS_SNIPPET\nwhere fk_project_id = :project_id\norder by snippet_name",
-        "select page_id, page_name \nfrom CMS_page \nwhere fk_project_id=:project_id\norder by page_name",
-        "SELECT CD.FK_COLLECTION_ID, COLLECTION_NAME, CD.FK_DATA_ID, DATA_NAME\nFROM CMS_COLLECTION_DATA CD\nJOIN CMS_COLLECTION C ON C.COLLECTION_ID=CD.fk_collection_id\nJOIN CMS_DATA D ON D.DATA_ID=CD.fk_data_id\nWHERE C.FK_PROJECT_ID=:PROJECT_ID\nORDER BY C.collection_name, D.data_name",
-        "select DATA_ID, DATA_NAME, DATA_ABSTRACT from CMS_collection_data cd join CMS_DATA D ON D.DATA_ID=CD.FK_DATA_ID where fk_collection_id=:collection_id order by DATA_NAME",
-        "select COLLECTION_NAME from CMS_collection_data CD join CMS_COLLECTION C ON C.COLLECTION_ID=CD.FK_COLLECTION_ID where fk_data_id=:data_id order by COLLECTION_NAME",
-        "select FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, (select collection_name from CMS_collection where collection_id = d.fk_collection_id_detail) as collection_name, (select data_name from CMS_data where data_id = d.fk_data_id_detail) as data_name from CMS_data_data d where fk_collection_id_master=:fk_collection_id and fk_data_id_master=:fk_data_id ",
-        "select collection_id, template_id, template_name from CMS_collection_template CT join CMS_template T on T.template_id=CT.fk_template_id join CMS_collection C on C.collection_id=CT.FK_collection_id where fk_collection_id=:collection_id order by template_name",
-        "SELECT TEMPLATE_ID, TEMPLATE_NAME FROM CMS_TEMPLATE where fk_project_id=:project_id and TEMPLATE_id not in (select fk_TEMPLATE_id from cms_collection_TEMPLATE where fk_COLLECTION_id=:COLLECTION_id) and TEMPLATE_NAME not like '%_LINKS_' order by TEMPLATE_NAME",
-        "SELECT TEMPLATE_ID, TEMPLATE_NAME FROM CMS_TEMPLATE where fk_project_id=:project_id and TEMPLATE_id in (select fk_TEMPLATE_id from cms_collection_TEMPLATE where fk_COLLECTION_id=:COLLECTION_id) order by TEMPLATE_NAME",
-        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (:COLLECTION_ID, :TEMPLATE_ID)",
-        "DELETE FROM CMS_COLLECTION_TEMPLATE where fk_collection_id=:collection_id and fk_TEMPLATE_id=:TEMPLATE_id",
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (:COLLECTION_ID, :DATA_ID)",
-        "UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD=CURRENT_TIMESTAMP WHERE PROJECT_ID=:ID",
-    };
+// The builder sorts a collection's members by data_sequence over the join of
+// memberships and items: the column must be the membership's own, so each
+// collection has its own order. (The programs check their own statements
+// against the schema: the builder's load statements in its tests, the
+// editor's when it opens a project.)
+TEST(Schema, SequenceSortOrdersEachCollectionByItsOwnRows) {
+    const char* const kMembersBySequence =
+        "select * from cms_collection_data join cms_data on data_id = fk_data_id "
+        "where fk_collection_id = :collection_id order by data_sequence ";
     test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir, kTwoProjects);
     TFbDatabase db(ParamsFor(file));
     db.Connect();
     TFbTransaction tr(db, TFbTransactionKind::ftReadWrite);
-    for (const char* sql : kStatements) {
-        SCOPED_TRACE(sql);
-        TFbQuery query(db, tr);
-        EXPECT_NO_THROW(query.Prepare(sql));
-    }
-
-    // The sequence sort orders each collection by its own membership rows.
     ExecuteSql(db, tr, "UPDATE CMS_COLLECTION_DATA SET DATA_SEQUENCE = 5 WHERE FK_DATA_ID = 101");
     ExecuteSql(db, tr, "UPDATE CMS_COLLECTION_DATA SET DATA_SEQUENCE = 1 WHERE FK_DATA_ID = 102");
-    TFbQuery members(db, tr, kStatements[6]);
+    TFbQuery members(db, tr, kMembersBySequence);
     members.SetInteger("collection_id", 101);
     members.Execute();
     ASSERT_TRUE(members.Fetch());

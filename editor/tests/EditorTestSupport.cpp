@@ -5,6 +5,7 @@
 #include <random>
 
 #include "db/DbScript.h"
+#include "testing/TestDatabase.h"
 
 namespace kl::test {
 
@@ -59,20 +60,13 @@ TRecordingPrompts::TRecordingPrompts() {
     Prompts.Beep = [this] { ++Beeps; };
 }
 
-TEditorFixture::TEditorFixture() {
-    std::random_device random;
-    FRoot = std::filesystem::temp_directory_path() /
-            ("kl-editor-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+TEditorFixture::TEditorFixture() : FRoot(FTemp.Path()) {
     std::filesystem::create_directories(FRoot / "bin");
     std::filesystem::create_directories(FRoot / "db");
     std::filesystem::create_directories(FRoot / "www");
 }
 
-TEditorFixture::~TEditorFixture() {
-    Dm.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(FRoot, ignored);
-}
+TEditorFixture::~TEditorFixture() { Dm.reset(); }
 
 void TEditorFixture::MakeDatabase(std::string_view seed) {
     std::string script(SchemaSql());
@@ -91,17 +85,10 @@ Tdm1& TEditorFixture::Module() {
 
 namespace {
 
-TFbConnectParams Params(const std::filesystem::path& file) {
-    TFbConnectParams params;
-    params.Database = file.string();
-    params.CharSet = "NONE";
-    return params;
-}
-
 // Runs `sql` on a connection of its own; `use` reads the result (or commits).
 template <class Use>
 auto RunQuery(const std::filesystem::path& file, std::string_view sql, Use use) {
-    TFbDatabase db(Params(file));
+    TFbDatabase db(ParamsFor(file));
     db.Connect();
     TFbTransaction tr(db, TFbTransactionKind::ftReadWrite);
     TFbQuery q(db, tr, sql);

@@ -17,6 +17,7 @@
 
 #include "editor/dialogs/Prompts.h"
 #include "editor/DataModule.h"
+#include "testing/TempFolder.h"
 
 namespace kl::test {
 
@@ -62,6 +63,7 @@ protected:
     std::unique_ptr<Tdm1> Dm;
 
 private:
+    TTempFolder FTemp;
     std::filesystem::path FRoot;
 };
 

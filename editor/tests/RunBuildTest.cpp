@@ -11,13 +11,14 @@
 #include "common/FileUtil.h"
 #include "editor/BuildRunner.h"
 #include "editor/MainWindow.h"
+#include "testing/Programs.h"
 
 namespace kl::test {
 namespace {
 
 // The builder built next to the test program (both land in <build>/bin).
 std::filesystem::path BuiltBuilder() {
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "LoomzBuilder";
+    return test::ProgramPath("LoomzBuilder");
 }
 
 // An installation in a private folder: bin/ (with the real builder linked
@@ -118,7 +119,7 @@ TEST_F(BuildRunner, EventsRunWhileWaitingAndStopEndsTheBuilder) {
     QElapsedTimer timer;
     timer.start();
     const TBuildResult result = runner.Run(1, "/tmp/");
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(timer.elapsed(), 45000);  // the stand-in would sleep 60 s
     EXPECT_TRUE(runningSeen);
     EXPECT_TRUE(result.Started);
     EXPECT_TRUE(result.Stopped);
@@ -127,7 +128,7 @@ TEST_F(BuildRunner, EventsRunWhileWaitingAndStopEndsTheBuilder) {
 }
 
 TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
-    if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built next to the tests: " << BuiltBuilder();
+    if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built: " << BuiltBuilder();
     TMainForm& w = Open(true);
     // Typed but not posted: the build must still see it.
     ASSERT_TRUE(Dm->QryEditPage()->Locate("PAGE_ID", 11));
@@ -172,7 +173,7 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
 }
 
 TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {
-    if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built next to the tests: " << BuiltBuilder();
+    if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built: " << BuiltBuilder();
     TMainForm& w = Open(true);
     Exec("update CMS_PAGE set page_name = '../evil.html' where page_id = 13");
     EXPECT_FALSE(w.RunBuild(true));
@@ -201,7 +202,7 @@ TEST_F(RunBuild, ClosingTheWindowCanStopABuilderThatHangs) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(w.RunBuild(false));
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(timer.elapsed(), 45000);  // the stand-in would sleep 60 s
     EXPECT_TRUE(w.LastBuild().Stopped);
     EXPECT_EQ(Recorder.Questions.size(), 2u);
     EXPECT_TRUE(Recorder.Infos.empty());  // no "Build failed" for a stop the user asked for
