@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } while (seconds < minSeconds);
     std::printf("%.1f MB/s (%zu files x %zu rounds, %.1f MB in, %.1f MB out, %.2f s)\n",
-                static_cast<double>(bytes) / 1e6 / seconds, inputs.size(), rounds,
-                static_cast<double>(bytes) / 1e6, static_cast<double>(outBytes) / 1e6, seconds);
+                static_cast<double>(bytes) / 1e6 / seconds, inputs.size(), rounds, static_cast<double>(bytes) / 1e6,
+                static_cast<double>(outBytes) / 1e6, seconds);
     return 0;
 }

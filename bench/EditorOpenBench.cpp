@@ -7,17 +7,16 @@
 //   editor_open_bench open <db>  (internal) the measured run
 //
 // Build it in Release: cmake --build <build> --target editor_open_bench
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -26,9 +25,9 @@
 
 #include "db/DbScript.h"
 #include "db/firebird/FbDatabase.h"
-#include "editor/dialogs/Prompts.h"
-#include "editor/MainWindow.h"
 #include "editor/DataModule.h"
+#include "editor/MainWindow.h"
+#include "editor/dialogs/Prompts.h"
 
 namespace {
 
@@ -60,7 +59,9 @@ void Seed(const std::string& file) {
     db.Connect();
     kl::TFbTransaction tr(db, kl::TFbTransactionKind::ftReadWrite);
     {
-        kl::TFbQuery q(db, tr, "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Big', 'http://example.org/')");
+        kl::TFbQuery q(
+            db, tr,
+            "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Big', 'http://example.org/')");
         q.Execute();
     }
     kl::TFbQuery page(db, tr,
@@ -73,7 +74,9 @@ void Seed(const std::string& file) {
         page.Execute();
     }
     {
-        kl::TFbQuery q(db, tr, "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, FK_PAGE_ID) VALUES (1, 1, 'NEWS', 'News', 1)");
+        kl::TFbQuery q(db, tr,
+                       "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, "
+                       "FK_PAGE_ID) VALUES (1, 1, 'NEWS', 'News', 1)");
         q.Execute();
     }
     kl::TFbQuery item(db, tr,
@@ -88,10 +91,13 @@ void Seed(const std::string& file) {
         item.SetText("URL", i % 3 == 0 ? "http://example.org/" + n : "");
         item.SetText("ABSTRACT", "Short description of item " + n);
         item.SetText("TEXT",
-                     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}\r\n"
-                     "\\viewkind4\\uc1\\pard\\f0\\fs20 Item " + n +
+                     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl "
+                     ";\\red0\\green0\\blue255;}\r\n"
+                     "\\viewkind4\\uc1\\pard\\f0\\fs20 Item " +
+                         n +
                          " of the news: \\b bold\\b0 , \\i italic\\i0 , caf\\'e9 and a link to "
-                         "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\cf1\\ul example\\cf0\\ulnone}}}.\\par\r\n"
+                         "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/\"}}{\\fldrslt{\\cf1\\ul "
+                         "example\\cf0\\ulnone}}}.\\par\r\n"
                          "A second paragraph with some more text so the item is of a usual size.\\par\r\n}\r\n");
         item.Execute();
         member.SetInteger("ID", i);
@@ -111,7 +117,8 @@ int Measure(int argc, char* argv[], const std::string& file) {
     window.show();
     QElapsedTimer guard;
     guard.start();
-    while ((!window.MainTabs()->isVisible() || window.GridItems()->model()->rowCount() < kItems) && guard.elapsed() < 60000)
+    while ((!window.MainTabs()->isVisible() || window.GridItems()->model()->rowCount() < kItems) &&
+           guard.elapsed() < 60000)
         QApplication::processEvents();
     window.MainTabs()->setCurrentIndex(3);
     QApplication::processEvents();
@@ -137,13 +144,15 @@ int main(int argc, char* argv[]) {
         const std::string file = dir.path().toStdString() + "/KestLoomz.gdb";
         const auto t0 = std::chrono::steady_clock::now();
         Seed(file);
-        std::cout << "seeded " << kItems << " items, " << kPages << " pages in "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()
-                  << " ms\n";
+        std::cout
+            << "seeded " << kItems << " items, " << kPages << " pages in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()
+            << " ms\n";
         int status = 0;
         for (int run = 1; run <= 3; ++run) {
             std::cout << "run " << run << ":\n" << std::flush;
-            status |= QProcess::execute(QString::fromLocal8Bit(argv[0]), {QStringLiteral("open"), QString::fromStdString(file)});
+            status |= QProcess::execute(QString::fromLocal8Bit(argv[0]),
+                                        {QStringLiteral("open"), QString::fromStdString(file)});
         }
         return status;
     } catch (const std::exception& e) {

@@ -35,8 +35,9 @@ std::string ItemRtf(int id) {
                "Prices went up by a few per cent \\endash  nobody was surprised. "
                "{\\f1 Old typefaces} still show up in letters and menus.";
     }
-    rtf += "\\par\\pard{\\pntext\\f0 -\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb -}}"
-           "\\fi-200\\li200 first point\\par{\\pntext\\f0 -\\tab}second point\\par\\pard ";
+    rtf +=
+        "\\par\\pard{\\pntext\\f0 -\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb -}}"
+        "\\fi-200\\li200 first point\\par{\\pntext\\f0 -\\tab}second point\\par\\pard ";
     if (id % 10 == 0) rtf += "See {\\cf1\\ul Item " + std::to_string(id / 2) + "}\\cf0\\ulnone . ";
     rtf += "\\par}";
     return rtf;
@@ -62,8 +63,8 @@ int Run(const char* file, int items, bool plain) {
     exec("INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Bench', 'http://example.org/')");
 
     kl::TFbQuery page(db, tr,
-        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, "
-        "PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES (:ID, 1, :NAME, :TITLE, :BODY, 'bench', 'A page', '')");
+                      "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, "
+                      "PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES (:ID, 1, :NAME, :TITLE, :BODY, 'bench', 'A page', '')");
     for (int p = 0; p < kPages; ++p) {
         // Pages 0..14 show one styled collection each; the rest only snippets.
         std::string body = "<h1>Page " + std::to_string(p) + "</h1>\r\n%MENU%\r\n";
@@ -80,14 +81,16 @@ int Run(const char* file, int items, bool plain) {
     }
     exec("UPDATE CMS_PROJECT SET FK_PAGE_ID = 1 WHERE PROJECT_ID = 1");
 
-    kl::TFbQuery coll(db, tr,
+    kl::TFbQuery coll(
+        db, tr,
         "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, "
         "COLLECTION_SORTBY, COLLECTION_SORTDESC, FK_PAGE_ID) VALUES (:ID, 1, :CODE, :NAME, :SORTBY, :DESC, :PAGE)");
-    kl::TFbQuery tmpl(db, tr,
+    kl::TFbQuery tmpl(
+        db, tr,
         "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
         "TEMPLATE_FOOTER) VALUES (:ID, 1, :NAME, :HEADER, :BODY, :FOOTER)");
     kl::TFbQuery collTmpl(db, tr,
-        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (:C, :T)");
+                          "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (:C, :T)");
     int templateId = 0;
     const auto addTemplate = [&](const std::string& name, const std::string& header, const std::string& body,
                                  const std::string& footer) {
@@ -108,9 +111,11 @@ int Run(const char* file, int items, bool plain) {
         coll.SetInteger("DESC", c % 2);
         coll.SetInteger("PAGE", c * 3 + 2);  // the page with the FULL view
         coll.Execute();
-        const int list = addTemplate("LIST", "<ul>", "<li><a href=\"%HOME%\">%NAME%</a> %C" +
-                                     std::to_string((c + 1) % kCollections) + "_LINKS%</li>", "</ul>");
-        const int full = addTemplate("FULL", "<div>", "<h2>%ANCHOR%%NAME%</h2><p>%DATE% %ABSTRACT%</p>%TEXT%", "</div>");
+        const int list = addTemplate(
+            "LIST", "<ul>",
+            "<li><a href=\"%HOME%\">%NAME%</a> %C" + std::to_string((c + 1) % kCollections) + "_LINKS%</li>", "</ul>");
+        const int full =
+            addTemplate("FULL", "<div>", "<h2>%ANCHOR%%NAME%</h2><p>%DATE% %ABSTRACT%</p>%TEXT%", "</div>");
         const int index = addTemplate("INDEX", "<table>", "<tr><td>%NAME%</td><td>%TIMESTAMP%</td></tr>", "</table>");
         addTemplate("%" + code + "_LINKS%", " (see ", "<a href=\"%HOME%\">%LINKTITLE%</a> ", ")");
         for (const int t : {list, full, index}) {
@@ -119,21 +124,25 @@ int Run(const char* file, int items, bool plain) {
             collTmpl.Execute();
         }
     }
-    exec("INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
-         "(1, 1, 'MENU', '<p><a href=\"index.html\">Home</a> %STAMP%</p>')");
-    exec("INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
-         "(2, 1, 'STAMP', 'built %TIMESTAMP%')");
-    exec("INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
-         "(3, 1, 'FOOTER', '<hr/><p>Bench site</p>')");
+    exec(
+        "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
+        "(1, 1, 'MENU', '<p><a href=\"index.html\">Home</a> %STAMP%</p>')");
+    exec(
+        "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
+        "(2, 1, 'STAMP', 'built %TIMESTAMP%')");
+    exec(
+        "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
+        "(3, 1, 'FOOTER', '<hr/><p>Bench site</p>')");
 
-    kl::TFbQuery item(db, tr,
+    kl::TFbQuery item(
+        db, tr,
         "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, "
         "DATA_FILE, DATA_ABSTRACT, DATA_TEXT) VALUES (:ID, 1, :NAME, '1', :DT, '', '', :ABSTRACT, :TEXT)");
-    kl::TFbQuery member(db, tr,
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (:C, :D, :S)");
+    kl::TFbQuery member(
+        db, tr, "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (:C, :D, :S)");
     kl::TFbQuery ref(db, tr,
-        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
-        "FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (:CM, :DM, :CD, :DD, :S, :INFO)");
+                     "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
+                     "FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (:CM, :DM, :CD, :DD, :S, :INFO)");
     std::size_t textBytes = 0;
     for (int i = 1; i <= items; ++i) {
         const std::string text = plain ? ItemPlain(i) : ItemRtf(i);
@@ -174,8 +183,9 @@ int Run(const char* file, int items, bool plain) {
 
 int main(int argc, char** argv) {
     int items = 0;
-    if (argc < 3 || std::from_chars(argv[2], argv[2] + std::char_traits<char>::length(argv[2]), items).ec !=
-                        std::errc() || items < kCollections) {
+    if (argc < 3 ||
+        std::from_chars(argv[2], argv[2] + std::char_traits<char>::length(argv[2]), items).ec != std::errc() ||
+        items < kCollections) {
         std::cerr << "Usage: builder_gen <database file> <items (at least 5)> [--plain]\n";
         return 1;
     }

@@ -1,8 +1,8 @@
 #include "builder/BuildRun.h"
 
-#include "builder/ConverterAdapter.h"
-#include "builder/ConsoleLog.h"
 #include "builder/BuildSettings.h"
+#include "builder/ConsoleLog.h"
+#include "builder/ConverterAdapter.h"
 #include "converter/Converter.h"
 #include "db/ProjectFolders.h"
 

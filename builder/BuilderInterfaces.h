@@ -23,8 +23,8 @@ public:
     // RTF -> body markup. Never throws: failures leave what was converted.
     [[nodiscard]] virtual std::string Convert(const std::string& rtf) = 0;
     // Head settings of the next HeadText.
-    virtual void SetPageHead(const std::string& title, const std::string& headTags,
-                             const std::string& description, const std::string& keywords) = 0;
+    virtual void SetPageHead(const std::string& title, const std::string& headTags, const std::string& description,
+                             const std::string& keywords) = 0;
     // Everything before the page body, each line followed by CR LF.
     [[nodiscard]] virtual std::string HeadText() = 0;
     // The closing tags after the body (no final line break).

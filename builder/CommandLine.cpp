@@ -62,8 +62,8 @@ int RunLoomzBuilder(int argc, const char* const* argv) {
         const std::string folder = argv[2];
         const std::optional<int32_t> projectId = ParseProjectId(argv[1]);
         if (!projectId) {
-            std::cerr << "\"" << argv[1] << "\" is not a valid project id (a whole number from "
-                      << INT32_MIN << " to " << INT32_MAX << ")" << std::endl;
+            std::cerr << "\"" << argv[1] << "\" is not a valid project id (a whole number from " << INT32_MIN << " to "
+                      << INT32_MAX << ")" << std::endl;
             return 1;
         }
         dataModule.Run(*projectId, folder);

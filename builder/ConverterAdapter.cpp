@@ -4,15 +4,12 @@
 
 namespace kl {
 
-void TQuenbyBuilderConverter::SetHyperlinkList(const std::string& text) {
-    FConverter.HyperlinkList().SetText(text);
-}
+void TQuenbyBuilderConverter::SetHyperlinkList(const std::string& text) { FConverter.HyperlinkList().SetText(text); }
 
 std::string TQuenbyBuilderConverter::Convert(const std::string& rtf) { return FConverter.Convert(rtf); }
 
 void TQuenbyBuilderConverter::SetPageHead(const std::string& title, const std::string& headTags,
-                                          const std::string& description,
-                                          const std::string& keywords) {
+                                          const std::string& description, const std::string& keywords) {
     TQxOptionsHead& head = FConverter.OptionsHead();
     head.SetDocumentTitle(title);
     head.HeadTags().SetText(headTags);

@@ -14,8 +14,8 @@ public:
 
     void SetHyperlinkList(const std::string& text) override;
     [[nodiscard]] std::string Convert(const std::string& rtf) override;
-    void SetPageHead(const std::string& title, const std::string& headTags,
-                     const std::string& description, const std::string& keywords) override;
+    void SetPageHead(const std::string& title, const std::string& headTags, const std::string& description,
+                     const std::string& keywords) override;
     [[nodiscard]] std::string HeadText() override;
     [[nodiscard]] std::string FootText() override;
 

@@ -35,13 +35,10 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 
 }  // namespace
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond) {
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     const int64_t days =
-        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-        kDelphiEpochUnixDays;
-    const double frac = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) /
-                        kMsPerDay;
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDelphiEpochUnixDays;
+    const double frac = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / kMsPerDay;
     return days >= 0 ? double(days) + frac : double(days) - frac;
 }
 
@@ -74,18 +71,17 @@ void ToFirebirdTimestamp(TDateTime value, int32_t& isc_date, uint32_t& isc_time)
     const double day = std::floor(value);
     int64_t ticks = std::llround((value - day) * 86400.0 * 10000.0);
     int64_t d = static_cast<int64_t>(day);
-    if (ticks >= 864000000LL) { ticks -= 864000000LL; ++d; }
+    if (ticks >= 864000000LL) {
+        ticks -= 864000000LL;
+        ++d;
+    }
     isc_date = static_cast<int32_t>(d - kFirebirdEpochUnixDays + kDelphiEpochUnixDays);
     isc_time = static_cast<uint32_t>(ticks);
 }
 
-TDateTime FromUnixTime(double unixSeconds) {
-    return unixSeconds / 86400.0 - double(kDelphiEpochUnixDays);
-}
+TDateTime FromUnixTime(double unixSeconds) { return unixSeconds / 86400.0 - double(kDelphiEpochUnixDays); }
 
-double ToUnixTime(TDateTime value) {
-    return (value + double(kDelphiEpochUnixDays)) * 86400.0;
-}
+double ToUnixTime(TDateTime value) { return (value + double(kDelphiEpochUnixDays)) * 86400.0; }
 
 namespace {
 double NowUnixSeconds() {

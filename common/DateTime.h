@@ -17,8 +17,8 @@ struct TDateTimeParts {
 
 // Calendar date and time to days; no range check beyond the proleptic
 // Gregorian calendar's arithmetic.
-[[nodiscard]] TDateTime EncodeDateTime(int year, int month, int day, int hour = 0,
-                                       int minute = 0, int second = 0, int millisecond = 0);
+[[nodiscard]] TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                       int millisecond = 0);
 // Days to calendar date and time, rounded to the millisecond.
 [[nodiscard]] TDateTimeParts DecodeDateTime(TDateTime value);
 

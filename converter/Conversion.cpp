@@ -25,8 +25,7 @@ std::string TQxMain::DoConvert(std::string_view rtf) {
     std::string result;
     try {
         auto builder = std::make_shared<TQxWriter>(*this);
-        Translator().SetParagraphDefaults("<p" + ClassAttribute("p"),
-                                          EncodeAttribute(ElementStyles().Value("p")));
+        Translator().SetParagraphDefaults("<p" + ClassAttribute("p"), EncodeAttribute(ElementStyles().Value("p")));
         Translator().SetFontSizeScale(FontSizeScale());
         {
             TQxReader reader(*this, builder);
@@ -37,8 +36,7 @@ std::string TQxMain::DoConvert(std::string_view rtf) {
         {
             TQxOutputWriter writer(*this);
             writer.SetDocument(builder->GetDocument());
-            writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() &&
-                                                  Translator().IsTransitional());
+            writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() && Translator().IsTransitional());
             writer.SetEmptyParagraphMarkup(EmptyParagraphMarkup());
             writer.SetLineBreakMarkup(LineBreakMarkup());
             writer.SetPlainText(ConvertToPlainText());

@@ -6,8 +6,8 @@ namespace kl {
 
 TQxBase::TQxBase(TObject* owner)
     : FOwner(owner),
-      FReplaceFonts{"Arial=Arial,Helvetica,sans-serif", "Courier=Courier,monospace",
-                    "Symbol=Symbol", "Times=Times,serif"},
+      FReplaceFonts{"Arial=Arial,Helvetica,sans-serif", "Courier=Courier,monospace", "Symbol=Symbol",
+                    "Times=Times,serif"},
       FOptionsHead(std::make_unique<TQxOptionsHead>(this)),
       FOptionsOptimize(std::make_unique<TQxOptionsOptimize>(this)),
       FTranslator(CreateTranslator(dtXHTML_10_Strict)),
@@ -36,8 +36,7 @@ void TQxBase::SetOptionsOptimize(std::unique_ptr<TQxOptionsOptimize> v) {
 }
 
 std::shared_ptr<IQxPictureAdapter> TQxBase::PictureAdapter() const {
-    if (FConvertPictures && !FPictureAdapter)
-        throw EKestError("Property TQxBase.PictureAdapter is not assigned");
+    if (FConvertPictures && !FPictureAdapter) throw EKestError("Property TQxBase.PictureAdapter is not assigned");
     return FPictureAdapter;
 }
 
@@ -52,8 +51,7 @@ void TQxBase::ReplaceFontName(std::string& name) {
     }
     for (std::size_t i = 0; i < FReplaceFonts.Count(); ++i) {
         const std::string prefix = FReplaceFonts.Name(i);
-        if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0)
-            name = FReplaceFonts.ValueFromIndex(i);
+        if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0) name = FReplaceFonts.ValueFromIndex(i);
     }
 }
 

@@ -9,11 +9,11 @@
 #include <unordered_map>
 
 #include "common/StringList.h"
-#include "converter/html/TranslatorBase.h"
-#include "converter/html/Formatter.h"
 #include "converter/ConverterInterfaces.h"
 #include "converter/ConverterOptions.h"
 #include "converter/ConverterTypes.h"
+#include "converter/html/Formatter.h"
+#include "converter/html/TranslatorBase.h"
 
 namespace kl {
 
@@ -106,9 +106,7 @@ public:
     [[nodiscard]] const TQxOptionsHead& OptionsHead() const noexcept { return *FOptionsHead; }
     // Takes ownership; the previous object is freed. nullptr is ignored.
     void SetOptionsHead(std::unique_ptr<TQxOptionsHead> v);
-    [[nodiscard]] const TQxOptionsOptimize& OptionsOptimize() const noexcept override {
-        return *FOptionsOptimize;
-    }
+    [[nodiscard]] const TQxOptionsOptimize& OptionsOptimize() const noexcept override { return *FOptionsOptimize; }
     [[nodiscard]] TQxOptionsOptimize& OptionsOptimize() noexcept { return *FOptionsOptimize; }
     void SetOptionsOptimize(std::unique_ptr<TQxOptionsOptimize> v);
 
@@ -197,7 +195,7 @@ private:
     TFontConversionOptions FFontConversionOptions = TFontConversionOptions::FromBits(31);
     TFontSizeScale FFontSizeScale = fsPoint;
     TStringList FHyperlinkList;
-    std::unordered_map<std::string, std::size_t> FHyperlinkIndex;  // upper-cased name -> first line
+    std::unordered_map<std::string, std::size_t> FHyperlinkIndex;       // upper-cased name -> first line
     std::unordered_map<std::string, std::size_t> FHyperlinkLooseIndex;  // same, references resolved
     std::size_t FHyperlinkIndexCount = 0;
     bool FHyperlinkIndexStale = true;

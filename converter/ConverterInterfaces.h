@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "converter/document/DocumentInterfaces.h"
 #include "converter/ConverterTypes.h"
+#include "converter/document/DocumentInterfaces.h"
 
 namespace kl {
 

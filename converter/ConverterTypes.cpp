@@ -11,10 +11,14 @@ const char* NameOf(const char* const (&names)[N], unsigned v) noexcept {
 }  // namespace
 
 const char* EnumName(TDocumentType v) noexcept {
-    static const char* const kNames[] = {
-        "dtHTML_401_Transitional", "dtHTML_401_Strict", "dtXHTML_10_Transitional",
-        "dtXHTML_10_Strict",       "dtXHTML_Basic_10",  "dtXHTML_MP_10",
-        "dtXHTML_11",              "dtXHTML_20"};
+    static const char* const kNames[] = {"dtHTML_401_Transitional",
+                                         "dtHTML_401_Strict",
+                                         "dtXHTML_10_Transitional",
+                                         "dtXHTML_10_Strict",
+                                         "dtXHTML_Basic_10",
+                                         "dtXHTML_MP_10",
+                                         "dtXHTML_11",
+                                         "dtXHTML_20"};
     return NameOf(kNames, v);
 }
 const char* EnumName(TFontOption v) noexcept {
@@ -23,8 +27,8 @@ const char* EnumName(TFontOption v) noexcept {
     return NameOf(kNames, v);
 }
 const char* EnumName(THyperlinkOption v) noexcept {
-    static const char* const kNames[] = {"hoOpenInNewBrowser", "hoReplaceEMailLinks",
-                                         "hoUseHyperlinkList", "hoRequireHTTP"};
+    static const char* const kNames[] = {"hoOpenInNewBrowser", "hoReplaceEMailLinks", "hoUseHyperlinkList",
+                                         "hoRequireHTTP"};
     return NameOf(kNames, v);
 }
 const char* EnumName(TMetaOption v) noexcept {
@@ -36,8 +40,7 @@ const char* EnumName(TFontSizeScale v) noexcept {
     return NameOf(kNames, v);
 }
 const char* EnumName(TLogLevel v) noexcept {
-    static const char* const kNames[] = {"logDebug", "logInfo", "logWarning", "logError",
-                                         "logFatal"};
+    static const char* const kNames[] = {"logDebug", "logInfo", "logWarning", "logError", "logFatal"};
     return NameOf(kNames, v);
 }
 

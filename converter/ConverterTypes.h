@@ -21,10 +21,18 @@ enum TDocumentType : std::uint8_t {
 inline constexpr int kDocumentTypeCount = 8;
 
 enum TFontOption : std::uint8_t {
-    opFontName, opFontSize, opFontStyle, opFontColor, opFontBGColor, opFontHLColor,
+    opFontName,
+    opFontSize,
+    opFontStyle,
+    opFontColor,
+    opFontBGColor,
+    opFontHLColor,
 };
 enum THyperlinkOption : std::uint8_t {
-    hoOpenInNewBrowser, hoReplaceEMailLinks, hoUseHyperlinkList, hoRequireHTTP,
+    hoOpenInNewBrowser,
+    hoReplaceEMailLinks,
+    hoUseHyperlinkList,
+    hoRequireHTTP,
 };
 enum TMetaOption : std::uint8_t { moMetaDate, moMetaGenerator };
 enum TFontSizeScale : std::uint8_t { fsPoint, fsEM, fsEX, fsPercent };
@@ -45,9 +53,7 @@ public:
         return s;
     }
     [[nodiscard]] constexpr std::uint8_t Bits() const noexcept { return FBits; }
-    [[nodiscard]] constexpr bool Contains(E v) const noexcept {
-        return (FBits >> static_cast<unsigned>(v)) & 1u;
-    }
+    [[nodiscard]] constexpr bool Contains(E v) const noexcept { return (FBits >> static_cast<unsigned>(v)) & 1u; }
     [[nodiscard]] constexpr bool Empty() const noexcept { return FBits == 0; }
     constexpr TSet& Include(E v) noexcept {
         FBits = static_cast<std::uint8_t>(FBits | (1u << static_cast<unsigned>(v)));
@@ -83,8 +89,7 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TEncodingEvent = std::function<void(TObject* Sender, ISimpleDomTextNode& TextElement)>;
 // linkText holds the run's escaped text; the handler leaves the markup there.
 using THyperlinkEvent = std::function<void(TObject* Sender, std::u16string& linkText)>;
-using TLogEvent =
-    std::function<void(TObject* Sender, TLogLevel logLevel, const std::string& logText)>;
+using TLogEvent = std::function<void(TObject* Sender, TLogLevel logLevel, const std::string& logText)>;
 // Sender is the RTF reader; answering allowContinue = false stops the parse.
 using TProgressEvent = std::function<void(TObject* Sender, int Position, bool& allowContinue)>;
 using TReplaceFontEvent = std::function<void(TObject* Sender, std::string& FontName)>;

@@ -23,8 +23,8 @@ struct TOptionDef {
 };
 
 [[noreturn]] void BadValue(std::string_view name, std::string_view value, std::string_view expected) {
-    throw EKestError("Invalid value \"" + std::string(value) + "\" for option " + std::string(name) +
-                     " (expected " + std::string(expected) + ")");
+    throw EKestError("Invalid value \"" + std::string(value) + "\" for option " + std::string(name) + " (expected " +
+                     std::string(expected) + ")");
 }
 
 bool ParseBool(std::string_view name, std::string_view value) {
@@ -90,8 +90,10 @@ std::string Cp(std::string_view utf8) { return Utf8ToCp1252(utf8); }
 std::string Utf8(const std::string& cp) { return Cp1252ToUtf8(cp); }
 
 void AppendLine(TStringList& list, std::string_view value) {
-    if (value.empty()) list.Clear();
-    else list.Add(Cp(value));
+    if (value.empty())
+        list.Clear();
+    else
+        list.Add(Cp(value));
 }
 
 std::string ListText(const TStringList& list) {
@@ -103,15 +105,15 @@ std::string ListText(const TStringList& list) {
 // An option of the converter itself holding an enumeration (by value name)
 // or a set of one ("[a,b]" lists); `type` names it in the option list.
 template <typename E, int N>
-void AddEnumOption(std::vector<TOptionDef>& t, const char* name, const char* type,
-                   void (TQxBase::*set)(E), E (TQxBase::*get)() const) {
+void AddEnumOption(std::vector<TOptionDef>& t, const char* name, const char* type, void (TQxBase::*set)(E),
+                   E (TQxBase::*get)() const) {
     t.push_back({name, type, [=](TQxBase& c, std::string_view v) { (c.*set)(ParseEnum<E, N>(name, v)); },
                  [=](const TQxBase& c) { return std::string(EnumName((c.*get)())); }});
 }
 
 template <typename E, int N>
-void AddSetOption(std::vector<TOptionDef>& t, const char* name, const char* type,
-                  void (TQxBase::*set)(TSet<E>), TSet<E> (TQxBase::*get)() const) {
+void AddSetOption(std::vector<TOptionDef>& t, const char* name, const char* type, void (TQxBase::*set)(TSet<E>),
+                  TSet<E> (TQxBase::*get)() const) {
     t.push_back({name, type, [=](TQxBase& c, std::string_view v) { (c.*set)(ParseSet<E, N>(name, v)); },
                  [=](const TQxBase& c) { return SetText<E, N>((c.*get)()); }});
 }
@@ -119,8 +121,7 @@ void AddSetOption(std::vector<TOptionDef>& t, const char* name, const char* type
 std::vector<TOptionDef> MakeTable() {
     std::vector<TOptionDef> t;
     auto boolOpt = [&](const char* name, void (TQxBase::*set)(bool), bool (TQxBase::*get)() const) {
-        t.push_back({name, "Boolean",
-                     [=](TQxBase& c, std::string_view v) { (c.*set)(ParseBool(name, v)); },
+        t.push_back({name, "Boolean", [=](TQxBase& c, std::string_view v) { (c.*set)(ParseBool(name, v)); },
                      [=](const TQxBase& c) { return std::string((c.*get)() ? "true" : "false"); }});
     };
     boolOpt("ConvertEmptyParagraphs", &TQxBase::SetConvertEmptyParagraphs, &TQxBase::ConvertEmptyParagraphs);
@@ -130,42 +131,42 @@ std::vector<TOptionDef> MakeTable() {
     boolOpt("ConvertPictures", &TQxBase::SetConvertPictures, &TQxBase::ConvertPictures);
     boolOpt("ConvertSpaces", &TQxBase::SetConvertSpaces, &TQxBase::ConvertSpaces);
     boolOpt("ConvertToPlainText", &TQxBase::SetConvertToPlainText, &TQxBase::ConvertToPlainText);
-    boolOpt("ConvertUsingPrettyIndents", &TQxBase::SetConvertUsingPrettyIndents,
-            &TQxBase::ConvertUsingPrettyIndents);
+    boolOpt("ConvertUsingPrettyIndents", &TQxBase::SetConvertUsingPrettyIndents, &TQxBase::ConvertUsingPrettyIndents);
     boolOpt("DebugMode", &TQxBase::SetDebugMode, &TQxBase::DebugMode);
     boolOpt("IncludeDocType", &TQxBase::SetIncludeDocType, &TQxBase::IncludeDocType);
     boolOpt("IncludeXMLDeclaration", &TQxBase::SetIncludeXMLDeclaration, &TQxBase::IncludeXMLDeclaration);
 
-    t.push_back({"DefaultLanguage", "string",
-                 [](TQxBase& c, std::string_view v) { c.SetDefaultLanguage(Cp(v)); },
+    t.push_back({"DefaultLanguage", "string", [](TQxBase& c, std::string_view v) { c.SetDefaultLanguage(Cp(v)); },
                  [](const TQxBase& c) { return Utf8(c.DefaultLanguage()); }});
     t.push_back({"TabString", "string", [](TQxBase& c, std::string_view v) { c.SetTabString(Cp(v)); },
                  [](const TQxBase& c) { return Utf8(c.TabString()); }});
     t.push_back({"Version", "read-only string", [](TQxBase& c, std::string_view v) { c.SetVersion(v); },
                  [](const TQxBase& c) { return c.Version(); }});
-    AddEnumOption<TDocumentType, kDocumentTypeCount>(t, "DocumentType", "TDocumentType",
-                                                     &TQxBase::SetDocumentType, &TQxBase::DocumentType);
+    AddEnumOption<TDocumentType, kDocumentTypeCount>(t, "DocumentType", "TDocumentType", &TQxBase::SetDocumentType,
+                                                     &TQxBase::DocumentType);
     AddEnumOption<TFontSizeScale, 4>(t, "FontSizeScale", "TFontSizeScale", &TQxBase::SetFontSizeScale,
                                      &TQxBase::FontSizeScale);
     AddEnumOption<TLogLevel, 5>(t, "LogLevel", "TLogLevel", &TQxBase::SetLogLevel, &TQxBase::LogLevel);
     AddSetOption<TFontOption, 6>(t, "FontConversionOptions", "TFontConversionOptions",
                                  &TQxBase::SetFontConversionOptions, &TQxBase::FontConversionOptions);
-    AddSetOption<THyperlinkOption, 4>(t, "HyperlinkOptions", "THyperlinkOptions",
-                                      &TQxBase::SetHyperlinkOptions, &TQxBase::HyperlinkOptions);
-    auto listOpt = [&](const char* name, TStringList& (*list)(TQxBase&),
-                       const TStringList& (*clist)(const TQxBase&)) {
-        t.push_back({name, "list",
-                     [=](TQxBase& c, std::string_view v) { AppendLine(list(c), v); },
+    AddSetOption<THyperlinkOption, 4>(t, "HyperlinkOptions", "THyperlinkOptions", &TQxBase::SetHyperlinkOptions,
+                                      &TQxBase::HyperlinkOptions);
+    auto listOpt = [&](const char* name, TStringList& (*list)(TQxBase&), const TStringList& (*clist)(const TQxBase&)) {
+        t.push_back({name, "list", [=](TQxBase& c, std::string_view v) { AppendLine(list(c), v); },
                      [=](const TQxBase& c) { return ListText(clist(c)); }});
     };
-    listOpt("ElementClasses", [](TQxBase& c) -> TStringList& { return c.ElementClasses(); },
-            [](const TQxBase& c) -> const TStringList& { return c.ElementClasses(); });
-    listOpt("ElementStyles", [](TQxBase& c) -> TStringList& { return c.ElementStyles(); },
-            [](const TQxBase& c) -> const TStringList& { return c.ElementStyles(); });
-    listOpt("HyperlinkList", [](TQxBase& c) -> TStringList& { return c.HyperlinkList(); },
-            [](const TQxBase& c) -> const TStringList& { return c.HyperlinkList(); });
-    listOpt("ReplaceFonts", [](TQxBase& c) -> TStringList& { return c.ReplaceFonts(); },
-            [](const TQxBase& c) -> const TStringList& { return c.ReplaceFonts(); });
+    listOpt(
+        "ElementClasses", [](TQxBase& c) -> TStringList& { return c.ElementClasses(); },
+        [](const TQxBase& c) -> const TStringList& { return c.ElementClasses(); });
+    listOpt(
+        "ElementStyles", [](TQxBase& c) -> TStringList& { return c.ElementStyles(); },
+        [](const TQxBase& c) -> const TStringList& { return c.ElementStyles(); });
+    listOpt(
+        "HyperlinkList", [](TQxBase& c) -> TStringList& { return c.HyperlinkList(); },
+        [](const TQxBase& c) -> const TStringList& { return c.HyperlinkList(); });
+    listOpt(
+        "ReplaceFonts", [](TQxBase& c) -> TStringList& { return c.ReplaceFonts(); },
+        [](const TQxBase& c) -> const TStringList& { return c.ReplaceFonts(); });
 
     // OptionsHead
     t.push_back({"OptionsHead.AddOuterHTML", "Boolean",
@@ -175,31 +176,29 @@ std::vector<TOptionDef> MakeTable() {
                  [](const TQxBase& c) { return std::string(c.OptionsHead().AddOuterHTML() ? "true" : "false"); }});
     auto headString = [&](const char* name, void (TQxOptionsHead::*set)(std::string),
                           const std::string& (TQxOptionsHead::*get)() const) {
-        t.push_back({name, "string",
-                     [=](TQxBase& c, std::string_view v) { (c.OptionsHead().*set)(Cp(v)); },
+        t.push_back({name, "string", [=](TQxBase& c, std::string_view v) { (c.OptionsHead().*set)(Cp(v)); },
                      [=](const TQxBase& c) { return Utf8((c.OptionsHead().*get)()); }});
     };
     headString("OptionsHead.DocumentTitle", &TQxOptionsHead::SetDocumentTitle, &TQxOptionsHead::DocumentTitle);
     headString("OptionsHead.MetaAuthor", &TQxOptionsHead::SetMetaAuthor, &TQxOptionsHead::MetaAuthor);
-    headString("OptionsHead.MetaContentType", &TQxOptionsHead::SetMetaContentType,
-               &TQxOptionsHead::MetaContentType);
-    headString("OptionsHead.MetaDescription", &TQxOptionsHead::SetMetaDescription,
-               &TQxOptionsHead::MetaDescription);
+    headString("OptionsHead.MetaContentType", &TQxOptionsHead::SetMetaContentType, &TQxOptionsHead::MetaContentType);
+    headString("OptionsHead.MetaDescription", &TQxOptionsHead::SetMetaDescription, &TQxOptionsHead::MetaDescription);
     headString("OptionsHead.MetaKeywords", &TQxOptionsHead::SetMetaKeywords, &TQxOptionsHead::MetaKeywords);
-    headString("OptionsHead.StyleSheetLink", &TQxOptionsHead::SetStyleSheetLink,
-               &TQxOptionsHead::StyleSheetLink);
+    headString("OptionsHead.StyleSheetLink", &TQxOptionsHead::SetStyleSheetLink, &TQxOptionsHead::StyleSheetLink);
     t.push_back({"OptionsHead.MetaOptions", "TMetaOptions",
                  [](TQxBase& c, std::string_view v) {
                      c.OptionsHead().SetMetaOptions(ParseSet<TMetaOption, 2>("OptionsHead.MetaOptions", v));
                  },
                  [](const TQxBase& c) { return SetText<TMetaOption, 2>(c.OptionsHead().MetaOptions()); }});
-    listOpt("OptionsHead.HeadTags", [](TQxBase& c) -> TStringList& { return c.OptionsHead().HeadTags(); },
-            [](const TQxBase& c) -> const TStringList& { return c.OptionsHead().HeadTags(); });
-    listOpt("OptionsHead.MetaTags", [](TQxBase& c) -> TStringList& { return c.OptionsHead().MetaTags(); },
-            [](const TQxBase& c) -> const TStringList& { return c.OptionsHead().MetaTags(); });
-    listOpt("OptionsHead.StyleSheetInclude",
-            [](TQxBase& c) -> TStringList& { return c.OptionsHead().StyleSheetInclude(); },
-            [](const TQxBase& c) -> const TStringList& { return c.OptionsHead().StyleSheetInclude(); });
+    listOpt(
+        "OptionsHead.HeadTags", [](TQxBase& c) -> TStringList& { return c.OptionsHead().HeadTags(); },
+        [](const TQxBase& c) -> const TStringList& { return c.OptionsHead().HeadTags(); });
+    listOpt(
+        "OptionsHead.MetaTags", [](TQxBase& c) -> TStringList& { return c.OptionsHead().MetaTags(); },
+        [](const TQxBase& c) -> const TStringList& { return c.OptionsHead().MetaTags(); });
+    listOpt(
+        "OptionsHead.StyleSheetInclude", [](TQxBase& c) -> TStringList& { return c.OptionsHead().StyleSheetInclude(); },
+        [](const TQxBase& c) -> const TStringList& { return c.OptionsHead().StyleSheetInclude(); });
 
     // OptionsOptimize
     t.push_back({"OptionsOptimize.DefaultFontColor", "string",

@@ -27,8 +27,7 @@ std::vector<std::string> LeadingWords(std::string_view sql, size_t count) {
             i = end == std::string_view::npos ? sql.size() : end + 2;
         } else if (std::isalpha(static_cast<unsigned char>(c)) != 0) {
             std::string word;
-            while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) != 0 ||
-                                      sql[i] == '_')) {
+            while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) != 0 || sql[i] == '_')) {
                 word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
                 ++i;
             }
@@ -43,8 +42,8 @@ std::vector<std::string> LeadingWords(std::string_view sql, size_t count) {
 bool IsSchemaStatement(const std::vector<std::string>& words) {
     if (words.empty()) return false;
     const std::string& w = words[0];
-    if (w == "CREATE" || w == "ALTER" || w == "DROP" || w == "RECREATE" || w == "COMMENT" ||
-        w == "GRANT" || w == "REVOKE" || w == "DECLARE") {
+    if (w == "CREATE" || w == "ALTER" || w == "DROP" || w == "RECREATE" || w == "COMMENT" || w == "GRANT" ||
+        w == "REVOKE" || w == "DECLARE") {
         return true;
     }
     return w == "SET" && words.size() > 1 && (words[1] == "GENERATOR" || words[1] == "STATISTICS");
@@ -123,8 +122,8 @@ void ExecuteScript(TFbDatabase& database, std::string_view script) {
                 ExecuteSql(database, data, statement);
             }
         } catch (const EKestError& error) {
-            throw EKestError(std::string(error.what()) + "\nin statement " + std::to_string(n + 1) +
-                             ": " + FirstLine(statement));
+            throw EKestError(std::string(error.what()) + "\nin statement " + std::to_string(n + 1) + ": " +
+                             FirstLine(statement));
         }
     }
     data.Commit();

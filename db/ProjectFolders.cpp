@@ -12,10 +12,8 @@ std::string ProjectOutputFolder(const fs::path& programFolder, std::string_view 
     // The name becomes one folder under www/: anything that would climb out
     // of it or name several levels is refused rather than written elsewhere.
     if (projectName.empty() || projectName == "." || projectName == ".." ||
-        projectName.find('/') != std::string_view::npos ||
-        projectName.find('\0') != std::string_view::npos) {
-        throw EKestError("The project name \"" + std::string(projectName) +
-                         "\" cannot be used as a folder name");
+        projectName.find('/') != std::string_view::npos || projectName.find('\0') != std::string_view::npos) {
+        throw EKestError("The project name \"" + std::string(projectName) + "\" cannot be used as a folder name");
     }
     fs::path base = programFolder.empty() ? fs::current_path() : fs::absolute(programFolder);
     base = (base / ".." / "www").lexically_normal();

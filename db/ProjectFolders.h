@@ -19,8 +19,7 @@ inline constexpr std::string_view kDatabasePath = "../db/KestLoomz.gdb";
 // lower-cased path names another folder. The project name is appended as
 // stored; an empty name, "." or "..", or one holding "/" would leave www/ or
 // write into it directly, and throws EKestError.
-[[nodiscard]] std::string ProjectOutputFolder(const std::filesystem::path& programFolder,
-                                              std::string_view projectName);
+[[nodiscard]] std::string ProjectOutputFolder(const std::filesystem::path& programFolder, std::string_view projectName);
 
 // Folder of the running program (from /proc/self/exe), ending with "/".
 [[nodiscard]] std::filesystem::path ProgramFolder();

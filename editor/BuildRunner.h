@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <filesystem>
 
@@ -20,9 +19,9 @@ struct TBuildResult {
     bool Succeeded = false;  // started, ended normally with status 0
     bool Stopped = false;    // the user stopped it
     int ExitCode = -1;
-    QString Output;          // standard output (the last 64 KiB)
-    QString Errors;          // standard error (the last 64 KiB)
-    QString StartError;      // why it could not be started (empty when it was)
+    QString Output;      // standard output (the last 64 KiB)
+    QString Errors;      // standard error (the last 64 KiB)
+    QString StartError;  // why it could not be started (empty when it was)
 };
 
 class TBuildRunner : public QObject {

@@ -1,5 +1,3 @@
-#include "editor/MainWindow.h"
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,10 +16,10 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-
 #include <initializer_list>
 
 #include "editor/DataModule.h"
+#include "editor/MainWindow.h"
 #include "editor/views/FieldBinding.h"
 #include "editor/views/GridDelegate.h"
 #include "editor/views/GridHelper.h"
@@ -148,8 +146,8 @@ QWidget* TMainForm::CreateCollectionsTab() {
     FLowerTabs[6]->setTabPosition(QTabWidget::South);
     auto* refs = new QWidget;
     auto* refsLayout = new QVBoxLayout(refs);
-    refsLayout->addWidget(new QLabel(
-        tr("The selected  collection item (above) is linked to these collection items (double-click to remove a link)")));
+    refsLayout->addWidget(new QLabel(tr(
+        "The selected  collection item (above) is linked to these collection items (double-click to remove a link)")));
     FGridItemLinks = new QTableView;
     StyleGrid(FGridItemLinks);
     refsLayout->addWidget(FGridItemLinks);
@@ -168,8 +166,7 @@ QWidget* TMainForm::CreateCollectionsTab() {
     manageTemplates->setEnabled(FActionManageCollectionTemplates->isEnabled());
     connect(FActionManageCollectionTemplates, &QAction::enabledChanged, manageTemplates, &QAction::setEnabled);
     connect(manageTemplates, &QAction::triggered, FActionManageCollectionTemplates, &QAction::trigger);
-    FLowerTabs[2]->addTab(ToolBarOver({manageTemplates}, FGridCollectionTemplates),
-                         tr("Collection Templates"));
+    FLowerTabs[2]->addTab(ToolBarOver({manageTemplates}, FGridCollectionTemplates), tr("Collection Templates"));
 
     auto* props = new QWidget;
     auto* layout = new QVBoxLayout(props);
@@ -230,7 +227,8 @@ QWidget* TMainForm::CreateItemsTab() {
 
     FGridItemCollections = new QTableView;
     StyleGrid(FGridItemCollections);
-    FLowerTabs[3]->addTab(ToolBarOver({FActionManageItemCollections}, FGridItemCollections), tr("Web Item Collections"));
+    FLowerTabs[3]->addTab(ToolBarOver({FActionManageItemCollections}, FGridItemCollections),
+                          tr("Web Item Collections"));
     return page;
 }
 
@@ -262,15 +260,17 @@ QWidget* TMainForm::CreateTemplatesTab() {
 
 QWidget* TMainForm::CreateSnippetsTab() {
     QWidget* page = GridPage(FGridSnippets, FDm.QryEditSnippet(), FLowerTabs[5]);
-    FLowerTabs[5]->addTab(CodeEditor(FDm.QryEditSnippet(), "SNIPPET_TEXT", tr("Web Snippet HTML code")), tr("Snippet Text"));
+    FLowerTabs[5]->addTab(CodeEditor(FDm.QryEditSnippet(), "SNIPPET_TEXT", tr("Web Snippet HTML code")),
+                          tr("Snippet Text"));
     return page;
 }
 
 QWidget* TMainForm::CreateUploadTab() {
     FUploadTab = new QWidget;
     auto* layout = new QVBoxLayout(FUploadTab);
-    auto* label = new QLabel(tr("The files of the project's output folder that changed since the last upload "
-                                "will be listed here."));
+    auto* label =
+        new QLabel(tr("The files of the project's output folder that changed since the last upload "
+                      "will be listed here."));
     label->setWordWrap(true);
     layout->addWidget(label);
     layout->addStretch();

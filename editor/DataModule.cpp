@@ -34,7 +34,8 @@ TDataSet* Tdm1::MakeEditList(const std::string& name, const char* sql, const cha
     list->SetUpdateTable(table, key);
     list->AfterPost = [this](TDataSet& ds) { RefreshDatasets(ds); };
     list->OnPostError = [this](TDataSet& ds, const std::string& message) {
-        FPrompts.ShowError(QString::fromStdString(ds.Name()) + QStringLiteral(" (post): ") + QString::fromStdString(message));
+        FPrompts.ShowError(QString::fromStdString(ds.Name()) + QStringLiteral(" (post): ") +
+                           QString::fromStdString(message));
     };
     list->OnReconcileError = [this](const TReconcileInfo& info) { return FPrompts.ReconcileError(info); };
     if (std::string_view(table) != "CMS_PROJECT") {
@@ -55,25 +56,29 @@ Tdm1::Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent)
     FDatabase = std::make_unique<TFbDatabase>(std::move(params));
 
     FQryEditProject = MakeEditList("QryEditProject",
-                                  "select project_id, project_name, remote_root, ftp_last_upload, fk_page_id\n"
-                                  "from CMS_PROJECT\n/* order by project_name */",
-                                  "CMS_PROJECT", "PROJECT_ID");
-    FQryEditPage = MakeEditList("QryEditPage", "select * from CMS_PAGE\nwhere fk_project_id=:project_id\norder by PAGE_NAME",
-                               "CMS_PAGE", "PAGE_ID");
-    FQryEditCollection = MakeEditList("QryEditCollection",
-                                     "select * from CMS_COLLECTION \nwhere fk_project_id = :project_id\norder by collection_name",
-                                     "CMS_COLLECTION", "COLLECTION_ID");
-    FQryEditItem = MakeEditList("QryEditItem", "select * from CMS_DATA\nwhere fk_project_id=:project_id\norder by data_name",
-                               "CMS_DATA", "DATA_ID");
-    FQryEditTemplate = MakeEditList("QryEditTemplate",
-                                   "select * from CMS_TEMPLATE\nwhere fk_project_id=:project_id\norder by template_name",
-                                   "CMS_TEMPLATE", "TEMPLATE_ID");
-    FQryEditSnippet = MakeEditList("QryEditSnippet",
-                                  "select * from CMS_SNIPPET\nwhere fk_project_id = :project_id\norder by snippet_name",
-                                  "CMS_SNIPPET", "SNIPPET_ID");
+                                   "select project_id, project_name, remote_root, ftp_last_upload, fk_page_id\n"
+                                   "from CMS_PROJECT\n/* order by project_name */",
+                                   "CMS_PROJECT", "PROJECT_ID");
+    FQryEditPage =
+        MakeEditList("QryEditPage", "select * from CMS_PAGE\nwhere fk_project_id=:project_id\norder by PAGE_NAME",
+                     "CMS_PAGE", "PAGE_ID");
+    FQryEditCollection =
+        MakeEditList("QryEditCollection",
+                     "select * from CMS_COLLECTION \nwhere fk_project_id = :project_id\norder by collection_name",
+                     "CMS_COLLECTION", "COLLECTION_ID");
+    FQryEditItem =
+        MakeEditList("QryEditItem", "select * from CMS_DATA\nwhere fk_project_id=:project_id\norder by data_name",
+                     "CMS_DATA", "DATA_ID");
+    FQryEditTemplate = MakeEditList(
+        "QryEditTemplate", "select * from CMS_TEMPLATE\nwhere fk_project_id=:project_id\norder by template_name",
+        "CMS_TEMPLATE", "TEMPLATE_ID");
+    FQryEditSnippet = MakeEditList(
+        "QryEditSnippet", "select * from CMS_SNIPPET\nwhere fk_project_id = :project_id\norder by snippet_name",
+        "CMS_SNIPPET", "SNIPPET_ID");
 
     FQryPageLookup = new TDataSet(*FDatabase, "QryPageLookup", this);
-    FQryPageLookup->SetSql("select page_id, page_name \nfrom CMS_page \nwhere fk_project_id=:project_id\norder by page_name");
+    FQryPageLookup->SetSql(
+        "select page_id, page_name \nfrom CMS_page \nwhere fk_project_id=:project_id\norder by page_name");
     FQryAllCollectionItems = new TDataSet(*FDatabase, "QryAllCollectionItems", this);
     FQryAllCollectionItems->SetSql(
         "SELECT CD.FK_COLLECTION_ID, COLLECTION_NAME, CD.FK_DATA_ID, DATA_NAME\nFROM CMS_COLLECTION_DATA CD\n"
@@ -305,18 +310,21 @@ std::string Tdm1::ClientLibrary() const {
 // Relation views -----------------------------------------------------------------------------
 
 void Tdm1::SetupCollectionItemsView(QTableView* grid) {
-    FCollectionItemsView = std::make_unique<TTableView>(NewNamedQuery("CollItems", std::string(PreparedStatements[0])), grid);
+    FCollectionItemsView =
+        std::make_unique<TTableView>(NewNamedQuery("CollItems", std::string(PreparedStatements[0])), grid);
     FCollectionItemsView->Init();
     connect(FCollectionItemsView->GetDataSet(), &TDataSet::CurrentChanged, this, [this] { CollectionItemChanged(); });
 }
 
 void Tdm1::SetupItemLinksView(QTableView* grid) {
-    FItemLinksView = std::make_unique<TTableView>(NewNamedQuery("CollItemItems", std::string(PreparedStatements[2])), grid);
+    FItemLinksView =
+        std::make_unique<TTableView>(NewNamedQuery("CollItemItems", std::string(PreparedStatements[2])), grid);
     FItemLinksView->Init();
 }
 
 void Tdm1::SetupItemCollectionsView(QTableView* grid) {
-    FItemCollectionsView = std::make_unique<TTableView>(NewNamedQuery("ItemColls", std::string(PreparedStatements[1])), grid);
+    FItemCollectionsView =
+        std::make_unique<TTableView>(NewNamedQuery("ItemColls", std::string(PreparedStatements[1])), grid);
     FItemCollectionsView->Init();
 }
 

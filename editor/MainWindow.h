@@ -11,7 +11,6 @@
 
 #include <QMainWindow>
 #include <QStringList>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -82,8 +81,8 @@ public:
     [[nodiscard]] QTableView* GridCollectionTemplates() const { return FGridCollectionTemplates; }
     [[nodiscard]] QTableView* GridItemCollections() const { return FGridItemCollections; }
     [[nodiscard]] QWidget* UploadTab() const { return FUploadTab; }
-    [[nodiscard]] QMenu* PopGrid() const { return FPopGrid; }  // the grid context menu
-    [[nodiscard]] QMenu* FilterMenu() const { return FFilterMenu; }  // its "FiIter" submenu
+    [[nodiscard]] QMenu* PopGrid() const { return FPopGrid; }                      // the grid context menu
+    [[nodiscard]] QMenu* FilterMenu() const { return FFilterMenu; }                // its "FiIter" submenu
     [[nodiscard]] TGridDelegate* ItemsDelegate() const { return FItemsDelegate; }  // cell editors of the items grid
     // Actions, shared by menus, tool bar and context menus.
     [[nodiscard]] QAction* ActBuild() const { return FActBuild; }

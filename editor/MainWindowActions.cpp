@@ -1,5 +1,3 @@
-#include "editor/MainWindow.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -18,6 +16,7 @@
 
 #include "editor/BuildRunner.h"
 #include "editor/DataModule.h"
+#include "editor/MainWindow.h"
 #include "editor/dialogs/DesktopAlert.h"
 #include "editor/dialogs/Prompts.h"
 #include "editor/views/FieldBinding.h"
@@ -71,7 +70,8 @@ void TMainForm::CreateActions() {
     FNewProject = make(tr("Add Web Project"), tr("Creates a new web project with default home page"));
     FActionAbout = make(tr("About..."), tr("Display application informations"));
     FActionManageItems = make(tr("Manage Collection Items ..."), tr("Manage Collection Items"));
-    FActionManageCollectionTemplates = make(tr("Manage Collection Templates ..."), tr("Manage Collection Templates ..."));
+    FActionManageCollectionTemplates =
+        make(tr("Manage Collection Templates ..."), tr("Manage Collection Templates ..."));
     FActionManageItemCollections = make(tr("Manage Item Collections ..."), tr("ActionManageItemCollections"));
     FActionAddItemLinks = make(tr("Link collection items ..."), tr("Create links between collection items"));
     FActionFilterShowAll = make(tr("Clear filter"), tr("Show all Web Items"));
@@ -111,10 +111,12 @@ void TMainForm::CreateActions() {
     });
     connect(FMail, &QAction::triggered, this, [this] {
         if (FDm.Prompts().OpenDocument)
-            FDm.Prompts().OpenDocument(QUrl(QStringLiteral("mailto:") + kContact + QStringLiteral("?subject=KestLoomz")));
+            FDm.Prompts().OpenDocument(
+                QUrl(QStringLiteral("mailto:") + kContact + QStringLiteral("?subject=KestLoomz")));
     });
     connect(FActInsertTimestamp, &QAction::triggered, this, [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP%")); });
-    connect(FActInsertTimestampUTC, &QAction::triggered, this, [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP_UTC%")); });
+    connect(FActInsertTimestampUTC, &QAction::triggered, this,
+            [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP_UTC%")); });
     for (QAction* a : {FActionFilterShowAll, FActionFilterShowDated, FActionFilterShowLinked, FActionFilterShowFiles})
         connect(a, &QAction::triggered, this, [this, a] { SetFilter(a); });
     for (QAction* a : {FDataSetFirst2, FDataSetPrior2, FDataSetNext2, FDataSetLast2, FDataSetInsert2, FDataSetDelete2,
@@ -122,28 +124,34 @@ void TMainForm::CreateActions() {
         connect(a, &QAction::triggered, this, [this, a] { RunDataSetAction(a); });
     connect(FEditCopy1, &QAction::triggered, this, [] {
         QWidget* w = QApplication::focusWidget();
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->copy();
-        else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->copy();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->copy();
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            t->copy();
         else if (auto* g = qobject_cast<QTableView*>(w); g && g->currentIndex().isValid())
             QApplication::clipboard()->setText(g->currentIndex().data(Qt::EditRole).toString());
     });
     connect(FEditCut1, &QAction::triggered, this, [this] {
         QWidget* w = QApplication::focusWidget();
         EnsureEditing(w);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->cut();
-        else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->cut();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->cut();
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            t->cut();
     });
     connect(FEditPaste1, &QAction::triggered, this, [this] {
         QWidget* w = QApplication::focusWidget();
         EnsureEditing(w);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->paste();
-        else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->paste();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->paste();
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            t->paste();
     });
 
     // These open windows of the publishing and assignment workflows, which
     // plug into the window later; until then they are shown but off.
-    for (QAction* a : {FActConnect, FActUpload, FActSettings, FNewProject, FActionManageItems, FActionManageCollectionTemplates,
-                       FActionManageItemCollections, FActionAddItemLinks})
+    for (QAction* a : {FActConnect, FActUpload, FActSettings, FNewProject, FActionManageItems,
+                       FActionManageCollectionTemplates, FActionManageItemCollections, FActionAddItemLinks})
         a->setEnabled(false);
 }
 
@@ -198,7 +206,8 @@ void TMainForm::CreateMenus() {
     FPopGrid->addActions({FDataSetInsert2, FDataSetDelete2, FDataSetPost2, FDataSetCancel2});
     FPopGrid->addSeparator();
     FFilterMenu = FPopGrid->addMenu(tr("FiIter"));
-    FFilterMenu->addActions({FActionFilterShowAll, FActionFilterShowDated, FActionFilterShowFiles, FActionFilterShowLinked});
+    FFilterMenu->addActions(
+        {FActionFilterShowAll, FActionFilterShowDated, FActionFilterShowFiles, FActionFilterShowLinked});
 }
 
 void TMainForm::CreateToolBar() {
@@ -281,10 +290,11 @@ bool TMainForm::RunBuild(bool preview) {
         QString details = FLastBuild.Errors.trimmed();
         const QString tail = LastLines(FLastBuild.Output, kShownOutputLines);
         if (!tail.isEmpty()) details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) + tail;
-        const QString status = FLastBuild.ExitCode >= 0 ? tr("exit status %1").arg(FLastBuild.ExitCode)
-                                                        : tr("the builder crashed");
+        const QString status =
+            FLastBuild.ExitCode >= 0 ? tr("exit status %1").arg(FLastBuild.ExitCode) : tr("the builder crashed");
         if (FDm.Prompts().ShowInfo)
-            FDm.Prompts().ShowInfo(tr("Build failed"), tr("Build failed (%1).").arg(status) + QStringLiteral("\n\n") + details);
+            FDm.Prompts().ShowInfo(tr("Build failed"),
+                                   tr("Build failed (%1).").arg(status) + QStringLiteral("\n\n") + details);
         return false;
     }
     if (preview && FDm.Prompts().OpenDocument) {
@@ -311,8 +321,10 @@ void TMainForm::EnsureEditing(QWidget* control) {
         const int length = line->selectionLength();
         const int pos = line->cursorPosition();
         dataSet->Edit();
-        if (start >= 0) line->setSelection(start, length);
-        else line->setCursorPosition(pos);
+        if (start >= 0)
+            line->setSelection(start, length);
+        else
+            line->setCursorPosition(pos);
     } else {
         dataSet->Edit();
     }
@@ -352,15 +364,24 @@ void TMainForm::RunDataSetAction(QAction* action) {
     TDataSet* ds = FocusedDataSet();
     if (!ds) return;
     try {
-        if (action == FDataSetFirst2) ds->First();
-        else if (action == FDataSetPrior2) ds->Prior();
-        else if (action == FDataSetNext2) ds->Next();
-        else if (action == FDataSetLast2) ds->Last();
-        else if (action == FDataSetInsert2) ds->Append();
-        else if (action == FDataSetDelete2) ds->Delete();
-        else if (action == FDataSetEdit2) ds->Edit();
-        else if (action == FDataSetPost2) ds->Post();
-        else if (action == FDataSetCancel2) ds->Cancel();
+        if (action == FDataSetFirst2)
+            ds->First();
+        else if (action == FDataSetPrior2)
+            ds->Prior();
+        else if (action == FDataSetNext2)
+            ds->Next();
+        else if (action == FDataSetLast2)
+            ds->Last();
+        else if (action == FDataSetInsert2)
+            ds->Append();
+        else if (action == FDataSetDelete2)
+            ds->Delete();
+        else if (action == FDataSetEdit2)
+            ds->Edit();
+        else if (action == FDataSetPost2)
+            ds->Post();
+        else if (action == FDataSetCancel2)
+            ds->Cancel();
         else if (action == FDataSetRefresh2) {
             if (ds->CheckBrowseMode()) {
                 const int row = ds->RecNo();

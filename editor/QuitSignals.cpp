@@ -1,11 +1,11 @@
 #include "editor/QuitSignals.h"
 
-#include <QObject>
-#include <QSocketNotifier>
-
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace kl {
 namespace {

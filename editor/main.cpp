@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QLockFile>
 
-#include "editor/dialogs/Prompts.h"
+#include "editor/DataModule.h"
 #include "editor/MainWindow.h"
 #include "editor/QuitSignals.h"
-#include "editor/DataModule.h"
+#include "editor/dialogs/Prompts.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -1,13 +1,13 @@
 #include "ftp/FtpConnection.h"
 
+#include <filesystem>
+
 #include "common/Cp1252.h"
 #include "common/StringList.h"
-#include "ftp/client/FtpClient.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
 #include "ftp/NativeNames.h"
-
-#include <filesystem>
+#include "ftp/client/FtpClient.h"
 
 namespace kl {
 namespace {
@@ -85,8 +85,10 @@ bool TFtpConnection::SupportsVerification() {
 }
 
 bool TFtpConnection::ChangeDir(const std::u16string& dir) {
-    if (dir == u"..") Info(Tr("Returning to parent directory"));
-    else Info(FormatText(Tr("Setting working directory to %0:s"), {dir}));
+    if (dir == u"..")
+        Info(Tr("Returning to parent directory"));
+    else
+        Info(FormatText(Tr("Setting working directory to %0:s"), {dir}));
     if (!FFtp) return false;
     return Guarded([&] { FFtp->ChangeDir(DirName(dir)); });
 }

@@ -2,10 +2,10 @@
 // returns a result and logs, never throws.
 #pragma once
 
-#include "ftp/FtpInterfaces.h"
-
 #include <functional>
 #include <string>
+
+#include "ftp/FtpInterfaces.h"
 
 namespace kl {
 

@@ -10,10 +10,9 @@ int32_t FileIconIndex(const std::u16string& name, bool isDirectory) {
         const char16_t* ext;
         int32_t icon;
     } kIcons[] = {
-        {u"html", 2}, {u"htm", 2}, {u"xhtml", 2}, {u"css", 3},  {u"js", 4},   {u"png", 5},
-        {u"jpg", 5},  {u"jpeg", 5}, {u"gif", 5},  {u"svg", 5},  {u"webp", 5}, {u"ico", 5},
-        {u"xml", 6},  {u"rdf", 6}, {u"txt", 7},   {u"pdf", 8},  {u"zip", 9},  {u"gz", 9},
-        {u"rtf", 10}, {u"doc", 10},
+        {u"html", 2}, {u"htm", 2}, {u"xhtml", 2}, {u"css", 3},  {u"js", 4},   {u"png", 5},  {u"jpg", 5},
+        {u"jpeg", 5}, {u"gif", 5}, {u"svg", 5},   {u"webp", 5}, {u"ico", 5},  {u"xml", 6},  {u"rdf", 6},
+        {u"txt", 7},  {u"pdf", 8}, {u"zip", 9},   {u"gz", 9},   {u"rtf", 10}, {u"doc", 10},
     };
     const auto dot = name.rfind(u'.');
     if (dot == std::u16string::npos || dot == 0) return 1;

@@ -1,11 +1,11 @@
 // TExtraFileData: what the library keeps for each remote listing entry.
 #pragma once
 
-#include "ftp/client/ListParser.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "ftp/client/ListParser.h"
 
 namespace kl {
 

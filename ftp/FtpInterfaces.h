@@ -19,10 +19,10 @@ using TFtpProgressEvent = std::function<void(const void* sender, int64_t positio
 
 // What IProgressIndicator::GetStatus fills.
 struct TTransferStatus {
-    int32_t Percent = 0;            // done, in percent, rounded up
-    int64_t RateKBps = 0;           // KB per second in ten-thousandths (fixed point, 4 decimals)
-    double RemainingTime = 0;       // days
-    bool Changed = false;           // Percent > 0 and differs from the previous GetStatus
+    int32_t Percent = 0;       // done, in percent, rounded up
+    int64_t RateKBps = 0;      // KB per second in ten-thousandths (fixed point, 4 decimals)
+    double RemainingTime = 0;  // days
+    bool Changed = false;      // Percent > 0 and differs from the previous GetStatus
 };
 
 // One FTP session as the library uses it. Every operation returns false (or

@@ -11,8 +11,8 @@ int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a)
 }  // namespace
 
 uint32_t TickCount32() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(ms.count());
 }
 
@@ -39,7 +39,7 @@ void TProgressIndicator::GetStatus(int64_t position, TTransferStatus& status) {
     if (elapsed != 0 && FMaximum > 0) {
         const int64_t bytesPerMs = CeilDiv(position, elapsed);
         int64_t rate = bytesPerMs * 1000 + 1;  // +1 keeps the division below away from 0
-        if (rate <= 0) rate = 1;              // a negative position must not divide by zero
+        if (rate <= 0) rate = 1;               // a negative position must not divide by zero
         status.Percent = static_cast<int32_t>(CeilDiv(position * 100, FMaximum));
         // bytes/s to KB/s in ten-thousandths, rounded to nearest
         status.RateKBps = (rate * 10000 + 512) / 1024;

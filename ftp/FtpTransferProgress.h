@@ -1,10 +1,10 @@
 // TProgressIndicator: position, percent, rate and remaining time of a transfer.
 #pragma once
 
-#include "ftp/FtpInterfaces.h"
-
 #include <cstdint>
 #include <functional>
+
+#include "ftp/FtpInterfaces.h"
 
 namespace kl {
 

@@ -1,11 +1,11 @@
 #include "ftp/FtpTranslate.h"
 
-#include "common/Cp1252.h"
-
 #include <libintl.h>
 
 #include <mutex>
 #include <vector>
+
+#include "common/Cp1252.h"
 
 namespace kl {
 

@@ -14,7 +14,6 @@ namespace kl {
 // Formats Delphi-style: "%s" takes the next argument, "%0:s" the argument
 // with that index (and sets the next one after it), "%%" is a percent sign.
 // A missing argument leaves the directive as it stands.
-[[nodiscard]] std::u16string FormatText(std::u16string_view format,
-                                        std::initializer_list<std::u16string_view> args);
+[[nodiscard]] std::u16string FormatText(std::u16string_view format, std::initializer_list<std::u16string_view> args);
 
 }  // namespace kl

@@ -12,8 +12,7 @@ namespace kl::test {
         const std::string_view message = e.what();
         for (const std::string_view part : parts) {
             if (message.find(part) == std::string_view::npos) {
-                return ::testing::AssertionFailure()
-                       << "the message lacks \"" << part << "\": " << message;
+                return ::testing::AssertionFailure() << "the message lacks \"" << part << "\": " << message;
             }
         }
         return ::testing::AssertionSuccess();

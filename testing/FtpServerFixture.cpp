@@ -1,7 +1,5 @@
 #include "testing/FtpServerFixture.h"
 
-#include "common/Cp1252.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "common/Cp1252.h"
 
 namespace kl::test {
 

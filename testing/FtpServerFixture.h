@@ -2,18 +2,18 @@
 // hostile one), temp folders, and a connection wired to a recording logger.
 #pragma once
 
-#include "ftp/client/FtpClient.h"
-#include "ftp/FtpConnection.h"
-#include "ftp/FtpSimpleLogger.h"
-#include "testing/TempFolder.h"
-
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "ftp/FtpConnection.h"
+#include "ftp/FtpSimpleLogger.h"
+#include "ftp/client/FtpClient.h"
+#include "testing/TempFolder.h"
 
 namespace kl::test {
 

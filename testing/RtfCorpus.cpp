@@ -21,8 +21,9 @@ std::vector<std::filesystem::path> RtfCorpusFiles() {
         const char* ci = std::getenv("CI");
         const std::string message = "no RTF corpus at " + folder.string();
         // Recorded, not returned from: the caller sees the empty list and stops.
-        ::testing::internal::AssertHelper(ci && std::string_view(ci) == "true" ? ::testing::TestPartResult::kFatalFailure
-                                                                                : ::testing::TestPartResult::kSkip,
+        ::testing::internal::AssertHelper(ci && std::string_view(ci) == "true"
+                                              ? ::testing::TestPartResult::kFatalFailure
+                                              : ::testing::TestPartResult::kSkip,
                                           __FILE__, __LINE__, message.c_str()) = ::testing::Message();
     }
     return files;

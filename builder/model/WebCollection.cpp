@@ -1,7 +1,7 @@
 #include "builder/model/WebCollection.h"
 
-#include "builder/site/Placeholders.h"
 #include "builder/model/WebTemplate.h"
+#include "builder/site/Placeholders.h"
 #include "common/KestError.h"
 
 namespace kl {
@@ -21,9 +21,7 @@ TStyledCollection& TStyledCollections::Add(TWebCollection& collection, TWebTempl
     return *FItems.back();
 }
 
-std::string TStyledCollection::Placeholder() const {
-    return "%" + Collection->Code + "_" + Template->Name + "%";
-}
+std::string TStyledCollection::Placeholder() const { return "%" + Collection->Code + "_" + Template->Name + "%"; }
 
 std::string TStyledCollections::Replace(std::string text) const {
     for (const auto& styled : FItems) ReplaceNoCase(text, styled->Placeholder(), styled->Text);

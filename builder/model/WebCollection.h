@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "builder/model/WebItem.h"
 #include "builder/model/OwningList.h"
+#include "builder/model/WebItem.h"
 #include "common/StringList.h"
 
 namespace kl {
@@ -21,9 +21,9 @@ class TWebItemLink;
 
 class TWebCollection {
 public:
-    std::string Code;               // trimmed
-    std::vector<TWebItem*> Items;   // sorted order; not owned
-    uint8_t SortBy = 0;             // 0 sequence, 1 name, 2 date
+    std::string Code;              // trimmed
+    std::vector<TWebItem*> Items;  // sorted order; not owned
+    uint8_t SortBy = 0;            // 0 sequence, 1 name, 2 date
     bool SortDescending = false;
     TWebData Data;
     // The references of (collection, item), or nullptr (the factory's FindItemLink).

@@ -35,9 +35,7 @@ bool ReadGifSize(const std::string& fsPath, int32_t& width, int32_t& height) {
     return true;
 }
 
-void TFileData::SetFileName(const std::string& path) {
-    SetFileSystemName(path, Cp1252ToUtf8(path));
-}
+void TFileData::SetFileName(const std::string& path) { SetFileSystemName(path, Cp1252ToUtf8(path)); }
 
 void TFileData::SetFileSystemName(const std::string& displayName, const std::string& fsPath) {
     FFileName = displayName;

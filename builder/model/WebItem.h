@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "builder/model/OwningList.h"
 #include "builder/model/WebFile.h"
 #include "common/DateTime.h"
-#include "builder/model/OwningList.h"
 #include "common/StringList.h"
 
 namespace kl {

@@ -35,8 +35,7 @@ TWebItemLink& TWebItemLinkCollection::Add(std::unique_ptr<TWebItemLink> link) {
     return ref;
 }
 
-TWebItemLink* TWebItemLinkCollection::Find(const TWebCollection* collection,
-                                           const TWebItem* item) const {
+TWebItemLink* TWebItemLinkCollection::Find(const TWebCollection* collection, const TWebItem* item) const {
     const auto it = FByPair.find({collection, item});
     return it == FByPair.end() ? nullptr : it->second;
 }

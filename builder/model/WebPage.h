@@ -13,8 +13,8 @@ class TWebPage {
 public:
     int32_t Id = 0;
     std::string Title;
-    std::string Name;      // PAGE_NAME; after the build the page file's full path
-    std::string Body;      // trimmed
+    std::string Name;  // PAGE_NAME; after the build the page file's full path
+    std::string Body;  // trimmed
     std::string Keywords;
     std::string Abstract;
     std::string HeadTags;  // trimmed

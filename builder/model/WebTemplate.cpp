@@ -1,23 +1,21 @@
 #include "builder/model/WebTemplate.h"
 
-#include "builder/site/Placeholders.h"
 #include "builder/model/WebItem.h"
 #include "builder/model/WebPage.h"
+#include "builder/site/Placeholders.h"
 #include "common/KestError.h"
 #include "common/StringList.h"
 
 namespace kl {
 
-void TWebTemplate::ApplyTemplate(const TWebData& data, const TWebData* collection,
-                                 const std::string& linkTitle) {
+void TWebTemplate::ApplyTemplate(const TWebData& data, const TWebData* collection, const std::string& linkTitle) {
     const auto convert = [this](const std::string& text) {
         return OnConvertText ? OnConvertText(text) : HtmlEncode(text);
     };
     // Each placeholder is tested before its replacement is computed, so an
     // item text that the body never shows is not converted.
     const auto step = [this](std::string_view placeholder, const auto& make) {
-        if (FindNoCase(Output, placeholder) != std::string::npos)
-            ReplaceNoCase(Output, placeholder, make());
+        if (FindNoCase(Output, placeholder) != std::string::npos) ReplaceNoCase(Output, placeholder, make());
     };
     const std::string id = std::to_string(data.Id);
     const bool dated = data.DateTime != 0;
@@ -28,8 +26,7 @@ void TWebTemplate::ApplyTemplate(const TWebData& data, const TWebData* collectio
     step("%VERSION%", [&] { return data.Version; });
     step("%URL%", [&] { return data.Url; });
     step("%LINK%", [&] {
-        return data.Url.empty() ? std::string()
-                                : "<a href=\"" + data.Url + "\" target=\"new\">" + data.Name + "</a>";
+        return data.Url.empty() ? std::string() : "<a href=\"" + data.Url + "\" target=\"new\">" + data.Name + "</a>";
     });
     step("%ABSTRACT%", [&] { return convert(data.Abstract); });
     step("%DATE%", [&] { return dated ? FormatDate(data.DateTime) : std::string(); });
@@ -46,15 +43,12 @@ void TWebTemplate::ApplyTemplate(const TWebData& data, const TWebData* collectio
         step("%FILE_SIZE%", [&] { return std::to_string(file.SizeKB); });
     }
     step("%TEXT%", [&] { return convert(data.Text); });
-    step("%HOME%", [&] {
-        return collection && collection->Page ? collection->Page->Name + "#item_" + id
-                                              : std::string();
-    });
+    step("%HOME%",
+         [&] { return collection && collection->Page ? collection->Page->Name + "#item_" + id : std::string(); });
     step("%LINKTITLE%", [&] { return convert(linkTitle); });
 }
 
-TWebTemplate& TWebTemplateCollection::Add(const std::string& key,
-                                          std::unique_ptr<TWebTemplate> tmpl) {
+TWebTemplate& TWebTemplateCollection::Add(const std::string& key, std::unique_ptr<TWebTemplate> tmpl) {
     FByName.emplace(tmpl->Name, tmpl.get());
     return TOwningList::Add(AsciiUpper(key), std::move(tmpl));
 }

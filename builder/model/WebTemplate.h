@@ -33,8 +33,7 @@ public:
     // ignored), later steps seeing what earlier ones inserted. The file
     // placeholders are left alone when the item has no file; "%HOME%" needs
     // `collection` with a page.
-    void ApplyTemplate(const TWebData& data, const TWebData* collection,
-                       const std::string& linkTitle);
+    void ApplyTemplate(const TWebData& data, const TWebData* collection, const std::string& linkTitle);
 };
 
 // Owns the templates, in load order, keyed by the id's decimal text.

@@ -13,8 +13,7 @@ std::string TWebFactory::RenderCollection(TWebCollection& collection, TWebTempla
     parts.reserve(collection.Items.size());
     std::size_t size = tmpl.Header.size() + tmpl.Footer.size() + 4;
     for (TWebItem* item : collection.Items) {
-        TWebItemLink* link =
-            collection.OnFindItemLink ? collection.OnFindItemLink(collection, *item) : nullptr;
+        TWebItemLink* link = collection.OnFindItemLink ? collection.OnFindItemLink(collection, *item) : nullptr;
         parts.push_back(RenderItem(*item, tmpl, link, &collection.Data));
         size += parts.back().size() + 2;
     }

@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "builder/site/Placeholders.h"
 #include "builder/model/WebItem.h"
+#include "builder/site/Placeholders.h"
 #include "common/Cp1252.h"
 
 namespace kl {
@@ -23,15 +23,14 @@ constexpr std::string_view kContentBase = "http://www.example.com/";
 // HTML entity names that templates commonly use, with their code points;
 // XML itself knows only the five predefined ones.
 constexpr std::pair<std::string_view, unsigned> kHtmlEntities[] = {
-    {"nbsp", 160},   {"iexcl", 161},  {"cent", 162},   {"pound", 163},  {"euro", 8364},
-    {"yen", 165},    {"sect", 167},   {"copy", 169},   {"laquo", 171},  {"raquo", 187},
-    {"reg", 174},    {"deg", 176},    {"plusmn", 177}, {"middot", 183}, {"para", 182},
-    {"frac12", 189}, {"iquest", 191}, {"times", 215},  {"divide", 247}, {"auml", 228},
-    {"ouml", 246},   {"uuml", 252},   {"Auml", 196},   {"Ouml", 214},   {"Uuml", 220},
-    {"szlig", 223},  {"eacute", 233}, {"egrave", 232}, {"agrave", 224}, {"aacute", 225},
-    {"ccedil", 231}, {"Eacute", 201}, {"ndash", 8211}, {"mdash", 8212}, {"lsquo", 8216},
-    {"rsquo", 8217}, {"ldquo", 8220}, {"rdquo", 8221}, {"bdquo", 8222}, {"hellip", 8230},
-    {"bull", 8226},  {"trade", 8482}, {"larr", 8592},  {"rarr", 8594},  {"shy", 173},
+    {"nbsp", 160},   {"iexcl", 161},  {"cent", 162},   {"pound", 163},   {"euro", 8364},  {"yen", 165},
+    {"sect", 167},   {"copy", 169},   {"laquo", 171},  {"raquo", 187},   {"reg", 174},    {"deg", 176},
+    {"plusmn", 177}, {"middot", 183}, {"para", 182},   {"frac12", 189},  {"iquest", 191}, {"times", 215},
+    {"divide", 247}, {"auml", 228},   {"ouml", 246},   {"uuml", 252},    {"Auml", 196},   {"Ouml", 214},
+    {"Uuml", 220},   {"szlig", 223},  {"eacute", 233}, {"egrave", 232},  {"agrave", 224}, {"aacute", 225},
+    {"ccedil", 231}, {"Eacute", 201}, {"ndash", 8211}, {"mdash", 8212},  {"lsquo", 8216}, {"rsquo", 8217},
+    {"ldquo", 8220}, {"rdquo", 8221}, {"bdquo", 8222}, {"hellip", 8230}, {"bull", 8226},  {"trade", 8482},
+    {"larr", 8592},  {"rarr", 8594},  {"shy", 173},
 };
 
 const std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
@@ -64,10 +63,14 @@ bool ScanReference(std::string_view text, std::size_t& i) {
         if (digits.empty()) return false;
         for (const char c : digits) {
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
             value = value * (hex ? 16 : 10) + unsigned(d);
             if (value > 0x10FFFF) return false;
         }
@@ -132,8 +135,8 @@ std::string FeedMarkup(std::string_view markup) {
         if (ch == '&') {
             bool replaced = false;
             for (const auto& [name, code] : kHtmlEntities) {
-                if (markup.substr(i + 1, name.size()) == name &&
-                    i + 1 + name.size() < markup.size() && markup[i + 1 + name.size()] == ';') {
+                if (markup.substr(i + 1, name.size()) == name && i + 1 + name.size() < markup.size() &&
+                    markup[i + 1 + name.size()] == ';') {
                     out += "&#" + std::to_string(code) + ";";
                     i += name.size() + 1;
                     replaced = true;
@@ -176,8 +179,8 @@ bool IsWellFormedFragment(std::string_view text) {
             if (end == std::string_view::npos) return false;
             std::size_t n = i + 2;
             const std::string_view target = ScanName(text, n);
-            const bool xmlDecl = target.size() == 3 && (target[0] | 32) == 'x' &&
-                                 (target[1] | 32) == 'm' && (target[2] | 32) == 'l';
+            const bool xmlDecl =
+                target.size() == 3 && (target[0] | 32) == 'x' && (target[1] | 32) == 'm' && (target[2] | 32) == 'l';
             if (target.empty() || xmlDecl) return false;
             i = end + 2;
         } else if (text.substr(i, 2) == "</") {
@@ -235,8 +238,7 @@ bool IsWellFormedFragment(std::string_view text) {
     return open.empty();
 }
 
-std::string ComposeAtomFeed(const TFeedInput& input, std::string_view content,
-                            std::string_view updated) {
+std::string ComposeAtomFeed(const TFeedInput& input, std::string_view content, std::string_view updated) {
     const std::string root = XmlEncode(input.RemoteRoot);
     const std::string link = root + XmlEncode(input.LinkPage) + "#item_";
     const std::string idBase = root + "index.html#item_";
@@ -248,8 +250,7 @@ std::string ComposeAtomFeed(const TFeedInput& input, std::string_view content,
                        Line("<div xmlns=\"", kXhtmlNs, "\">") + Line(markup, "</div>");
     } else {
         // Not XML: hand it to feed readers as escaped HTML instead.
-        contentLines = Line("<content type=\"html\" xml:base=\"", kContentBase, "\">") +
-                       Line(XmlEncode(content));
+        contentLines = Line("<content type=\"html\" xml:base=\"", kContentBase, "\">") + Line(XmlEncode(content));
     }
     contentLines += Line("</content>");
 

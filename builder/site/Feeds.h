@@ -20,8 +20,7 @@ struct TFeedInput {
 
 // The Atom feed. `content` is the rendered collection (placeholders already
 // replaced), shown in every entry; `updated` the build time text.
-[[nodiscard]] std::string ComposeAtomFeed(const TFeedInput& input, std::string_view content,
-                                          std::string_view updated);
+[[nodiscard]] std::string ComposeAtomFeed(const TFeedInput& input, std::string_view content, std::string_view updated);
 // The RDF feed.
 [[nodiscard]] std::string ComposeRdfFeed(const TFeedInput& input);
 

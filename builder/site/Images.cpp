@@ -14,8 +14,7 @@ std::string ImgTag(const TFileData& file) {
     const std::string name = XmlEncode(ExtractFileName(file.FileName()));
     std::string tag = "<img src=\"images/" + name + "\" border=\"0\" ";
     if (LowerExtension(file.FileName()) == ".gif") {
-        tag += "width=\"" + std::to_string(file.Width) + "\" height=\"" +
-               std::to_string(file.Height) + "\" ";
+        tag += "width=\"" + std::to_string(file.Width) + "\" height=\"" + std::to_string(file.Height) + "\" ";
     }
     return tag + "alt=\"" + name + "\" />";
 }

@@ -29,16 +29,17 @@ inline constexpr const char* kReferences =
 // 1 name, 2 time stamp), descending when asked.
 [[nodiscard]] inline std::string CollectionMembers(int sortBy, bool descending) {
     static const char* const kOrder[] = {"data_sequence ", "data_name ", "data_datetime "};
-    return std::string("select * from cms_collection_data join cms_data on data_id = fk_data_id "
-                       "where fk_collection_id = :collection_id order by ") +
+    return std::string(
+               "select * from cms_collection_data join cms_data on data_id = fk_data_id "
+               "where fk_collection_id = :collection_id order by ") +
            kOrder[sortBy] + (descending ? "desc" : "");
 }
 
 // Every statement the load may run.
 [[nodiscard]] inline std::vector<std::string> All() {
-    std::vector<std::string> all = {kProject,  kPages,    kCollections,         kItems,
-                                     kTemplates, kSnippets, kCollectionTemplates, kReferringItems,
-                                     kReferences};
+    std::vector<std::string> all = {kProject,   kPages,    kCollections,         kItems,
+                                    kTemplates, kSnippets, kCollectionTemplates, kReferringItems,
+                                    kReferences};
     for (int sortBy = 0; sortBy < 3; ++sortBy)
         for (bool descending : {false, true}) all.push_back(CollectionMembers(sortBy, descending));
     return all;

@@ -9,9 +9,7 @@
 
 namespace kl {
 namespace {
-inline unsigned char Fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
+inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
 std::string TwoDigits(int v) {
     char buf[16];
@@ -81,14 +79,14 @@ bool ReplaceEvery(std::string& text, std::size_t width, std::string_view replace
 }  // namespace
 
 bool ReplaceNoCase(std::string& text, std::string_view placeholder, std::string_view replacement) {
-    return ReplaceEvery(text, placeholder.size(), replacement,
-                        [placeholder](std::string_view t, std::size_t from) { return FindNoCase(t, placeholder, from); });
+    return ReplaceEvery(text, placeholder.size(), replacement, [placeholder](std::string_view t, std::size_t from) {
+        return FindNoCase(t, placeholder, from);
+    });
 }
 
 bool ReplaceExact(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return false;
-    return ReplaceEvery(text, from.size(), to,
-                        [from](std::string_view t, std::size_t at) { return t.find(from, at); });
+    return ReplaceEvery(text, from.size(), to, [from](std::string_view t, std::size_t at) { return t.find(from, at); });
 }
 
 std::string HtmlEncode(std::string_view text) {
@@ -113,11 +111,20 @@ std::string XmlEncode(std::string_view text) {
     for (const char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
         switch (ch) {
-            case '&': out += "&amp;"; continue;
-            case '<': out += "&lt;"; continue;
-            case '>': out += "&gt;"; continue;
-            case '"': out += "&quot;"; continue;
-            default: break;
+            case '&':
+                out += "&amp;";
+                continue;
+            case '<':
+                out += "&lt;";
+                continue;
+            case '>':
+                out += "&gt;";
+                continue;
+            case '"':
+                out += "&quot;";
+                continue;
+            default:
+                break;
         }
         if (b < 32 && ch != '\t' && ch != '\r' && ch != '\n') continue;
         if (b < 128) {
@@ -143,15 +150,14 @@ std::string FormatTimeMinutes(TDateTime value) {
 
 std::string FormatDateTimeDashed(TDateTime value) {
     const auto p = DecodeDateTime(value);
-    return DatePart(p) + "T" + TwoDigits(p.hour) + "-" + TwoDigits(p.minute) + "-" +
-           TwoDigits(p.second);
+    return DatePart(p) + "T" + TwoDigits(p.hour) + "-" + TwoDigits(p.minute) + "-" + TwoDigits(p.second);
 }
 
 std::string FormatFeedTime(TDateTime local, int offsetMinutes) {
     const auto p = DecodeDateTime(local);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d.%03d", DatePart(p).c_str(), p.hour,
-                  p.minute, p.second, p.millisecond);
+    std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d.%03d", DatePart(p).c_str(), p.hour, p.minute, p.second,
+                  p.millisecond);
     std::string out = buf;
     if (offsetMinutes == 0) return out + "Z";
     out += offsetMinutes > 0 ? "+" : "-";

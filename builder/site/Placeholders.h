@@ -12,8 +12,7 @@ namespace kl {
 
 // Position of `needle` in `text` at or after `from`, ASCII letters compared
 // without regard to case; npos when absent. An empty needle is never found.
-[[nodiscard]] std::size_t FindNoCase(std::string_view text, std::string_view needle,
-                                     std::size_t from = 0) noexcept;
+[[nodiscard]] std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0) noexcept;
 
 // Replaces every occurrence of `placeholder` (case ignored) by `replacement`
 // in one left-to-right pass; inserted text is not scanned again.

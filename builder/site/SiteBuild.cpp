@@ -2,10 +2,10 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
-#include "builder/site/Placeholders.h"
 #include "builder/ConsoleLog.h"
-#include "builder/site/WebFactory.h"
 #include "builder/site/Feeds.h"
+#include "builder/site/Placeholders.h"
+#include "builder/site/WebFactory.h"
 #include "common/Cp1252.h"
 #include "common/DurableFile.h"
 #include "common/FileUtil.h"
@@ -92,8 +92,7 @@ void TWebFactory::CheckPageNames() const {
     for (std::size_t p = 0; p < Pages.Count(); ++p) {
         const TWebPage& page = Pages[p];
         if (!IsSafePageName(page.Name)) {
-            throw EKestError("Page " + std::to_string(page.Id) + " has the name \"" +
-                             Cp1252ToUtf8(page.Name) +
+            throw EKestError("Page " + std::to_string(page.Id) + " has the name \"" + Cp1252ToUtf8(page.Name) +
                              "\", which is not a plain file name inside the project folder");
         }
     }
@@ -112,9 +111,12 @@ void TWebFactory::BuildSteps() {
     for (std::size_t i = 0; i < Items.Count(); ++i) {
         const TWebData& d = Items[i].Data;
         std::string target;
-        if (!d.Url.empty()) target = d.Url;
-        else if (d.Page) target = d.Page->Name + "#item_" + std::to_string(d.Id);
-        else continue;
+        if (!d.Url.empty())
+            target = d.Url;
+        else if (d.Page)
+            target = d.Page->Name + "#item_" + std::to_string(d.Id);
+        else
+            continue;
         hyperlinks += HtmlEncode(d.Name) + "=" + target + "\r\n";
     }
     if (IBuilderConverter* converter = FBuilder.Converter()) converter->SetHyperlinkList(hyperlinks);
@@ -151,8 +153,7 @@ void TWebFactory::BuildSteps() {
             page.Header = converter->HeadText();
             page.Footer = converter->FootText();
         }
-        if (page.Body.find('\0') != std::string::npos)
-            throw EKestError("Character 0 detected in " + name + " body");
+        if (page.Body.find('\0') != std::string::npos) throw EKestError("Character 0 detected in " + name + " body");
         // The replacements themselves cannot fail; they run page by page
         // below, so only one expanded page is in memory at a time.
         Log("Replace Snippets in " + name);
@@ -188,8 +189,8 @@ void TWebFactory::BuildSteps() {
 }
 
 TFeedInput TWebFactory::FeedInput(const TWebCollection& collection) const {
-    TFeedInput input{ProjectName, RemoteRoot,
-                     collection.Data.Page ? collection.Data.Page->Name : std::string("index.html"), {}};
+    TFeedInput input{
+        ProjectName, RemoteRoot, collection.Data.Page ? collection.Data.Page->Name : std::string("index.html"), {}};
     input.Items.assign(collection.Items.begin(), collection.Items.end());
     return input;
 }

@@ -1,13 +1,13 @@
 // TWebFactory::Load: the project read in ten numbered steps.
 #include <functional>
 
-#include "builder/site/Placeholders.h"
 #include "builder/ConsoleLog.h"
+#include "builder/site/LoadStatements.h"
+#include "builder/site/Placeholders.h"
 #include "builder/site/WebFactory.h"
 #include "common/Cp1252.h"
 #include "common/KestError.h"
 #include "db/firebird/FbDatabase.h"
-#include "builder/site/LoadStatements.h"
 
 namespace kl {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "builder/site/Placeholders.h"
 #include "builder/ConsoleLog.h"
+#include "builder/site/Placeholders.h"
 #include "common/Cp1252.h"
 
 namespace kl {

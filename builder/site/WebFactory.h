@@ -7,14 +7,14 @@
 #include <unordered_set>
 
 #include "builder/BuilderInterfaces.h"
-#include "builder/site/Images.h"
-#include "builder/model/WebTemplate.h"
 #include "builder/model/WebCollection.h"
 #include "builder/model/WebFile.h"
 #include "builder/model/WebItem.h"
 #include "builder/model/WebItemLink.h"
 #include "builder/model/WebPage.h"
 #include "builder/model/WebSnippet.h"
+#include "builder/model/WebTemplate.h"
+#include "builder/site/Images.h"
 
 namespace kl {
 

@@ -1,11 +1,11 @@
 // Atom and RDF feed text, and that xmllint accepts it for any content.
 #include <gtest/gtest.h>
 
-#include "builder/site/Feeds.h"
 #include "builder/model/WebItem.h"
+#include "builder/site/Feeds.h"
+#include "common/FileUtil.h"
 #include "testing/TempFolder.h"
 #include "testing/XmlLint.h"
-#include "common/FileUtil.h"
 
 namespace kl {
 namespace {
@@ -45,7 +45,10 @@ TEST(FeedsTest, WellFormedFragmentCheck) {
 TEST(FeedsTest, FeedMarkupMakesHtmlFitForLatin1Xml) {
     EXPECT_EQ(FeedMarkup("a&nbsp;b&copy;&amp;&unknown;"), "a&#160;b&#169;&amp;&unknown;");
     EXPECT_EQ(FeedMarkup("\x80\x96\x9F\xA0\xE9"), "&#8364;&#8211;&#376;\xA0\xE9");
-    EXPECT_EQ(FeedMarkup(std::string("a\0b\x07" "c\r\n", 7)), "abc\r\n");
+    EXPECT_EQ(FeedMarkup(std::string("a\0b\x07"
+                                     "c\r\n",
+                                     7)),
+              "abc\r\n");
 }
 
 std::vector<TWebItem> SampleItems() {
@@ -61,8 +64,7 @@ std::vector<TWebItem> SampleItems() {
 TEST(FeedsTest, AtomFeedLinesAndEscaping) {
     const auto items = SampleItems();
     TFeedInput input{"My & Site", "http://example.org/", "news.html", {&items[0], &items[1]}};
-    const std::string feed =
-        ComposeAtomFeed(input, "<p>item</p>\n<p>two</p>", "2024-03-07T09:05:04.032+02:00");
+    const std::string feed = ComposeAtomFeed(input, "<p>item</p>\n<p>two</p>", "2024-03-07T09:05:04.032+02:00");
     const std::string entry7 =
         "<entry>\r\n"
         "<title>Q&amp;A &lt;first&gt; &#8220;quoted&#8221; caf&#233;</title>\r\n"

@@ -1,10 +1,9 @@
 // Every statement the load runs prepares against the real schema: an unknown
 // or ambiguous column (say data_sequence over a join) fails here, not on a
 // user's site.
-#include "builder/site/LoadStatements.h"
-
 #include <gtest/gtest.h>
 
+#include "builder/site/LoadStatements.h"
 #include "db/DbScript.h"
 #include "db/firebird/FbDatabase.h"
 #include "testing/TempFolder.h"

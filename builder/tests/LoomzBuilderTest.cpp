@@ -2,23 +2,22 @@
 // folder laid out as bin/ db/ www/: console lines, page and feed bytes,
 // exit statuses. Runs are made without the pauses a person watching gets,
 // except where the pauses themselves are checked.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <algorithm>
 
-#include <gtest/gtest.h>
-
 #include "builder/CommandLine.h"
 #include "builder/tests/GifBytes.h"
-#include "testing/ProgramRun.h"
-#include "testing/Programs.h"
-#include "testing/TempFolder.h"
-#include "testing/XmlLint.h"
 #include "common/Cp1252.h"
 #include "common/FileUtil.h"
 #include "common/StringList.h"
 #include "db/DbScript.h"
+#include "testing/ProgramRun.h"
+#include "testing/Programs.h"
+#include "testing/TempFolder.h"
+#include "testing/XmlLint.h"
 
 namespace kl {
 namespace {
@@ -42,71 +41,107 @@ std::string SqlText(std::string text) {
 // Project 2 is noise that must not show. Project 3 has an unsafe page name,
 // project 4 a reference into another project.
 std::string SeedSql(const std::string& setupZip) {
-    return
-        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Demo Site', 'http://example.org/site/');\n"
-        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (2, 'Other', 'http://other/');\n"
-        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (3, 'Evil', 'http://evil/');\n"
-        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
-        "(10, 1, 'docs.html', 'Docs', '  %DOCS_FILES%  ', 'files', 'Downloads', ' <link rel=\"stylesheet\" href=\"s.css\" /> ');\n"
-        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
-        "(11, 1, 'index.html', 'Caf\xE9 home', '<h1>%Site%</h1>\r\n%NEWS_LIST%\r\n%logo.gif% %DOCS_LINKS% %NEWS_LINKS%', 'news', '', '');\n"
-        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
-        "(12, 1, 'news.html', 'News', '<p>%TIMESTAMP%|%timestamp_utc%</p>%MISC_NAMES%', '', '', '');\n"
-        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (20, 2, 'other.html', 'Other', 'x');\n"
-        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (30, 3, 'fine.html', 'Fine', 'x');\n"
-        "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (31, 3, '../evil.html', 'Evil', 'x');\n"
-        "UPDATE CMS_PROJECT SET FK_PAGE_ID = 11 WHERE PROJECT_ID = 1;\n"
-        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_ABSTRACT, COLLECTION_SORTBY, COLLECTION_SORTDESC, FK_PAGE_ID) VALUES "
-        "(20, 1, 'NEWS', 'News', 'All news', 2, 1, 12);\n"
-        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_SORTBY, COLLECTION_SORTDESC) VALUES "
-        "(21, 1, ' DOCS ', 'Documents', 1, 0);\n"
-        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (29, 2, 'NEWS', 'Other news');\n"
-        // Sort field 7 means sequence; it takes the NEWS items' page away.
-        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, COLLECTION_SORTBY) VALUES (23, 1, 'MISC', 'Misc', 7);\n"
-        // Read last: its home page and its template belong to project 2, so
-        // the collection and template steps log their failure and go on.
-        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, FK_PAGE_ID) VALUES (22, 1, 'BAD', 'Bad', 20);\n"
-        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, DATA_ABSTRACT, DATA_TEXT) VALUES "
-        "(30, 1, 'Q&A <first>', '1.0', '2024-03-01 10:00:00', '', '', 'About \x96 things', 'Hello \xE9');\n"
-        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, DATA_ABSTRACT, DATA_TEXT) VALUES "
-        "(31, 1, 'Second', '', '2024-03-05 08:30:00', 'http://example.org/ext', '', 'Two', '" + SqlText(kNewsRtf) + "');\n"
-        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_FILE) VALUES (32, 1, 'Doc B', '" + setupZip + "');\n"
-        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_FILE) VALUES (33, 1, 'Doc A', '/nonexistent/tool.zip');\n"
-        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) VALUES (39, 2, 'Foreign');\n"
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (20, 30, 1);\n"
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (20, 31, 2);\n"
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (21, 32);\n"
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (21, 33);\n"
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (29, 39);\n"
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (23, 30, 5);\n"
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (23, 31, 3);\n"
-        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
-        "(40, 1, 'LIST', '<ul>', '<li>%ANCHOR%%NAME% %DATE% %TEXT% [%DOCS_LINKS%] [%NEWS_LINKS%]</li>', '</ul>');\n"
-        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
-        "(41, 1, 'ATOM', '', '<div class=\"entry\">%ABSTRACT% %logo.gif%</div>', '');\n"
-        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
-        "(42, 1, '%DOCS_LINKS%', '<span>', '<a href=\"#%HOME%\">%LINKTITLE%</a>;', '</span>');\n"
-        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES "
-        "(43, 1, 'FILES', '<table>', '<tr><td>%NAME%</td><td><a href=\"%FILE_URL%\">%FILE_NAME%</a></td><td>%FILE_SIZE% KB</td><td>%FILE_TIMESTAMP%</td></tr>', '</table>');\n"
-        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 40);\n"
-        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 41);\n"
-        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (21, 43);\n"
-        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, TEMPLATE_FOOTER) VALUES (44, 1, 'NAMES', '', '%NAME%', '');\n"
-        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (23, 44);\n"
-        "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_BODY) VALUES (49, 2, 'OTHER', 'x');\n"
-        "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (22, 49);\n"
-        "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (50, 1, 'Site', '<em>%Company%</em>');\n"
-        "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (51, 1, 'Company', 'Caf\xE9 Ltd');\n"
-        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 32, 2, 'Setup');\n"
-        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 33, 1, 'Tool \xE9');\n"
-        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 31, 20, 30, 0, 'see');\n"
-        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL) VALUES (29, 39, 29, 39);\n"
-        // Project 4 refers to a collection of project 2, which it never loads.
-        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (4, 'Refs', 'http://refs/');\n"
-        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (60, 4, 'R', 'R');\n"
-        "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) VALUES (61, 4, 'r');\n"
-        "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (60, 61);\n"
-        "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, FK_DATA_ID_DETAIL) VALUES (60, 61, 29, 39);\n";
+    return "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Demo Site', "
+           "'http://example.org/site/');\n"
+           "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (2, 'Other', 'http://other/');\n"
+           "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (3, 'Evil', 'http://evil/');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, "
+           "PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
+           "(10, 1, 'docs.html', 'Docs', '  %DOCS_FILES%  ', 'files', 'Downloads', ' <link rel=\"stylesheet\" "
+           "href=\"s.css\" /> ');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, "
+           "PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
+           "(11, 1, 'index.html', 'Caf\xE9 home', '<h1>%Site%</h1>\r\n%NEWS_LIST%\r\n%logo.gif% %DOCS_LINKS% "
+           "%NEWS_LINKS%', 'news', '', '');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, "
+           "PAGE_ABSTRACT, PAGE_HEADTAGS) VALUES "
+           "(12, 1, 'news.html', 'News', '<p>%TIMESTAMP%|%timestamp_utc%</p>%MISC_NAMES%', '', '', '');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (20, 2, "
+           "'other.html', 'Other', 'x');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (30, 3, "
+           "'fine.html', 'Fine', 'x');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (31, 3, "
+           "'../evil.html', 'Evil', 'x');\n"
+           "UPDATE CMS_PROJECT SET FK_PAGE_ID = 11 WHERE PROJECT_ID = 1;\n"
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, "
+           "COLLECTION_ABSTRACT, COLLECTION_SORTBY, COLLECTION_SORTDESC, FK_PAGE_ID) VALUES "
+           "(20, 1, 'NEWS', 'News', 'All news', 2, 1, 12);\n"
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, "
+           "COLLECTION_SORTBY, COLLECTION_SORTDESC) VALUES "
+           "(21, 1, ' DOCS ', 'Documents', 1, 0);\n"
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (29, 2, "
+           "'NEWS', 'Other news');\n"
+           // Sort field 7 means sequence; it takes the NEWS items' page away.
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, "
+           "COLLECTION_SORTBY) VALUES (23, 1, 'MISC', 'Misc', 7);\n"
+           // Read last: its home page and its template belong to project 2, so
+           // the collection and template steps log their failure and go on.
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, FK_PAGE_ID) "
+           "VALUES (22, 1, 'BAD', 'Bad', 20);\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, "
+           "DATA_ABSTRACT, DATA_TEXT) VALUES "
+           "(30, 1, 'Q&A <first>', '1.0', '2024-03-01 10:00:00', '', '', 'About \x96 things', 'Hello \xE9');\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, "
+           "DATA_ABSTRACT, DATA_TEXT) VALUES "
+           "(31, 1, 'Second', '', '2024-03-05 08:30:00', 'http://example.org/ext', '', 'Two', '" +
+           SqlText(kNewsRtf) +
+           "');\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_FILE) VALUES (32, 1, 'Doc B', '" +
+           setupZip +
+           "');\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_FILE) VALUES (33, 1, 'Doc A', "
+           "'/nonexistent/tool.zip');\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) VALUES (39, 2, 'Foreign');\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (20, 30, 1);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (20, 31, 2);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (21, 32);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (21, 33);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (29, 39);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (23, 30, 5);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (23, 31, 3);\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
+           "TEMPLATE_FOOTER) VALUES "
+           "(40, 1, 'LIST', '<ul>', '<li>%ANCHOR%%NAME% %DATE% %TEXT% [%DOCS_LINKS%] [%NEWS_LINKS%]</li>', '</ul>');\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
+           "TEMPLATE_FOOTER) VALUES "
+           "(41, 1, 'ATOM', '', '<div class=\"entry\">%ABSTRACT% %logo.gif%</div>', '');\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
+           "TEMPLATE_FOOTER) VALUES "
+           "(42, 1, '%DOCS_LINKS%', '<span>', '<a href=\"#%HOME%\">%LINKTITLE%</a>;', '</span>');\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
+           "TEMPLATE_FOOTER) VALUES "
+           "(43, 1, 'FILES', '<table>', '<tr><td>%NAME%</td><td><a "
+           "href=\"%FILE_URL%\">%FILE_NAME%</a></td><td>%FILE_SIZE% KB</td><td>%FILE_TIMESTAMP%</td></tr>', "
+           "'</table>');\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 40);\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (20, 41);\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (21, 43);\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
+           "TEMPLATE_FOOTER) VALUES (44, 1, 'NAMES', '', '%NAME%', '');\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (23, 44);\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_BODY) VALUES (49, 2, "
+           "'OTHER', 'x');\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (22, 49);\n"
+           "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (50, 1, 'Site', "
+           "'<em>%Company%</em>');\n"
+           "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (51, 1, 'Company', "
+           "'Caf\xE9 Ltd');\n"
+           "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
+           "FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 32, 2, 'Setup');\n"
+           "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
+           "FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 30, 21, 33, 1, 'Tool \xE9');\n"
+           "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
+           "FK_DATA_ID_DETAIL, DATA_SEQUENCE, DATA_LINKINFO) VALUES (20, 31, 20, 30, 0, 'see');\n"
+           "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
+           "FK_DATA_ID_DETAIL) VALUES (29, 39, 29, 39);\n"
+           // Project 4 refers to a collection of project 2, which it never loads.
+           "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (4, 'Refs', 'http://refs/');\n"
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (60, 4, "
+           "'R', 'R');\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) VALUES (61, 4, 'r');\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (60, 61);\n"
+           "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
+           "FK_DATA_ID_DETAIL) VALUES (60, 61, 29, 39);\n";
 }
 
 using TRun = test::TProgramRun;
@@ -185,7 +220,9 @@ std::string ExpectedPage(const std::string& title, const std::string& metaLines,
         "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
         "  <head>\r\n"
         "    <title>\r\n"
-        "      " + title + "\r\n"
+        "      " +
+        title +
+        "\r\n"
         "    </title>\r\n"
         "    <meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" />\r\n" +
         metaLines +
@@ -196,7 +233,9 @@ std::string ExpectedPage(const std::string& title, const std::string& metaLines,
         "    </style>\r\n"
         "  </head>\r\n"
         "  <body>\r\n"
-        "\r\n" + body + "\r\n"
+        "\r\n" +
+        body +
+        "\r\n"
         "  </body>\r\n"
         "</html>\r\n");
 }
@@ -211,27 +250,54 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
 
     const std::string www = SiteFolder();
     const std::vector<std::string> expectedLines = {
-        "CreateForm", "Connect", "Configure", "Load",
+        "CreateForm",
+        "Connect",
+        "Configure",
+        "Load",
         "--- Load started ---",
-        "Entering Part 1", "Entering Part 2", "Part2 Assertion fehlges", "Entering Part 3", "Entering Part 4",
-        "Entering Part 5", "Entering Part 6", "Entering Part 7", "Part7 Assertion fehlges", "Entering Part 8",
-        "Collection \"NEWS\" contains:", "Q&A <first>", "Second",
-        "Collection \"DOCS\" contains:", "Doc B", "Doc A",
-        "Collection \"MISC\" contains:", "Q&A <first>", "Second",
+        "Entering Part 1",
+        "Entering Part 2",
+        "Part2 Assertion fehlges",
+        "Entering Part 3",
+        "Entering Part 4",
+        "Entering Part 5",
+        "Entering Part 6",
+        "Entering Part 7",
+        "Part7 Assertion fehlges",
+        "Entering Part 8",
+        "Collection \"NEWS\" contains:",
+        "Q&A <first>",
+        "Second",
+        "Collection \"DOCS\" contains:",
+        "Doc B",
+        "Doc A",
+        "Collection \"MISC\" contains:",
+        "Q&A <first>",
+        "Second",
         "Collection \"BAD\" contains:",
-        "Entering Part 9", "Entering Part 10",
-        "look for %DOCS_LINKS%", "look for %NEWS_LINKS%",
+        "Entering Part 9",
+        "Entering Part 10",
+        "look for %DOCS_LINKS%",
+        "look for %NEWS_LINKS%",
         "No link template named %NEWS_LINKS%: its links are left out",
         "Leaving Part 10",
         "--- Load complete ---",
-        "Build", "Add files", "Get Hyperlinks", "Progress 11",
+        "Build",
+        "Add files",
+        "Get Hyperlinks",
+        "Progress 11",
         FSetupZip,
         "/nonexistent/tool.zip",
         "The file /nonexistent/tool.zip (for Web Item \"Doc A\") does not exist",
-        "Progress 12", "Progress 13",
-        "Replace Snippets in docs.html", "Replace Snippets in index.html", "Replace Snippets in news.html",
+        "Progress 12",
+        "Progress 13",
+        "Replace Snippets in docs.html",
+        "Replace Snippets in index.html",
+        "Replace Snippets in news.html",
         "Progress 14",
-        www + "docs.html saved.", www + "index.html saved.", www + "news.html saved.",
+        www + "docs.html saved.",
+        www + "index.html saved.",
+        www + "news.html saved.",
         "Build complete",
     };
     EXPECT_EQ(Lines(run.Out), expectedLines);
@@ -241,10 +307,12 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
                            "    <meta name=\"description\" content=\"Downloads\" />\r\n" + kGenerator +
                                "    <meta name=\"keywords\" content=\"files\" />\r\n"
                                "    <link rel=\"stylesheet\" href=\"s.css\" />\r\n",
-                         "<table>\r\n"
-                         "<tr><td>Doc A</td><td><a href=\"download/tool.zip\">tool.zip</a></td><td>0 KB</td><td>1899-12-30 00:00</td></tr>\r\n"
-                         "<tr><td>Doc B</td><td><a href=\"download/setup.zip\">setup.zip</a></td><td>2 KB</td><td>2024-02-10 13:45</td></tr>\r\n"
-                         "</table>\r\n"));
+                           "<table>\r\n"
+                           "<tr><td>Doc A</td><td><a href=\"download/tool.zip\">tool.zip</a></td><td>0 "
+                           "KB</td><td>1899-12-30 00:00</td></tr>\r\n"
+                           "<tr><td>Doc B</td><td><a href=\"download/setup.zip\">setup.zip</a></td><td>2 "
+                           "KB</td><td>2024-02-10 13:45</td></tr>\r\n"
+                           "</table>\r\n"));
 
     // Item 30 lost its page to MISC (no page), so only its Url is in the hyperlink list.
     const std::string rtfBody =  // the hyperlink list reaches the converter
@@ -253,14 +321,18 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
         "    </p>\r\n";
     const std::string newsList =
         "<ul>\r\n"
-        "<li><a name=\"item_31\"></a>Second 2024-03-05 " + rtfBody + " [] []</li>\r\n"
+        "<li><a name=\"item_31\"></a>Second 2024-03-05 " +
+        rtfBody +
+        " [] []</li>\r\n"
         "<li><a name=\"item_30\"></a>Q&A <first> 2024-03-01 Hello &#233; "
         "[<span><a href=\"#\">Tool &#233;</a>;<a href=\"#\">Setup</a>;</span>] [%NEWS_LINKS%]</li>\r\n"
         "</ul>\r\n";
     EXPECT_EQ(Site("index.html"),
               ExpectedPage("Caf&#233; home", kGenerator + "    <meta name=\"keywords\" content=\"news\" />\r\n",
-                         "<h1><em>Caf\xE9 Ltd</em></h1>\r\n" + newsList + "\r\n"
-                         "<img src=\"images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" />  %NEWS_LINKS%"));
+                           "<h1><em>Caf\xE9 Ltd</em></h1>\r\n" + newsList +
+                               "\r\n"
+                               "<img src=\"images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" "
+                               "/>  %NEWS_LINKS%"));
 
     // Time stamps: local time and UTC, one hour apart in this zone.
     std::string news = Site("news.html");
@@ -278,16 +350,29 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
         EXPECT_EQ(DigitsAs9(u.substr(0, 23)), "9999-99-99T99:99:99.999");
         EXPECT_EQ(u.substr(23), "+01:00");
     }
-    const std::string img = "<img src=\"http://example.org/site/images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" />";
+    const std::string img =
+        "<img src=\"http://example.org/site/images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" "
+        "/>";
     const auto entry = [&](const std::string& id, const std::string& name, const std::string& summary) {
-        return "<entry>\r\n<title>" + name + "</title>\r\n"
-               "<id>http://example.org/site/index.html#item_" + id + "</id>\r\n<updated>T</updated>\r\n"
-               "<link href=\"http://example.org/site/news.html#item_" + id + "\"/>\r\n"
-               "<summary>" + summary + "</summary>\r\n"
+        return "<entry>\r\n<title>" + name +
+               "</title>\r\n"
+               "<id>http://example.org/site/index.html#item_" +
+               id +
+               "</id>\r\n<updated>T</updated>\r\n"
+               "<link href=\"http://example.org/site/news.html#item_" +
+               id +
+               "\"/>\r\n"
+               "<summary>" +
+               summary +
+               "</summary>\r\n"
                "<content type=\"xhtml\" xml:base=\"http://www.example.com/\">\r\n"
                "<div xmlns=\"http://www.w3.org/1999/xhtml\">\r\n\r\n"
-               "<div class=\"entry\">Two " + img + "</div>\r\n"
-               "<div class=\"entry\">About &#150; things " + img + "</div>\r\n"
+               "<div class=\"entry\">Two " +
+               img +
+               "</div>\r\n"
+               "<div class=\"entry\">About &#150; things " +
+               img +
+               "</div>\r\n"
                "\r\n</div>\r\n</content>\r\n</entry>\r\n";
     };
     EXPECT_EQ(atom,
@@ -296,12 +381,13 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
               "<title>Demo Site</title>\r\n<id>http://example.org/site/</id>\r\n<updated>T</updated>\r\n"
               "<author>\r\n <name>anonymous</name> \r\n</author>\r\n"
               "<link rel=\"self\" href=\"NEWS-atom.xml\" />\r\n" +
-              entry("31", "Second", "Two") + entry("30", "Q&amp;A &lt;first&gt;", "About &#8211; things") +
-              "</feed>\r\n");
+                  entry("31", "Second", "Two") + entry("30", "Q&amp;A &lt;first&gt;", "About &#8211; things") +
+                  "</feed>\r\n");
     const std::string rdf = Site("NEWS.rdf.xml");
     EXPECT_NE(rdf.find("<item>\r\n<title>Q&amp;A &lt;first&gt;</title>\r\n"
                        "<link>http://example.org/site/news.html#item_30</link>\r\n</item>\r\n</rdf:RDF>\r\n"),
-              std::string::npos) << rdf;
+              std::string::npos)
+        << rdf;
     EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "NEWS-atom.xml"));
     EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "NEWS.rdf.xml"));
     EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "docs.html"));
@@ -310,8 +396,8 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(SiteFolder())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"NEWS-atom.xml", "NEWS.rdf.xml", "docs.html", "images",
-                                               "index.html", "news.html"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"NEWS-atom.xml", "NEWS.rdf.xml", "docs.html", "images", "index.html",
+                                               "news.html"}));
 }
 
 TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
@@ -329,8 +415,12 @@ TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
         {"unknown project", {"77", "OUT"}, "bin", "Project 77 does not exist", "Entering Part 1"},
         {"reference that cannot be resolved", {"4", "OUT"}, "bin", "Assertion fehlges", "Part10 Assertion fehlges"},
         {"no database from another folder", {"1", "OUT"}, "bin/sub", "KestLoomz.gdb", "Connect"},
-        {"page name leaving the folder", {"3", "OUT"}, "bin", "Page 31 has the name \"../evil.html\"",
-         "Build failed Page 31 has the name \"../evil.html\", which is not a plain file name inside the project folder"},
+        {"page name leaving the folder",
+         {"3", "OUT"},
+         "bin",
+         "Page 31 has the name \"../evil.html\"",
+         "Build failed Page 31 has the name \"../evil.html\", which is not a plain file name inside the project "
+         "folder"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
@@ -387,9 +477,9 @@ TEST(LoomzBuilderArgs, PausesComeFromTheEnvironmentOrTheDefaults) {
         long step;
         long final;
     } kCases[] = {
-        {nullptr, 100, 1500}, {"0,0", 0, 0}, {"20,3000", 20, 3000}, {"600000,0", 600000, 0},
-        {"", 100, 1500}, {"5", 100, 1500}, {"-1,0", 100, 1500}, {"1,600001", 100, 1500}, {"1, 2", 100, 1500},
-        {"a,b", 100, 1500}, {",", 100, 1500},
+        {nullptr, 100, 1500}, {"0,0", 0, 0},      {"20,3000", 20, 3000}, {"600000,0", 600000, 0},
+        {"", 100, 1500},      {"5", 100, 1500},   {"-1,0", 100, 1500},   {"1,600001", 100, 1500},
+        {"1, 2", 100, 1500},  {"a,b", 100, 1500}, {",", 100, 1500},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text ? c.text : "(unset)");
@@ -404,9 +494,18 @@ TEST(LoomzBuilderArgs, ProjectIdIsADecimal32BitNumber) {
         const char* text;
         std::optional<int32_t> id;
     } kCases[] = {
-        {"1", 1}, {"+7", 7}, {"-3", -3}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-        {"2147483648", std::nullopt}, {"", std::nullopt}, {"12a", std::nullopt}, {" 1", std::nullopt},
-        {"0x10", std::nullopt}, {"+", std::nullopt}, {"1.0", std::nullopt},
+        {"1", 1},
+        {"+7", 7},
+        {"-3", -3},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {" 1", std::nullopt},
+        {"0x10", std::nullopt},
+        {"+", std::nullopt},
+        {"1.0", std::nullopt},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -1,7 +1,7 @@
 // Placeholder replacement, HTML/XML encodings and the date formats.
-#include "builder/site/Placeholders.h"
-
 #include <gtest/gtest.h>
+
+#include "builder/site/Placeholders.h"
 
 namespace kl {
 namespace {
@@ -45,10 +45,10 @@ TEST(BuilderTextTest, HtmlEncodeLeavesAsciiAndEncodesHighBytes) {
         const char* text;
         const char* expected;
     } kCases[] = {
-        {"Q&A <b>", "Q&A <b>"},                      // markup characters pass through
-        {"caf\xE9", "caf&#233;"},                    // e acute
-        {"Brand\x99", "Brand&#8482;"},               // trade mark sign of Windows-1252
-        {"\x80\x96\xFF", "&#128;&#150;&#255;"},      // other high bytes keep their value
+        {"Q&A <b>", "Q&A <b>"},                  // markup characters pass through
+        {"caf\xE9", "caf&#233;"},                // e acute
+        {"Brand\x99", "Brand&#8482;"},           // trade mark sign of Windows-1252
+        {"\x80\x96\xFF", "&#128;&#150;&#255;"},  // other high bytes keep their value
         {"", ""},
     };
     for (const auto& c : kCases) {
@@ -65,7 +65,10 @@ TEST(BuilderTextTest, XmlEncodeEscapesMarkupMapsWindowsBytesAndDropsControls) {
         {"Q&A <b>\"x\"", "Q&amp;A &lt;b&gt;&quot;x&quot;"},
         {"\x80 \x96 \x99", "&#8364; &#8211; &#8482;"},  // Windows-1252 meanings
         {"\xE9\xA0", "&#233;&#160;"},
-        {std::string("a\x01\x1F" "b\tc\r\n", 8), "ab\tc\r\n"},
+        {std::string("a\x01\x1F"
+                     "b\tc\r\n",
+                     8),
+         "ab\tc\r\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.expected);
@@ -85,10 +88,8 @@ TEST(BuilderTextTest, DateFormats) {
         int offset;
         const char* expected;
     } kOffsets[] = {
-        {0, "2024-03-07T09:05:04.032Z"},
-        {60, "2024-03-07T09:05:04.032+01:00"},
-        {330, "2024-03-07T09:05:04.032+05:30"},
-        {-300, "2024-03-07T09:05:04.032-05:00"},
+        {0, "2024-03-07T09:05:04.032Z"},         {60, "2024-03-07T09:05:04.032+01:00"},
+        {330, "2024-03-07T09:05:04.032+05:30"},  {-300, "2024-03-07T09:05:04.032-05:00"},
         {-570, "2024-03-07T09:05:04.032-09:30"},
     };
     for (const auto& c : kOffsets) {

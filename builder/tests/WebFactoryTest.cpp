@@ -1,19 +1,19 @@
 // The build over a model made in memory, with the real converter: link
 // groups, hyperlink list, page names that would leave the folder, pages
 // written as UTF-8, the produced-file list.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "builder/ConverterAdapter.h"
 #include "builder/BuildSettings.h"
+#include "builder/ConverterAdapter.h"
 #include "builder/site/WebFactory.h"
-#include "testing/TempFolder.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"
 #include "converter/Converter.h"
+#include "testing/TempFolder.h"
 
 namespace kl {
 namespace {
@@ -56,8 +56,8 @@ protected:
         }
         return ref;
     }
-    TWebTemplate& AddTemplate(int32_t id, const std::string& name, const std::string& header,
-                              const std::string& body, const std::string& footer) {
+    TWebTemplate& AddTemplate(int32_t id, const std::string& name, const std::string& header, const std::string& body,
+                              const std::string& footer) {
         auto t = std::make_unique<TWebTemplate>();
         t->Name = name;
         t->Header = header;
@@ -100,7 +100,7 @@ TEST_F(FactoryTest, LinkGroupsRenderThroughLinkTemplatesOrNotAtAll) {
         link.Add(std::make_unique<TWebCollectionItem>(TWebCollectionItem{&c, &i, info}));
     };
     refer(docs, faq, "The FAQ");
-    refer(tags, tag, "t");        // no "%TAGS_LINKS%" template: the group renders nothing
+    refer(tags, tag, "t");  // no "%TAGS_LINKS%" template: the group renders nothing
     refer(docs, guide, "Guide \xE9");
     refer(docs, faq, "dropped");  // second reference to the same item
     ASSERT_EQ(link.Groups.size(), 2u);
@@ -172,8 +172,7 @@ TEST_F(FactoryTest, PagesAreUtf8WithHeadAndFootAndListedAsProduced) {
     const std::string text = PageText(name);
     EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\"?>\r\n")) << text;
     EXPECT_NE(text.find("<title>\r\n      T1\r\n    </title>"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\n<p>Caf\xC3\xA9 \xE2\x82\xAC &#233;</p>\r\n  </body>\r\n</html>\r\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("\r\n<p>Caf\xC3\xA9 \xE2\x82\xAC &#233;</p>\r\n  </body>\r\n</html>\r\n"), std::string::npos);
     const auto& files = F->Files().Items();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].LocalPath, other / "tool.zip");
@@ -245,9 +244,11 @@ TEST_F(FactoryTest, ShowHomePageHandsTheBuiltFileToTheDesktopWithoutWaiting) {
     test::TTempFolder tools;
     const std::string record = tools / "opened.txt";
     const std::string go = tools / "go";
-    const std::string script = tools.Write(
-        "xdg-open", "#!/bin/sh\nn=0\nwhile [ ! -e '" + go + "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"
-                    "echo \"$1\" > '" + record + ".part' && mv '" + record + ".part' '" + record + "'\n");
+    const std::string script =
+        tools.Write("xdg-open", "#!/bin/sh\nn=0\nwhile [ ! -e '" + go +
+                                    "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"
+                                    "echo \"$1\" > '" +
+                                    record + ".part' && mv '" + record + ".part' '" + record + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const std::string oldPath = std::getenv("PATH");
     ::setenv("PATH", (tools.Path().string() + ":" + oldPath).c_str(), 1);

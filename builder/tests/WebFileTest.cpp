@@ -1,11 +1,11 @@
 // File facts, GIF headers, image elements and image placeholders.
 #include <gtest/gtest.h>
 
-#include "builder/site/Images.h"
 #include "builder/model/WebFile.h"
+#include "builder/site/Images.h"
 #include "builder/tests/GifBytes.h"
-#include "testing/TempFolder.h"
 #include "common/KestError.h"
+#include "testing/TempFolder.h"
 
 namespace kl {
 namespace {
@@ -17,8 +17,8 @@ TEST(WebFileTest, SizeInKBRoundsHalvesToEven) {
     static const struct {
         std::uintmax_t bytes;
         int32_t kb;
-    } kCases[] = {{0, 0}, {511, 0}, {512, 0}, {513, 1}, {1024, 1}, {1536, 2},
-                  {2560, 2}, {2561, 3}, {3584, 4}, {(std::uintmax_t(1) << 53), INT32_MAX}};
+    } kCases[] = {{0, 0},    {511, 0},  {512, 0},  {513, 1},  {1024, 1},
+                  {1536, 2}, {2560, 2}, {2561, 3}, {3584, 4}, {(std::uintmax_t(1) << 53), INT32_MAX}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(SizeInKB(c.bytes), c.kb);
@@ -95,10 +95,8 @@ TEST(WebFileTest, ImgTagAndPlaceholders) {
     } kCases[] = {
         {"gif with size", "%logo.gif%",
          R"(<img src="images/logo.gif" border="0" width="88" height="31" alt="logo.gif" />)"},
-        {"other type without size", "[%photo.jpg%]",
-         R"([<img src="images/photo.jpg" border="0" alt="photo.jpg" />])"},
-        {"name escaped in attributes", "%a&b.png%",
-         R"(<img src="images/a&amp;b.png" border="0" alt="a&amp;b.png" />)"},
+        {"other type without size", "[%photo.jpg%]", R"([<img src="images/photo.jpg" border="0" alt="photo.jpg" />])"},
+        {"name escaped in attributes", "%a&b.png%", R"(<img src="images/a&amp;b.png" border="0" alt="a&amp;b.png" />)"},
         {"other case alone is kept", "%LOGO.GIF%", "%LOGO.GIF%"},
         {"other case goes with an exact one", "%LOGO.GIF%%photo.jpg%%PHOTO.JPG%",
          R"(%LOGO.GIF%<img src="images/photo.jpg" border="0" alt="photo.jpg" /><img src="images/photo.jpg" border="0" alt="photo.jpg" />)"},

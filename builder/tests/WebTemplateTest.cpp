@@ -2,12 +2,12 @@
 // template-name placeholders.
 #include <gtest/gtest.h>
 
-#include "builder/site/Placeholders.h"
-#include "builder/model/WebTemplate.h"
 #include "builder/model/WebCollection.h"
 #include "builder/model/WebItem.h"
 #include "builder/model/WebPage.h"
 #include "builder/model/WebSnippet.h"
+#include "builder/model/WebTemplate.h"
+#include "builder/site/Placeholders.h"
 #include "testing/TempFolder.h"
 
 namespace kl {
@@ -53,12 +53,10 @@ TEST(TemplateTest, ItemPlaceholdersInTheirOrder) {
         {"link uses the raw name", &item, "%LINK%",
          "<a href=\"http://example.org/x\" target=\"new\">Q&A <caf\xE9></a>"},
         {"no url, no link", &undated, "[%LINK%]", "[]"},
-        {"abstract and text through the text conversion", &item, "%ABSTRACT%/%TEXT%",
-         "short &#8482;/plain text"},
+        {"abstract and text through the text conversion", &item, "%ABSTRACT%/%TEXT%", "short &#8482;/plain text"},
         {"dates", &item, "%DATE% %TIMESTAMP% %TIME%", "2024-03-07 2024-03-07 09:05 09:05"},
         {"no date gives empty dates", &undated, "[%DATE%|%TIMESTAMP%|%TIME%]", "[||]"},
-        {"later steps see earlier insertions", &tricky, "%NAME%",
-         "see http://example.org/x and 2024-03-07"},
+        {"later steps see earlier insertions", &tricky, "%NAME%", "see http://example.org/x and 2024-03-07"},
         {"no file leaves file placeholders", &item, "%FILE_URL% %FILE_SIZE%", "%FILE_URL% %FILE_SIZE%"},
         {"home without a collection is empty", &item, "[%HOME%]", "[]"},
         {"unknown placeholders stay", &item, "%NOPE% 100%", "%NOPE% 100%"},
@@ -76,8 +74,7 @@ TEST(TemplateTest, FileHomeAndLinkTitlePlaceholders) {
     const TDateTime fileDate = item.FileData.FileDate;
     EXPECT_EQ(Apply("%FILE_URL%|%FILE_NAME%|%FILE_SIZE%", item), "download/setup.zip|setup.zip|2");
     EXPECT_EQ(Apply("%FILE_DATE%|%FILE_TIMESTAMP%|%FILE_TIME%", item),
-              FormatDate(fileDate) + "|" + FormatDateTimeMinutes(fileDate) + "|" +
-                  FormatTimeMinutes(fileDate));
+              FormatDate(fileDate) + "|" + FormatDateTimeMinutes(fileDate) + "|" + FormatTimeMinutes(fileDate));
 
     TWebData missing = Item();
     missing.FileData.SetFileName("/no/such/dir/tool.zip");
@@ -132,8 +129,7 @@ TEST(TemplateTest, SnippetsNestFourLevelsAndNeedTheExactCaseOnce) {
         {"five levels leave the fifth", "%A%", "a(b(c(d(%E%))))"},
         {"lower case alone stays", "%footer%", "%footer%"},
         {"lower case goes with an exact one", "%footer%%Footer%", "<hr/><hr/>"},
-        {"time stamps, UTC is UTC", "%TIMESTAMP% / %timestamp_utc%",
-         "2024-12-31 23:59 / 2025-01-01T04-59-58"},
+        {"time stamps, UTC is UTC", "%TIMESTAMP% / %timestamp_utc%", "2024-12-31 23:59 / 2025-01-01T04-59-58"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
@@ -160,8 +156,7 @@ TEST(TemplateTest, CollectionPlaceholdersAndTemplateNameRemoval) {
     TStyledCollections styled;
     styled.Add(news, list).Text = "<ul/>";
     EXPECT_EQ(styled.Replace("x %news_list% y %NEWS_LIST%"), "x <ul/> y <ul/>");
-    EXPECT_EQ(templates.RemoveTemplateNames("a%NEWS_LINKS%b%News_Links%c%DOCS_LINKS%"),
-              "abc%DOCS_LINKS%");
+    EXPECT_EQ(templates.RemoveTemplateNames("a%NEWS_LINKS%b%News_Links%c%DOCS_LINKS%"), "abc%DOCS_LINKS%");
 }
 
 }  // namespace

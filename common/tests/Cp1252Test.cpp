@@ -1,6 +1,6 @@
-#include "common/Cp1252.h"
-
 #include <gtest/gtest.h>
+
+#include "common/Cp1252.h"
 
 namespace kl {
 namespace {
@@ -13,11 +13,23 @@ TEST(Cp1252, EveryByteRoundTripsThroughUtf16AndUtf8) {
 }
 
 TEST(Cp1252, KnownMappings) {
-    static const struct { unsigned char byte; char16_t unicode; } kCases[] = {
-        {0x41, u'A'}, {0x80, 0x20AC}, {0x99, 0x2122}, {0x9F, 0x0178}, {0xA0, 0x00A0},
-        {0xE9, 0x00E9}, {0xFF, 0x00FF},
+    static const struct {
+        unsigned char byte;
+        char16_t unicode;
+    } kCases[] = {
+        {0x41, u'A'},
+        {0x80, 0x20AC},
+        {0x99, 0x2122},
+        {0x9F, 0x0178},
+        {0xA0, 0x00A0},
+        {0xE9, 0x00E9},
+        {0xFF, 0x00FF},
         // the five undefined bytes keep their own value
-        {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D},
+        {0x81, 0x0081},
+        {0x8D, 0x008D},
+        {0x8F, 0x008F},
+        {0x90, 0x0090},
+        {0x9D, 0x009D},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(int(c.byte));
@@ -28,12 +40,15 @@ TEST(Cp1252, KnownMappings) {
 }
 
 TEST(Cp1252, UnmappableAndMalformedInputBecomesReplacement) {
-    static const struct { const char* utf8; const char* cp1252; } kCases[] = {
-        {"\xE4\xB8\xAD", "?"},          // CJK character: no byte in the code page
-        {"\xF0\x9F\x98\x80", "?"},      // outside the BMP
-        {"a\xC3", "a?"},                // truncated sequence
-        {"\xC0\xAF", "??"},             // overlong encoding
-        {"\xED\xA0\x80x", "???x"},      // encoded surrogate
+    static const struct {
+        const char* utf8;
+        const char* cp1252;
+    } kCases[] = {
+        {"\xE4\xB8\xAD", "?"},      // CJK character: no byte in the code page
+        {"\xF0\x9F\x98\x80", "?"},  // outside the BMP
+        {"a\xC3", "a?"},            // truncated sequence
+        {"\xC0\xAF", "??"},         // overlong encoding
+        {"\xED\xA0\x80x", "???x"},  // encoded surrogate
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.utf8);

@@ -1,20 +1,20 @@
-#include "common/DateTime.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "common/DateTime.h"
 
 namespace kl {
 namespace {
 
 TEST(DateTime, EncodeDecodeTable) {
-    static const struct { int y, mo, d, h, mi, s; double days; int dow; } kCases[] = {
-        {1899, 12, 30, 0, 0, 0, 0.0, 6},
-        {1900, 1, 1, 0, 0, 0, 2.0, 1},
-        {1970, 1, 1, 0, 0, 0, 25569.0, 4},
-        {2000, 2, 29, 12, 0, 0, 36585.5, 2},
-        {2026, 12, 12, 18, 0, 0, 46368.75, 6},
-        {1899, 12, 29, 6, 0, 0, -1.25, 5},
+    static const struct {
+        int y, mo, d, h, mi, s;
+        double days;
+        int dow;
+    } kCases[] = {
+        {1899, 12, 30, 0, 0, 0, 0.0, 6},     {1900, 1, 1, 0, 0, 0, 2.0, 1},         {1970, 1, 1, 0, 0, 0, 25569.0, 4},
+        {2000, 2, 29, 12, 0, 0, 36585.5, 2}, {2026, 12, 12, 18, 0, 0, 46368.75, 6}, {1899, 12, 29, 6, 0, 0, -1.25, 5},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.days);
@@ -53,7 +53,10 @@ TEST(DateTime, LocalOffsetFollowsTimeZone) {
     EXPECT_EQ(LocalUtcOffsetMinutes(EncodeDateTime(2025, 7, 15, 12)), 120);
     const auto local = DecodeDateTime(UnixTimeToLocal(0));
     EXPECT_EQ(local.hour, 1);
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 

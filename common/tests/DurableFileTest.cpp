@@ -1,7 +1,5 @@
-#include "common/DurableFile.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/DurableFile.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"
 #include "testing/TempFolder.h"

@@ -1,6 +1,6 @@
-#include "common/StringList.h"
-
 #include <gtest/gtest.h>
+
+#include "common/StringList.h"
 
 namespace kl {
 namespace {
@@ -23,7 +23,7 @@ TEST(StringList, NameValueAccess) {
     EXPECT_EQ(l.ValueFromIndex(2), "");
     EXPECT_EQ(l.IndexOfName("home page"), 0);  // first match, case ignored
     EXPECT_EQ(l.Value("missing"), "");
-    EXPECT_EQ(l.IndexOfName("plain"), -1);     // a line without "=" has no name
+    EXPECT_EQ(l.IndexOfName("plain"), -1);  // a line without "=" has no name
 }
 
 TEST(StringList, TrimAndCase) {

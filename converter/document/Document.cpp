@@ -34,8 +34,7 @@ ISimpleDomParagraph* TSimpleDomDocument::Paragraph(int i) const {
 }
 
 void TSimpleDomDocument::ChildrenChanged() {
-    FLastParagraph =
-        FChildren.empty() ? nullptr : dynamic_cast<ISimpleDomParagraph*>(FChildren.back().get());
+    FLastParagraph = FChildren.empty() ? nullptr : dynamic_cast<ISimpleDomParagraph*>(FChildren.back().get());
 }
 
 }  // namespace kl

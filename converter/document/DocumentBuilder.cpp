@@ -1,8 +1,8 @@
 #include "converter/document/DocumentBuilder.h"
 
 #include "common/Cp1252.h"
-#include "converter/document/Document.h"
 #include "converter/ConverterOptions.h"
+#include "converter/document/Document.h"
 
 namespace kl {
 
@@ -97,13 +97,10 @@ std::shared_ptr<const TCharacterProperties> TQxWriter::Snapshot() {
 }
 
 void TQxWriter::UpdateParagraph() {
-    if (ISimpleDomParagraph* paragraph = FDocument->LastParagraph())
-        paragraph->SetParagraphProperties(FPar);
+    if (ISimpleDomParagraph* paragraph = FDocument->LastParagraph()) paragraph->SetParagraphProperties(FPar);
 }
 
-void TQxWriter::SetAlignment(std::uint8_t alignment) {
-    SetParField(&TParagraphProperties::Alignment, alignment);
-}
+void TQxWriter::SetAlignment(std::uint8_t alignment) { SetParField(&TParagraphProperties::Alignment, alignment); }
 
 void TQxWriter::SetParagraphDirection(std::uint8_t direction) {
     SetParField(&TParagraphProperties::Direction, direction);
@@ -113,25 +110,16 @@ void TQxWriter::SetInList(bool inList) {
     SetParField(&TParagraphProperties::InList, static_cast<std::uint8_t>(inList ? 1 : 0));
 }
 
-void TQxWriter::SetListType(std::uint8_t listType) {
-    SetParField(&TParagraphProperties::ListType, listType);
-}
+void TQxWriter::SetListType(std::uint8_t listType) { SetParField(&TParagraphProperties::ListType, listType); }
 
-void TQxWriter::SetLeftIndent(std::int32_t twips) {
-    SetParField(&TParagraphProperties::LeftIndent, twips);
-}
+void TQxWriter::SetLeftIndent(std::int32_t twips) { SetParField(&TParagraphProperties::LeftIndent, twips); }
 
-void TQxWriter::SetRightIndent(std::int32_t twips) {
-    SetParField(&TParagraphProperties::RightIndent, twips);
-}
+void TQxWriter::SetRightIndent(std::int32_t twips) { SetParField(&TParagraphProperties::RightIndent, twips); }
 
-void TQxWriter::SetFirstIndent(std::int32_t twips) {
-    SetParField(&TParagraphProperties::FirstIndent, twips);
-}
+void TQxWriter::SetFirstIndent(std::int32_t twips) { SetParField(&TParagraphProperties::FirstIndent, twips); }
 
 void TQxWriter::SetFontColor(const std::string& color) {
-    SetCharField(&TCharacterProperties::Color, color,
-                 FOptions.FontConversionOptions().Contains(opFontColor));
+    SetCharField(&TCharacterProperties::Color, color, FOptions.FontConversionOptions().Contains(opFontColor));
 }
 
 void TQxWriter::SetBackgroundColor(const std::string& color) {
@@ -145,8 +133,7 @@ void TQxWriter::SetHighlightColor(const std::string& color) {
 }
 
 void TQxWriter::SetFontName(const std::string& name) {
-    SetCharField(&TCharacterProperties::FontName, name,
-                 FOptions.FontConversionOptions().Contains(opFontName));
+    SetCharField(&TCharacterProperties::FontName, name, FOptions.FontConversionOptions().Contains(opFontName));
 }
 
 void TQxWriter::SetCharset(int charset) {
@@ -156,18 +143,14 @@ void TQxWriter::SetCharset(int charset) {
 }
 
 void TQxWriter::SetFontStyle(std::uint8_t style) {
-    SetCharField(&TCharacterProperties::Style, style,
-                 FOptions.FontConversionOptions().Contains(opFontStyle));
+    SetCharField(&TCharacterProperties::Style, style, FOptions.FontConversionOptions().Contains(opFontStyle));
 }
 
 void TQxWriter::SetFontSize(std::int32_t size) {
-    SetCharField(&TCharacterProperties::FontSize, size,
-                 FOptions.FontConversionOptions().Contains(opFontSize));
+    SetCharField(&TCharacterProperties::FontSize, size, FOptions.FontConversionOptions().Contains(opFontSize));
 }
 
-void TQxWriter::SetCharDirection(std::uint8_t direction) {
-    SetCharField(&TCharacterProperties::Direction, direction);
-}
+void TQxWriter::SetCharDirection(std::uint8_t direction) { SetCharField(&TCharacterProperties::Direction, direction); }
 
 void TQxWriter::SetSubscript(bool on) {
     if (IsSubscript() == on) return;
@@ -187,9 +170,7 @@ void TQxWriter::SetLanguage(const std::string& code) {
     StartRun();
 }
 
-void TQxWriter::SetHyperlink(const std::u16string& target) {
-    SetCharField(&TCharacterProperties::Hyperlink, target);
-}
+void TQxWriter::SetHyperlink(const std::u16string& target) { SetCharField(&TCharacterProperties::Hyperlink, target); }
 
 void TQxWriter::WriteChar(std::uint8_t byte) {
     if (FHidden || byte == 0 || byte == 12) return;

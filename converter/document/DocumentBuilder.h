@@ -84,7 +84,7 @@ private:
     std::unique_ptr<IUnicodeConverter> FConverter;
     // Recently used records, so alternating formats share theirs too.
     std::shared_ptr<const TCharacterProperties> FRecent[4];
-    std::u16string FWide;  // scratch buffer of WriteAscii
+    std::u16string FWide;      // scratch buffer of WriteAscii
     bool FBatching = false;    // inside SetCharacterProperties
     bool FRunPending = false;  // a run start was asked for while batching
     std::size_t FRecentNext = 0;

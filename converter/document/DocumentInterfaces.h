@@ -27,15 +27,15 @@ inline constexpr std::uint8_t kStyleStrikeout = 8;
 
 // Character properties of one text run. Plain value: copying is cloning.
 struct TCharacterProperties : TNodeData {
-    std::string Language;         // "de"; empty for none
-    std::uint8_t Direction = 0;   // 0 left to right, 1 right to left
-    std::string FontName;         // CSS family list, "Arial,Helvetica,sans-serif"
-    std::string Color;            // "#rrggbb" lower case; empty for none
-    std::string BackgroundColor;  // same form
-    std::string HighlightColor;   // same form
-    std::uint8_t Style = 0;       // kStyleBold | kStyleItalic | ...
-    std::int32_t FontSize = 0;    // points; 0 for none
-    std::int32_t Charset = 0;     // RTF font character set number
+    std::string Language;            // "de"; empty for none
+    std::uint8_t Direction = 0;      // 0 left to right, 1 right to left
+    std::string FontName;            // CSS family list, "Arial,Helvetica,sans-serif"
+    std::string Color;               // "#rrggbb" lower case; empty for none
+    std::string BackgroundColor;     // same form
+    std::string HighlightColor;      // same form
+    std::uint8_t Style = 0;          // kStyleBold | kStyleItalic | ...
+    std::int32_t FontSize = 0;       // points; 0 for none
+    std::int32_t Charset = 0;        // RTF font character set number
     std::uint8_t VerticalAlign = 0;  // 0 normal, 1 subscript, 2 superscript
     // Target of a HYPERLINK field whose result this run shows (only with
     // ConvertHyperlinks); empty for none. The body output links the run's
@@ -51,10 +51,10 @@ struct TCharacterProperties : TNodeData {
 
 // Paragraph properties. Plain value: copying is cloning.
 struct TParagraphProperties : TNodeData {
-    std::uint8_t Alignment = 0;  // 0 left, 1 right, 2 center, 3 justify
-    std::uint8_t Direction = 0;  // 0 left to right, 1 right to left
-    std::uint8_t InList = 0;     // Boolean: the paragraph is a list item
-    std::uint8_t ListType = 0;   // numbering level 0..11; 11 = bulleted
+    std::uint8_t Alignment = 0;    // 0 left, 1 right, 2 center, 3 justify
+    std::uint8_t Direction = 0;    // 0 left to right, 1 right to left
+    std::uint8_t InList = 0;       // Boolean: the paragraph is a list item
+    std::uint8_t ListType = 0;     // numbering level 0..11; 11 = bulleted
     std::int32_t LeftIndent = 0;   // twips
     std::int32_t RightIndent = 0;  // twips
     std::int32_t FirstIndent = 0;  // twips, first line

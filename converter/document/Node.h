@@ -31,9 +31,7 @@ public:
     ISimpleDomNode* GetChild(int i) const override {
         return i >= 0 && i < ChildCount() ? FChildren[static_cast<std::size_t>(i)].get() : nullptr;
     }
-    ISimpleDomNode* LastChild() const override {
-        return FChildren.empty() ? nullptr : FChildren.back().get();
-    }
+    ISimpleDomNode* LastChild() const override { return FChildren.empty() ? nullptr : FChildren.back().get(); }
     int IndexOf(const ISimpleDomNode* node) const override {
         for (std::size_t i = 0; i < FChildren.size(); ++i)
             if (FChildren[i].get() == node) return static_cast<int>(i);
@@ -51,10 +49,10 @@ public:
     }
     void RemoveChild(ISimpleDomNode* node) override {
         // The last child is the usual case (trailing paragraphs), so look there first.
-        auto it = !FChildren.empty() && FChildren.back().get() == node
-                      ? FChildren.end() - 1
-                      : std::find_if(FChildren.begin(), FChildren.end(),
-                                     [node](const auto& c) { return c.get() == node; });
+        auto it =
+            !FChildren.empty() && FChildren.back().get() == node
+                ? FChildren.end() - 1
+                : std::find_if(FChildren.begin(), FChildren.end(), [node](const auto& c) { return c.get() == node; });
         if (it == FChildren.end()) return;
         FChildren.erase(it);
         ChildrenChanged();

@@ -12,13 +12,10 @@ ISimpleDomNode* TParagraphNode::SetData(std::unique_ptr<TNodeData> data) {
 }
 
 void TParagraphNode::StartRun() {
-    if (FLastRun == nullptr || !FLastRun->GetText().empty())
-        AppendChild(std::make_unique<TTextNode>());
+    if (FLastRun == nullptr || !FLastRun->GetText().empty()) AppendChild(std::make_unique<TTextNode>());
 }
 
-ISimpleDomTextNode* TParagraphNode::Run(int i) const {
-    return dynamic_cast<ISimpleDomTextNode*>(GetChild(i));
-}
+ISimpleDomTextNode* TParagraphNode::Run(int i) const { return dynamic_cast<ISimpleDomTextNode*>(GetChild(i)); }
 
 void TParagraphNode::ChildrenChanged() {
     FLastRun = FChildren.empty() ? nullptr : dynamic_cast<ISimpleDomTextNode*>(FChildren.back().get());

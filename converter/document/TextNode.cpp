@@ -2,8 +2,7 @@
 
 namespace kl {
 
-TTextNode::TTextNode(const TCharacterProperties& props)
-    : FProps(std::make_shared<const TCharacterProperties>(props)) {}
+TTextNode::TTextNode(const TCharacterProperties& props) : FProps(std::make_shared<const TCharacterProperties>(props)) {}
 
 ISimpleDomNode* TTextNode::SetData(std::unique_ptr<TNodeData> data) {
     if (auto* props = dynamic_cast<TCharacterProperties*>(data.get())) SetCharacterProperties(*props);

@@ -19,8 +19,10 @@ void TQxOutputWriter::Execute() {
     FText.clear();
     FStarts.clear();
     if (!FDocument) return;
-    if (FPlainText) ExecutePlainText();
-    else ExecuteMarkup();
+    if (FPlainText)
+        ExecutePlainText();
+    else
+        ExecuteMarkup();
 }
 
 void TQxOutputWriter::AddLine(std::string_view line) {
@@ -70,9 +72,9 @@ void TQxOutputWriter::ExecuteMarkup() {
     // Empty paragraphs wait until content follows them: trailing ones go.
     const int count = FDocument->ChildCount();
     const std::string contentIndent = FConverter->Translator().ContentIndent();
-    const std::string emptyLine =
-        FEmptyParagraphsAsLineBreaks ? "    " + FLineBreakMarkup
-                                     : FEmptyParagraphMarkup.substr(0, FEmptyParagraphMarkup.size() - 2);
+    const std::string emptyLine = FEmptyParagraphsAsLineBreaks
+                                      ? "    " + FLineBreakMarkup
+                                      : FEmptyParagraphMarkup.substr(0, FEmptyParagraphMarkup.size() - 2);
     // A list keeps the element it was opened with, even when a later item
     // has the other list type: the closing tag must match the opening one.
     bool bulleted = false;

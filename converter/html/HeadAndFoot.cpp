@@ -1,11 +1,10 @@
 // The page frame around a converted body: TQxMain's head text (declaration,
 // DOCTYPE, head with title, meta tags and styles, body start tag) and foot text.
-#include "converter/Conversion.h"
-
 #include <cstdio>
 #include <vector>
 
 #include "common/DateTime.h"
+#include "converter/Conversion.h"
 
 namespace kl {
 namespace {
@@ -16,8 +15,8 @@ const char* const kCrLf = "\r\n";
 std::string UtcTimestamp() {
     const TDateTimeParts t = DecodeDateTime(NowUtc());
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
     return buf;
 }
 
@@ -38,8 +37,8 @@ std::string TQxMain::HeadText() {
     // Every value lands in an attribute or in the title: escaped for the type.
     auto meta = [&](const char* kind, std::string_view name, std::string_view value) {
         if (value.empty()) return;
-        line(std::string("<meta ") + kind + "=\"" + EncodeAttribute(name) + "\" content=\"" +
-             EncodeAttribute(value) + "\"" + emptyTagEnd);
+        line(std::string("<meta ") + kind + "=\"" + EncodeAttribute(name) + "\" content=\"" + EncodeAttribute(value) +
+             "\"" + emptyTagEnd);
     };
 
     if (IncludeXMLDeclaration() && t.IsXHTML()) line("<?xml version=\"1.0\"?>");
@@ -53,18 +52,16 @@ std::string TQxMain::HeadText() {
     meta("name", "author", head.MetaAuthor());
     if (head.MetaOptions().Contains(moMetaDate)) meta("name", "date", UtcTimestamp());
     meta("name", "description", head.MetaDescription());
-    if (head.MetaOptions().Contains(moMetaGenerator))
-        meta("name", "generator", ClassName() + " " + Version());
+    if (head.MetaOptions().Contains(moMetaGenerator)) meta("name", "generator", ClassName() + " " + Version());
     meta("name", "keywords", head.MetaKeywords());
     for (std::size_t i = 0; i < head.MetaTags().Count(); ++i)
         meta("name", head.MetaTags().Name(i), head.MetaTags().ValueFromIndex(i));
     for (const auto& tag : head.HeadTags()) line(tag);
     if (!head.StyleSheetLink().empty())
-        line("<link rel=\"stylesheet\" type=\"text/css\" href=\"" +
-             EncodeAttribute(head.StyleSheetLink()) + "\"" + emptyTagEnd);
+        line("<link rel=\"stylesheet\" type=\"text/css\" href=\"" + EncodeAttribute(head.StyleSheetLink()) + "\"" +
+             emptyTagEnd);
     const TQxOptionsOptimize& opt = OptionsOptimize();
-    if ((!head.StyleSheetInclude().Empty() || opt.IncludeDefaultFontStyle()) &&
-        t.IsElementSupported("style")) {
+    if ((!head.StyleSheetInclude().Empty() || opt.IncludeDefaultFontStyle()) && t.IsElementSupported("style")) {
         line("<style type=\"text/css\">");
         line("<!--");
         f.SetLevel(f.GetLevel() + 1);

@@ -11,23 +11,24 @@ std::string DocType(const char* publicId, const char* systemId) {
 
 }  // namespace
 
-std::string THTMLTranslator::Encode(std::u16string_view text) const {
-    return EncodeText(text, false);
-}
+std::string THTMLTranslator::Encode(std::u16string_view text) const { return EncodeText(text, false); }
 
 // --- HTML 4.01 Transitional ---
 std::string THTML401TransitionalTranslator::DocTypeDeclaration() const {
     return DocType("-//W3C//DTD HTML 4.01 Transitional//EN", "http://www.w3.org/TR/html4/loose.dtd");
 }
 
-std::string THTML401TransitionalTranslator::ParagraphStartTag(
-    const TParagraphProperties& props) const {
+std::string THTML401TransitionalTranslator::ParagraphStartTag(const TParagraphProperties& props) const {
     const std::string css = ParagraphStyle(props);
     switch (props.Alignment) {
-        case 1: return ParagraphOpen(css, " align=\"right\"");
-        case 2: return ParagraphOpen(css, " align=\"center\"");
-        case 3: return ParagraphOpen(css, " align=\"justify\"");
-        default: return ParagraphOpen(css, "");
+        case 1:
+            return ParagraphOpen(css, " align=\"right\"");
+        case 2:
+            return ParagraphOpen(css, " align=\"center\"");
+        case 3:
+            return ParagraphOpen(css, " align=\"justify\"");
+        default:
+            return ParagraphOpen(css, "");
     }
 }
 
@@ -44,8 +45,7 @@ bool THTML401StrictTranslator::IsElementSupported(std::string_view element) cons
     return !SameTextAscii(element, "br");
 }
 
-bool THTML401StrictTranslator::IsAttributeSupported(std::string_view element,
-                                                    std::string_view attribute) const {
+bool THTML401StrictTranslator::IsAttributeSupported(std::string_view element, std::string_view attribute) const {
     return !(SameTextAscii(element, "a") && SameTextAscii(attribute, "target"));
 }
 

@@ -28,8 +28,7 @@ public:
     [[nodiscard]] std::string ParagraphStartTag(const TParagraphProperties& props) const override;
     [[nodiscard]] bool IsTransitional() const override { return false; }
     [[nodiscard]] bool IsElementSupported(std::string_view element) const override;
-    [[nodiscard]] bool IsAttributeSupported(std::string_view element,
-                                            std::string_view attribute) const override;
+    [[nodiscard]] bool IsAttributeSupported(std::string_view element, std::string_view attribute) const override;
 };
 
 }  // namespace kl

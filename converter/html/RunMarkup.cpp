@@ -1,9 +1,8 @@
 // TQxBase's element and run markup: attribute values, element start tags,
 // links (to a field's address, through HyperlinkList or to the text itself)
 // and the encoding of one text run.
-#include "converter/ConverterBase.h"
-
 #include "common/Cp1252.h"
+#include "converter/ConverterBase.h"
 #include "converter/rtf/Charsets.h"
 
 namespace kl {
@@ -68,17 +67,14 @@ std::string TQxBase::EmptyParagraphMarkup() const {
     return "    <p" + ElementAttributes("p") + ">" + kCrLf + "    </p>" + kCrLf;
 }
 
-std::string TQxBase::LineBreakMarkup() const {
-    return "<br" + ElementAttributes("br") + FTranslator->EmptyTagEnd();
-}
+std::string TQxBase::LineBreakMarkup() const { return "<br" + ElementAttributes("br") + FTranslator->EmptyTagEnd(); }
 
 std::string TQxBase::OrderedListStart() const { return "<ol" + ElementAttributes("ol") + ">"; }
 std::string TQxBase::UnorderedListStart() const { return "<ul" + ElementAttributes("ul") + ">"; }
 std::string TQxBase::ListItemStart() const { return "<li" + ElementAttributes("li") + ">"; }
 
 std::string TQxBase::TargetAttribute() const {
-    if (FHyperlinkOptions.Contains(hoOpenInNewBrowser) &&
-        FTranslator->IsAttributeSupported("a", "target"))
+    if (FHyperlinkOptions.Contains(hoOpenInNewBrowser) && FTranslator->IsAttributeSupported("a", "target"))
         return " target=\"_blank\"";
     return {};
 }
@@ -156,9 +152,7 @@ long TQxBase::FindHyperlink(std::string_view linkText) const {
         const auto it = index.find(key);
         if (it == index.end()) return -1;
         const std::size_t i = it->second;
-        return i < FHyperlinkList.Count() && keyOf(FHyperlinkList.Name(i)) == key
-                   ? static_cast<long>(i)
-                   : -2;
+        return i < FHyperlinkList.Count() && keyOf(FHyperlinkList.Name(i)) == key ? static_cast<long>(i) : -2;
     };
     const long exact = lookUp(FHyperlinkIndex, AsciiUpper);
     return exact != -1 ? exact : lookUp(FHyperlinkLooseIndex, LinkNameKey);
@@ -241,10 +235,8 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     if (FOptionsOptimize->IncludeDefaultFontStyle()) {
         if (!props->FontName.empty() && props->FontName == FOptionsOptimize->DefaultFontName())
             change().FontName.clear();
-        if (!props->Color.empty() && props->Color == FOptionsOptimize->DefaultFontColor())
-            change().Color.clear();
-        if (props->FontSize != 0 && props->FontSize == FOptionsOptimize->DefaultFontSize())
-            change().FontSize = 0;
+        if (!props->Color.empty() && props->Color == FOptionsOptimize->DefaultFontColor()) change().Color.clear();
+        if (props->FontSize != 0 && props->FontSize == FOptionsOptimize->DefaultFontSize()) change().FontSize = 0;
     }
     if (props->FontName == "Symbol") {
         change().FontName.clear();

@@ -36,23 +36,33 @@ std::string TCustomTranslator::EncodeText(std::u16string_view text, bool xml) {
         char32_t c = text[i];
         // A surrogate pair is one character: one reference, never two
         // references to surrogates (which XML rejects).
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
         switch (c) {
-            case '"': out += "&quot;"; continue;
-            case '&': out += "&amp;"; continue;
-            case '<': out += "&lt;"; continue;
-            case '>': out += "&gt;"; continue;
-            case '\'':
-                if (xml) out += "&apos;";
-                else out += '\'';
+            case '"':
+                out += "&quot;";
                 continue;
-            default: break;
+            case '&':
+                out += "&amp;";
+                continue;
+            case '<':
+                out += "&lt;";
+                continue;
+            case '>':
+                out += "&gt;";
+                continue;
+            case '\'':
+                if (xml)
+                    out += "&apos;";
+                else
+                    out += '\'';
+                continue;
+            default:
+                break;
         }
         // Control characters cannot appear in an XML document at all; they
         // carry nothing visible, so they are left out.
@@ -105,18 +115,21 @@ std::string FormatGeneral(double value, int digits) {
 
 std::string TCustomTranslator::FontSizeStyle(int size) const {
     switch (FFontSizeScale) {
-        case fsEM: return "font-size:" + FormatGeneral(size / 12.0, 2) + "em;";
+        case fsEM:
+            return "font-size:" + FormatGeneral(size / 12.0, 2) + "em;";
         // The ex size is the em number: an ex is taken as half an em of a
         // font twice the size, which cancels out.
-        case fsEX: return "font-size:" + FormatGeneral(size / 12.0, 2) + "ex;";
-        case fsPercent: return "font-size:" + FormatGeneral(size / 0.12, 3) + "%;";
+        case fsEX:
+            return "font-size:" + FormatGeneral(size / 12.0, 2) + "ex;";
+        case fsPercent:
+            return "font-size:" + FormatGeneral(size / 0.12, 3) + "%;";
         case fsPoint:
-        default: return "font-size:" + std::to_string(size) + "pt;";
+        default:
+            return "font-size:" + std::to_string(size) + "pt;";
     }
 }
 
-std::string TCustomTranslator::ParagraphOpen(std::string_view style,
-                                             std::string_view attributes) const {
+std::string TCustomTranslator::ParagraphOpen(std::string_view style, std::string_view attributes) const {
     std::string s = "    ";
     s += FParagraphTagStart;
     s += attributes;
@@ -154,10 +167,17 @@ std::string TCustomTranslator::ParagraphStyle(const TParagraphProperties& props)
 std::string TCustomTranslator::CssAlignedStartTag(const TParagraphProperties& props) const {
     std::string css;
     switch (props.Alignment) {
-        case 1: css = "text-align:right;"; break;
-        case 2: css = "text-align:center;"; break;
-        case 3: css = "text-align:justify;"; break;
-        default: break;
+        case 1:
+            css = "text-align:right;";
+            break;
+        case 2:
+            css = "text-align:center;";
+            break;
+        case 3:
+            css = "text-align:justify;";
+            break;
+        default:
+            break;
     }
     return ParagraphOpen(css + ParagraphStyle(props), "");
 }
@@ -178,8 +198,7 @@ void AppendCssValue(std::string& css, const IQxTranslator& t, const std::string&
 
 }  // namespace
 
-std::string TCustomTranslator::FormatCharacters(std::string text,
-                                                const TCharacterProperties& props) const {
+std::string TCustomTranslator::FormatCharacters(std::string text, const TCharacterProperties& props) const {
     std::string css;
     // Presentational tags, innermost first.
     const char* tags[5];
@@ -189,15 +208,19 @@ std::string TCustomTranslator::FormatCharacters(std::string text,
         if (props.Style & kStyleItalic) tags[tagCount++] = "i";
         if (props.Style & kStyleUnderline) tags[tagCount++] = "u";
         if (props.Style & kStyleStrikeout) tags[tagCount++] = "strike";
-        if (props.VerticalAlign == 1) tags[tagCount++] = "sub";
-        else if (props.VerticalAlign == 2) tags[tagCount++] = "sup";
+        if (props.VerticalAlign == 1)
+            tags[tagCount++] = "sub";
+        else if (props.VerticalAlign == 2)
+            tags[tagCount++] = "sup";
     } else {
         if (props.Style & kStyleBold) css += "font-weight:bold;";
         if (props.Style & kStyleItalic) css += "font-style:italic;";
         if (props.Style & kStyleUnderline) css += "text-decoration:underline;";
         if (props.Style & kStyleStrikeout) css += "text-decoration:line-through;";
-        if (props.VerticalAlign == 1) css += "vertical-align:sub;";
-        else if (props.VerticalAlign == 2) css += "vertical-align:super;";
+        if (props.VerticalAlign == 1)
+            css += "vertical-align:sub;";
+        else if (props.VerticalAlign == 2)
+            css += "vertical-align:super;";
     }
     // Values from the RTF are escaped so that none can end the attribute.
     auto add = [&](const char* name, const std::string& value) {
@@ -247,14 +270,22 @@ std::string TCustomTranslator::FormatCharacters(std::string text,
 
 std::shared_ptr<IQxTranslator> CreateTranslator(TDocumentType type) {
     switch (type) {
-        case dtHTML_401_Transitional: return std::make_shared<THTML401TransitionalTranslator>();
-        case dtHTML_401_Strict: return std::make_shared<THTML401StrictTranslator>();
-        case dtXHTML_10_Transitional: return std::make_shared<TXHTML10TransitionalTranslator>();
-        case dtXHTML_10_Strict: return std::make_shared<TXHTML10StrictTranslator>();
-        case dtXHTML_Basic_10: return std::make_shared<TXHTMLBasic10Translator>();
-        case dtXHTML_MP_10: return std::make_shared<TXHTMLMobileProfile10Translator>();
-        case dtXHTML_11: return std::make_shared<TXHTML11Translator>();
-        case dtXHTML_20: return std::make_shared<TXHTML20Translator>();
+        case dtHTML_401_Transitional:
+            return std::make_shared<THTML401TransitionalTranslator>();
+        case dtHTML_401_Strict:
+            return std::make_shared<THTML401StrictTranslator>();
+        case dtXHTML_10_Transitional:
+            return std::make_shared<TXHTML10TransitionalTranslator>();
+        case dtXHTML_10_Strict:
+            return std::make_shared<TXHTML10StrictTranslator>();
+        case dtXHTML_Basic_10:
+            return std::make_shared<TXHTMLBasic10Translator>();
+        case dtXHTML_MP_10:
+            return std::make_shared<TXHTMLMobileProfile10Translator>();
+        case dtXHTML_11:
+            return std::make_shared<TXHTML11Translator>();
+        case dtXHTML_20:
+            return std::make_shared<TXHTML20Translator>();
     }
     return nullptr;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "converter/document/DocumentInterfaces.h"
 #include "converter/ConverterTypes.h"
+#include "converter/document/DocumentInterfaces.h"
 
 namespace kl {
 
@@ -22,16 +22,14 @@ public:
     // references above 127; characters XML cannot carry are dropped.
     [[nodiscard]] virtual std::string Encode(std::u16string_view text) const = 0;
     // Wraps already escaped text in the run's character markup.
-    [[nodiscard]] virtual std::string FormatCharacters(std::string text,
-                                                       const TCharacterProperties& props) const = 0;
+    [[nodiscard]] virtual std::string FormatCharacters(std::string text, const TCharacterProperties& props) const = 0;
     [[nodiscard]] virtual std::string EmptyTagEnd() const = 0;
     [[nodiscard]] virtual std::string DocTypeDeclaration() const = 0;
     // "font-size:..;" in the current scale.
     [[nodiscard]] virtual std::string FontSizeStyle(int size) const = 0;
     [[nodiscard]] virtual std::string ContentIndent() const = 0;
     // Four spaces, the paragraph tag start, attributes, style, ">", CR LF, content indent.
-    [[nodiscard]] virtual std::string ParagraphOpen(std::string_view style,
-                                                    std::string_view attributes) const = 0;
+    [[nodiscard]] virtual std::string ParagraphOpen(std::string_view style, std::string_view attributes) const = 0;
     [[nodiscard]] virtual std::string ParagraphStartTag(const TParagraphProperties& props) const = 0;
     [[nodiscard]] virtual std::string HtmlStartTag() const = 0;
     // " style=\"..\"" from the paragraph default style plus `style`; empty when both are.
@@ -42,8 +40,7 @@ public:
     virtual void SetFontSizeScale(TFontSizeScale scale) = 0;
     virtual void SetParagraphDefaults(std::string tagStart, std::string style) = 0;
     [[nodiscard]] virtual bool IsElementSupported(std::string_view element) const = 0;
-    [[nodiscard]] virtual bool IsAttributeSupported(std::string_view element,
-                                                    std::string_view attribute) const = 0;
+    [[nodiscard]] virtual bool IsAttributeSupported(std::string_view element, std::string_view attribute) const = 0;
     // Display name, as "XHTML 1.0 Strict".
     [[nodiscard]] virtual std::string DocTypeName() const = 0;
 };
@@ -54,26 +51,20 @@ public:
     [[nodiscard]] std::string LanguageAttributes(std::string_view lang) const override;
     [[nodiscard]] std::string FontSizeStyle(int size) const override;
     [[nodiscard]] std::string ContentIndent() const override { return "      "; }
-    [[nodiscard]] std::string ParagraphOpen(std::string_view style,
-                                            std::string_view attributes) const override;
+    [[nodiscard]] std::string ParagraphOpen(std::string_view style, std::string_view attributes) const override;
     [[nodiscard]] std::string StyleAttribute(std::string_view style) const override;
     [[nodiscard]] bool RequiresDocType() const override { return false; }
     void SetFontSizeScale(TFontSizeScale scale) override { FFontSizeScale = scale; }
     void SetParagraphDefaults(std::string tagStart, std::string style) override;
     [[nodiscard]] bool IsElementSupported(std::string_view) const override { return true; }
-    [[nodiscard]] bool IsAttributeSupported(std::string_view, std::string_view) const override {
-        return true;
-    }
+    [[nodiscard]] bool IsAttributeSupported(std::string_view, std::string_view) const override { return true; }
     // The shared character markup: presentational tags in transitional
     // types, CSS otherwise, then font, colours, size, direction, language.
-    [[nodiscard]] std::string FormatCharacters(std::string text,
-                                               const TCharacterProperties& props) const override;
+    [[nodiscard]] std::string FormatCharacters(std::string text, const TCharacterProperties& props) const override;
 
     [[nodiscard]] TFontSizeScale FontSizeScale() const noexcept { return FFontSizeScale; }
     [[nodiscard]] const std::string& ParagraphTagStart() const noexcept { return FParagraphTagStart; }
-    [[nodiscard]] const std::string& ParagraphDefaultStyle() const noexcept {
-        return FParagraphDefaultStyle;
-    }
+    [[nodiscard]] const std::string& ParagraphDefaultStyle() const noexcept { return FParagraphDefaultStyle; }
 
 protected:
     // Escapes with or without "&apos;" (XML needs it in attributes, HTML 4 has no such entity).

@@ -15,36 +15,33 @@ bool IsTargetOnA(std::string_view element, std::string_view attribute) {
 
 }  // namespace
 
-std::string TXHTMLTranslator::Encode(std::u16string_view text) const {
-    return EncodeText(text, true);
-}
+std::string TXHTMLTranslator::Encode(std::u16string_view text) const { return EncodeText(text, true); }
 
-std::string TXHTMLTranslator::HtmlStartTag() const {
-    return "<html xmlns=\"http://www.w3.org/1999/xhtml\">";
-}
+std::string TXHTMLTranslator::HtmlStartTag() const { return "<html xmlns=\"http://www.w3.org/1999/xhtml\">"; }
 
 // --- XHTML 1.0 Transitional ---
 std::string TXHTML10TransitionalTranslator::DocTypeDeclaration() const {
-    return DocType("-//W3C//DTD XHTML 1.0 Transitional//EN",
-                   "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd");
+    return DocType("-//W3C//DTD XHTML 1.0 Transitional//EN", "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd");
 }
 
-std::string TXHTML10TransitionalTranslator::ParagraphStartTag(
-    const TParagraphProperties& props) const {
+std::string TXHTML10TransitionalTranslator::ParagraphStartTag(const TParagraphProperties& props) const {
     const std::string css = ParagraphStyle(props);
     switch (props.Alignment) {
-        case 1: return ParagraphOpen(css, " align=\"right\"");
-        case 2: return ParagraphOpen(css, " align=\"center\"");
+        case 1:
+            return ParagraphOpen(css, " align=\"right\"");
+        case 2:
+            return ParagraphOpen(css, " align=\"center\"");
         // The transitional DTD's align has no justify for p: CSS instead.
-        case 3: return ParagraphOpen("text-align:justify;" + css, "");
-        default: return ParagraphOpen(css, "");
+        case 3:
+            return ParagraphOpen("text-align:justify;" + css, "");
+        default:
+            return ParagraphOpen(css, "");
     }
 }
 
 // --- XHTML 1.0 Strict ---
 std::string TXHTML10StrictTranslator::DocTypeDeclaration() const {
-    return DocType("-//W3C//DTD XHTML 1.0 Strict//EN",
-                   "http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd");
+    return DocType("-//W3C//DTD XHTML 1.0 Strict//EN", "http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd");
 }
 
 std::string TXHTML10StrictTranslator::ParagraphStartTag(const TParagraphProperties& props) const {
@@ -55,8 +52,7 @@ bool TXHTML10StrictTranslator::IsElementSupported(std::string_view element) cons
     return !SameTextAscii(element, "br");
 }
 
-bool TXHTML10StrictTranslator::IsAttributeSupported(std::string_view element,
-                                                    std::string_view attribute) const {
+bool TXHTML10StrictTranslator::IsAttributeSupported(std::string_view element, std::string_view attribute) const {
     return !IsTargetOnA(element, attribute);
 }
 
@@ -65,8 +61,7 @@ std::string TXHTML11Translator::DocTypeDeclaration() const {
     return DocType("-//W3C//DTD XHTML 1.1//EN", "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd");
 }
 
-bool TXHTML11Translator::IsAttributeSupported(std::string_view element,
-                                              std::string_view attribute) const {
+bool TXHTML11Translator::IsAttributeSupported(std::string_view element, std::string_view attribute) const {
     return !IsTargetOnA(element, attribute) && !SameTextAscii(attribute, "lang");
 }
 
@@ -84,12 +79,10 @@ std::string TXHTML20Translator::HtmlStartTag() const {
 
 // --- XHTML Basic 1.0 ---
 std::string TXHTMLBasic10Translator::DocTypeDeclaration() const {
-    return DocType("-//W3C//DTD XHTML Basic 1.0//EN",
-                   "http://www.w3.org/TR/xhtml-basic/xhtml-basic10.dtd");
+    return DocType("-//W3C//DTD XHTML Basic 1.0//EN", "http://www.w3.org/TR/xhtml-basic/xhtml-basic10.dtd");
 }
 
-std::string TXHTMLBasic10Translator::FormatCharacters(std::string text,
-                                                      const TCharacterProperties& props) const {
+std::string TXHTMLBasic10Translator::FormatCharacters(std::string text, const TCharacterProperties& props) const {
     if (props.Style & kStyleBold) text = "<strong>" + text + "</strong>";
     if (props.Style & kStyleItalic) text = "<em>" + text + "</em>";
     return text;
@@ -103,15 +96,13 @@ bool TXHTMLBasic10Translator::IsElementSupported(std::string_view element) const
     return !SameTextAscii(element, "style");
 }
 
-bool TXHTMLBasic10Translator::IsAttributeSupported(std::string_view element,
-                                                   std::string_view attribute) const {
+bool TXHTMLBasic10Translator::IsAttributeSupported(std::string_view element, std::string_view attribute) const {
     return !IsTargetOnA(element, attribute);
 }
 
 // --- XHTML Mobile Profile 1.0 ---
 std::string TXHTMLMobileProfile10Translator::DocTypeDeclaration() const {
-    return DocType("-//WAPFORUM//DTD XHTML Mobile 1.0//EN",
-                   "http://www.wapforum.org/DTD/xhtml-mobile10.dtd");
+    return DocType("-//WAPFORUM//DTD XHTML Mobile 1.0//EN", "http://www.wapforum.org/DTD/xhtml-mobile10.dtd");
 }
 
 }  // namespace kl

@@ -28,16 +28,14 @@ public:
     [[nodiscard]] std::string ParagraphStartTag(const TParagraphProperties& props) const override;
     [[nodiscard]] bool IsTransitional() const override { return false; }
     [[nodiscard]] bool IsElementSupported(std::string_view element) const override;
-    [[nodiscard]] bool IsAttributeSupported(std::string_view element,
-                                            std::string_view attribute) const override;
+    [[nodiscard]] bool IsAttributeSupported(std::string_view element, std::string_view attribute) const override;
 };
 
 class TXHTML11Translator : public TXHTML10StrictTranslator {
 public:
     [[nodiscard]] std::string DocTypeDeclaration() const override;
     [[nodiscard]] std::string DocTypeName() const override { return "XHTML 1.1"; }
-    [[nodiscard]] bool IsAttributeSupported(std::string_view element,
-                                            std::string_view attribute) const override;
+    [[nodiscard]] bool IsAttributeSupported(std::string_view element, std::string_view attribute) const override;
     [[nodiscard]] bool RequiresDocType() const override { return true; }
 };
 
@@ -53,13 +51,11 @@ public:
     [[nodiscard]] std::string DocTypeDeclaration() const override;
     [[nodiscard]] std::string DocTypeName() const override { return "XHTML Basic 1.0"; }
     // strong and em only: the type has no style attribute.
-    [[nodiscard]] std::string FormatCharacters(std::string text,
-                                               const TCharacterProperties& props) const override;
+    [[nodiscard]] std::string FormatCharacters(std::string text, const TCharacterProperties& props) const override;
     [[nodiscard]] std::string ParagraphStartTag(const TParagraphProperties& props) const override;
     [[nodiscard]] bool IsTransitional() const override { return false; }
     [[nodiscard]] bool IsElementSupported(std::string_view element) const override;
-    [[nodiscard]] bool IsAttributeSupported(std::string_view element,
-                                            std::string_view attribute) const override;
+    [[nodiscard]] bool IsAttributeSupported(std::string_view element, std::string_view attribute) const override;
 };
 
 class TXHTMLMobileProfile10Translator : public TXHTMLBasic10Translator {

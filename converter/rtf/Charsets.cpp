@@ -15,11 +15,16 @@ namespace {
 
 std::string IconvName(int codePage) {
     switch (codePage) {
-        case 10000: return "MACINTOSH";
-        case 20127: return "ASCII";
-        case 28591: return "ISO-8859-1";
-        case 65001: return "UTF-8";
-        default: return "CP" + std::to_string(codePage);
+        case 10000:
+            return "MACINTOSH";
+        case 20127:
+            return "ASCII";
+        case 28591:
+            return "ISO-8859-1";
+        case 65001:
+            return "UTF-8";
+        default:
+            return "CP" + std::to_string(codePage);
     }
 }
 
@@ -78,16 +83,15 @@ private:
     iconv_t Descriptor(int codePage) {
         auto it = FDescriptors.find(codePage);
         if (it != FDescriptors.end()) return it->second;
-        iconv_t cd = codePage > 0 ? iconv_open("UTF-16LE", IconvName(codePage).c_str())
-                                  : reinterpret_cast<iconv_t>(-1);
+        iconv_t cd = codePage > 0 ? iconv_open("UTF-16LE", IconvName(codePage).c_str()) : reinterpret_cast<iconv_t>(-1);
         FDescriptors.emplace(codePage, cd);
         return cd;
     }
 
     static void AppendUtf16Le(std::u16string& result, const char* begin, const char* end) {
         for (const char* p = begin; p + 1 < end; p += 2)
-            result.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
-                                                   (static_cast<unsigned char>(p[1]) << 8)));
+            result.push_back(
+                static_cast<char16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8)));
     }
 
     static std::u16string ConvertLocked(iconv_t cd, std::string_view bytes) {
@@ -131,23 +135,39 @@ std::u16string SingleByte(int codePage, unsigned char byte) {
 
 int CharsetToCodePage(int charset) noexcept {
     switch (charset) {
-        case 2: return 1252;  // symbol: its letters are mapped to Greek later
-        case 128: return 932;
-        case 129: return 949;
-        case 134: return 936;
-        case 136: return 950;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 163: return 1258;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 204: return 1251;
-        case 222: return 874;
-        case 238: return 1250;
+        case 2:
+            return 1252;  // symbol: its letters are mapped to Greek later
+        case 128:
+            return 932;
+        case 129:
+            return 949;
+        case 134:
+            return 936;
+        case 136:
+            return 950;
+        case 161:
+            return 1253;
+        case 162:
+            return 1254;
+        case 163:
+            return 1258;
+        case 177:
+            return 1255;
+        case 178:
+            return 1256;
+        case 186:
+            return 1257;
+        case 204:
+            return 1251;
+        case 222:
+            return 874;
+        case 238:
+            return 1250;
         case 0:
-        case 1: return 0;  // ANSI and default sets: the document's code page
-        default: return 1252;
+        case 1:
+            return 0;  // ANSI and default sets: the document's code page
+        default:
+            return 1252;
     }
 }
 
@@ -155,9 +175,7 @@ bool IsDoubleByteCharset(int charset) noexcept {
     return charset == 128 || charset == 129 || charset == 134 || charset == 136;
 }
 
-bool IsCodePageSupported(int codePage) {
-    return codePage == 1252 || TCodePageCache::Instance().Supported(codePage);
-}
+bool IsCodePageSupported(int codePage) { return codePage == 1252 || TCodePageCache::Instance().Supported(codePage); }
 
 std::u16string CodePageToUtf16(int codePage, std::string_view bytes) {
     if (bytes.empty()) return {};

@@ -23,8 +23,7 @@ std::u16string HyperlinkTarget(std::string_view instruction) {
             }
             ++i;
         } else {
-            while (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ')
-                arg += instruction[i++];
+            while (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ') arg += instruction[i++];
         }
         return arg;
     };
@@ -32,16 +31,17 @@ std::u16string HyperlinkTarget(std::string_view instruction) {
     constexpr std::string_view kHyperlink = "HYPERLINK";
     if (!SameTextAscii(instruction.substr(i, kHyperlink.size()), kHyperlink)) return {};
     i += kHyperlink.size();
-    if (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ' && instruction[i] != '"')
-        return {};
+    if (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ' && instruction[i] != '"') return {};
     std::string url, anchor;
     bool haveUrl = false;
     for (skipBlanks(); i < instruction.size(); skipBlanks()) {
         if (instruction[i] == '\\' && i + 1 < instruction.size()) {
             const char sw = instruction[i + 1];
             i += 2;
-            if (sw == 'l') anchor = readArgument();
-            else if (sw == 'o' || sw == 't') (void)readArgument();  // tooltip, target frame
+            if (sw == 'l')
+                anchor = readArgument();
+            else if (sw == 'o' || sw == 't')
+                (void)readArgument();  // tooltip, target frame
             continue;
         }
         std::string arg = readArgument();

@@ -147,8 +147,7 @@ const std::array<const TTokenDef*, kKeywordCount>& SortedKeywords() {
     static const auto sorted = [] {
         std::array<const TTokenDef*, kKeywordCount> s{};
         for (std::size_t i = 0; i < kKeywordCount; ++i) s[i] = &kKeywords[i];
-        std::sort(s.begin(), s.end(),
-                  [](const TTokenDef* a, const TTokenDef* b) { return a->Keyword < b->Keyword; });
+        std::sort(s.begin(), s.end(), [](const TTokenDef* a, const TTokenDef* b) { return a->Keyword < b->Keyword; });
         return s;
     }();
     return sorted;
@@ -180,8 +179,8 @@ const TTokenDef* FindKeyword(std::string_view keyword) {
     const auto first = static_cast<std::uint8_t>(keyword[0]);
     const auto begin = sorted.begin() + index[first];
     const auto end = sorted.begin() + index[first + 1u];
-    auto it = std::lower_bound(begin, end, keyword,
-                               [](const TTokenDef* d, std::string_view k) { return d->Keyword < k; });
+    auto it =
+        std::lower_bound(begin, end, keyword, [](const TTokenDef* d, std::string_view k) { return d->Keyword < k; });
     return it != end && (*it)->Keyword == keyword ? *it : nullptr;
 }
 

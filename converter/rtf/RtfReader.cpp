@@ -18,8 +18,7 @@ namespace {
 [[noreturn]] void RangeError() { throw EKestError("Range check error"); }
 
 std::int32_t CheckedInt32(std::int64_t value) {
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max())
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         RangeError();
     return static_cast<std::int32_t>(value);
 }
@@ -189,14 +188,23 @@ void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t 
     }
     FSkipUnlisted = false;
     switch (def->Kind) {
-        case tkCharacter: CharacterStep(def->Code); break;
-        case tkDestination: ChangeDestination(static_cast<TRtfDestination>(def->Code)); break;
+        case tkCharacter:
+            CharacterStep(def->Code);
+            break;
+        case tkDestination:
+            ChangeDestination(static_cast<TRtfDestination>(def->Code));
+            break;
         case tkProperty:
             PropertyStep(def->Code, def->PassDefault || !hasParam ? def->DefaultValue : param);
             break;
-        case tkSpecial: SpecialStep(def->Code); break;
-        case tkFontFamily: FPendingFamily = def->Code; break;
-        default: throw EKestError("Bad table (2)");
+        case tkSpecial:
+            SpecialStep(def->Code);
+            break;
+        case tkFontFamily:
+            FPendingFamily = def->Code;
+            break;
+        default:
+            throw EKestError("Bad table (2)");
     }
 }
 
@@ -305,10 +313,18 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             if (adapter == nullptr) return;
             TQxPictureProperties& picture = adapter->GetPictureProperties();
             switch (code) {
-                case ipPicW: picture.Width = value; break;
-                case ipPicH: picture.Height = value; break;
-                case ipPicWGoal: picture.GoalWidth = value; break;
-                case ipPicHGoal: picture.GoalHeight = value; break;
+                case ipPicW:
+                    picture.Width = value;
+                    break;
+                case ipPicH:
+                    picture.Height = value;
+                    break;
+                case ipPicWGoal:
+                    picture.GoalWidth = value;
+                    break;
+                case ipPicHGoal:
+                    picture.GoalHeight = value;
+                    break;
                 default:
                     picture.PictureType = code - ipEmfBlip + 1;
                     if (code == ipWmetafile) {
@@ -319,7 +335,8 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             }
             return;
         }
-        default: break;
+        default:
+            break;
     }
     // Everything else acts in the text only.
     if (FDestination != rdsNormal) return;
@@ -332,42 +349,97 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
     };
     const bool indents = FConverter.ConvertIndent() && !FBuilder->GetNumbering();
     switch (code) {
-        case ipAnsi: FBuilder->SetDocumentCharset(0); break;
-        case ipMac: FBuilder->SetDocumentCharset(77); break;
-        case ipAnsiCodePage: FBuilder->SetDefaultCodePage(value); break;
-        case ipLeftIndent: if (indents) FBuilder->SetLeftIndent(value); break;
-        case ipRightIndent: if (indents) FBuilder->SetRightIndent(value); break;
-        case ipFirstIndent: if (indents) FBuilder->SetFirstIndent(value); break;
-        case ipBold: setStyle(kStyleBold); break;
-        case ipItalic: setStyle(kStyleItalic); break;
-        case ipUnderline: setStyle(kStyleUnderline); break;
-        case ipStrike: setStyle(kStyleStrikeout); break;
-        case ipHidden: FBuilder->SetHidden(value == 1); break;
+        case ipAnsi:
+            FBuilder->SetDocumentCharset(0);
+            break;
+        case ipMac:
+            FBuilder->SetDocumentCharset(77);
+            break;
+        case ipAnsiCodePage:
+            FBuilder->SetDefaultCodePage(value);
+            break;
+        case ipLeftIndent:
+            if (indents) FBuilder->SetLeftIndent(value);
+            break;
+        case ipRightIndent:
+            if (indents) FBuilder->SetRightIndent(value);
+            break;
+        case ipFirstIndent:
+            if (indents) FBuilder->SetFirstIndent(value);
+            break;
+        case ipBold:
+            setStyle(kStyleBold);
+            break;
+        case ipItalic:
+            setStyle(kStyleItalic);
+            break;
+        case ipUnderline:
+            setStyle(kStyleUnderline);
+            break;
+        case ipStrike:
+            setStyle(kStyleStrikeout);
+            break;
+        case ipHidden:
+            FBuilder->SetHidden(value == 1);
+            break;
         case ipAlignLeft:
         case ipAlignCenter:
         case ipAlignRight:
-        case ipAlignJustify: FBuilder->SetAlignment(static_cast<std::uint8_t>(value)); break;
-        case ipParagraphDefault: FBuilder->ResetParagraphFormat(); break;
-        case ipFontSize: if (gates.Contains(opFontSize)) FBuilder->SetFontSize(value / 2); break;
-        case ipColor: if (gates.Contains(opFontColor)) ColorStep(code, value); break;
-        case ipBackground: if (gates.Contains(opFontBGColor)) ColorStep(code, value); break;
-        case ipHighlight: if (gates.Contains(opFontHLColor)) ColorStep(code, value); break;
-        case ipDefaultFont: FDefaultFont = value; break;
-        case ipSuper: FBuilder->SetSuperscript(value > 0); break;
-        case ipSub: FBuilder->SetSubscript(value > 0); break;
+        case ipAlignJustify:
+            FBuilder->SetAlignment(static_cast<std::uint8_t>(value));
+            break;
+        case ipParagraphDefault:
+            FBuilder->ResetParagraphFormat();
+            break;
+        case ipFontSize:
+            if (gates.Contains(opFontSize)) FBuilder->SetFontSize(value / 2);
+            break;
+        case ipColor:
+            if (gates.Contains(opFontColor)) ColorStep(code, value);
+            break;
+        case ipBackground:
+            if (gates.Contains(opFontBGColor)) ColorStep(code, value);
+            break;
+        case ipHighlight:
+            if (gates.Contains(opFontHLColor)) ColorStep(code, value);
+            break;
+        case ipDefaultFont:
+            FDefaultFont = value;
+            break;
+        case ipSuper:
+            FBuilder->SetSuperscript(value > 0);
+            break;
+        case ipSub:
+            FBuilder->SetSubscript(value > 0);
+            break;
         case ipNoSuperSub:
             FBuilder->SetSuperscript(false);
             FBuilder->SetSubscript(false);
             break;
-        case ipLanguage: FBuilder->SetLanguage(LanguageCode(value)); break;
-        case ipLtrChar: FBuilder->SetCharDirection(0); break;
-        case ipRtlChar: FBuilder->SetCharDirection(1); break;
-        case ipLtrPar: FBuilder->SetParagraphDirection(0); break;
-        case ipRtlPar: FBuilder->SetParagraphDirection(1); break;
-        case ipUnicode: UnicodeStep(value); break;
+        case ipLanguage:
+            FBuilder->SetLanguage(LanguageCode(value));
+            break;
+        case ipLtrChar:
+            FBuilder->SetCharDirection(0);
+            break;
+        case ipRtlChar:
+            FBuilder->SetCharDirection(1);
+            break;
+        case ipLtrPar:
+            FBuilder->SetParagraphDirection(0);
+            break;
+        case ipRtlPar:
+            FBuilder->SetParagraphDirection(1);
+            break;
+        case ipUnicode:
+            UnicodeStep(value);
+            break;
         // Negative counts make no sense and would never end a skip.
-        case ipUnicodeSkip: FUnicodeSkip = std::max(value, 0); break;
-        default: break;
+        case ipUnicodeSkip:
+            FUnicodeSkip = std::max(value, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -423,8 +495,12 @@ void TQxReader::SpecialStep(int code) {
             FBinaryCount = FLastParameter;
             if (FBinaryCount > 0) FInternalState = 1;
             break;
-        case ipfHex: FInternalState = 2; break;
-        case ipfSkipUnlisted: FSkipUnlisted = true; break;
+        case ipfHex:
+            FInternalState = 2;
+            break;
+        case ipfSkipUnlisted:
+            FSkipUnlisted = true;
+            break;
         case ipfPlain:
             if (FDestination == rdsNormal) FBuilder->ResetCharacterFormat();
             break;
@@ -441,13 +517,16 @@ void TQxReader::SpecialStep(int code) {
         case ipfBullet:
             if (FDestination == rdsNormal) FBuilder->WriteText(u"\u00B7");
             break;
-        default: throw EKestError("Bad table (1)");
+        default:
+            throw EKestError("Bad table (1)");
     }
 }
 
 void TQxReader::CharacterStep(std::uint8_t b) {
     switch (FDestination) {
-        case rdsFontTable: FPendingFontName += static_cast<char>(b); break;
+        case rdsFontTable:
+            FPendingFontName += static_cast<char>(b);
+            break;
         case rdsColorTable:
             if (b == ';') {
                 FColors.push_back({FRed, FGreen, FBlue});
@@ -461,7 +540,9 @@ void TQxReader::CharacterStep(std::uint8_t b) {
                 FBuilder->WriteChar(b);
             }
             break;
-        case rdsFieldInstruction: FFieldInstruction += static_cast<char>(b); break;
+        case rdsFieldInstruction:
+            FFieldInstruction += static_cast<char>(b);
+            break;
         case rdsPicture:
             if (!FConverter.ConvertPictures()) break;
             FPictureHex += static_cast<char>(b);
@@ -469,15 +550,15 @@ void TQxReader::CharacterStep(std::uint8_t b) {
                 if (IQxPictureAdapter* adapter = Adapter()) {
                     const int hi = HexDigit(FPictureHex[0]);
                     const int lo = FPictureHex.size() > 1 ? HexDigit(FPictureHex[1]) : -1;
-                    if (hi < 0 || lo < 0)
-                        throw EKestError("'$" + FPictureHex + "' is not a valid integer value");
+                    if (hi < 0 || lo < 0) throw EKestError("'$" + FPictureHex + "' is not a valid integer value");
                     adapter->AddByte(static_cast<std::uint8_t>(hi * 16 + lo));
                 }
                 FPictureCounter = 2;
                 FPictureHex.clear();
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

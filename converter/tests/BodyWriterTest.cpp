@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "converter/Converter.h"
-#include "converter/tests/TestText.h"
-#include "converter/html/BodyWriter.h"
 #include "converter/document/DocumentBuilder.h"
+#include "converter/html/BodyWriter.h"
+#include "converter/tests/TestText.h"
 
 namespace kl {
 namespace {
@@ -59,8 +59,7 @@ TEST_F(OutputWriterTest, EmptyParagraphs) {
         const char* input;
         const char* expected;
     } kCases[] = {
-        {"trailing empty paragraphs go", dtXHTML_10_Strict, false, "a|  |||  ",
-         "    <p>\n      a\n    </p>\n"},
+        {"trailing empty paragraphs go", dtXHTML_10_Strict, false, "a|  |||  ", "    <p>\n      a\n    </p>\n"},
         {"middle empty paragraph stays", dtXHTML_10_Strict, false, "a||b",
          "    <p>\n      a\n    </p>\n    <p>\n    </p>\n    <p>\n      b\n    </p>\n"},
         {"as line break with a transitional type", dtXHTML_10_Transitional, true, "a| |b",
@@ -88,8 +87,7 @@ TEST_F(OutputWriterTest, TrailingEmptyParagraphsAreRemovedFromTheDocument) {
 TEST_F(OutputWriterTest, SpacesCountAsEmptyUnlessConverted) {
     EXPECT_EQ(Body("  |a"), Crlf("    <p>\n    </p>\n    <p>\n      a\n    </p>\n"));
     FConverter.SetConvertSpaces(true);
-    EXPECT_EQ(Body("  |a"),
-              Crlf("    <p>\n      &nbsp;&nbsp;\n    </p>\n    <p>\n      a\n    </p>\n"));
+    EXPECT_EQ(Body("  |a"), Crlf("    <p>\n      &nbsp;&nbsp;\n    </p>\n    <p>\n      a\n    </p>\n"));
 }
 
 TEST_F(OutputWriterTest, Lists) {
@@ -129,9 +127,8 @@ TEST_F(OutputWriterTest, ElementClassesAndStylesOnListsAndParagraphs) {
     FConverter.ElementClasses().Add("ul=u");
     FConverter.ElementClasses().Add("li=i");
     FConverter.ElementStyles().Add("p=margin:0");
-    EXPECT_EQ(Body("*a||b"),
-              Crlf("    <ul class=\"u\">\n      <li class=\"i\">\n      a\n      </li>\n    </ul>\n"
-                   "    <p style=\"margin:0\">\n    </p>\n    <p>\n      b\n    </p>\n"));
+    EXPECT_EQ(Body("*a||b"), Crlf("    <ul class=\"u\">\n      <li class=\"i\">\n      a\n      </li>\n    </ul>\n"
+                                  "    <p style=\"margin:0\">\n    </p>\n    <p>\n      b\n    </p>\n"));
 }
 
 TEST_F(OutputWriterTest, WithoutPrettyIndentsParagraphsEndAtTheContent) {

@@ -50,9 +50,8 @@ const char* const kStrictHead =
 
 TEST_F(QxMainTest, EmptyDocumentIsHeadAndFoot) {
     EXPECT_EQ(FConverter.Convert("{\\rtf1}"), Crlf(kStrictHead) + "  </body>\r\n</html>");
-    EXPECT_EQ(Texts(logDebug), (std::vector<std::string>{"TCustomQuenby.DoConvert 0",
-                                                         "QuenbyXHTMLReader created", "Start conversion",
-                                                         "End of conversion"}));
+    EXPECT_EQ(Texts(logDebug), (std::vector<std::string>{"TCustomQuenby.DoConvert 0", "QuenbyXHTMLReader created",
+                                                         "Start conversion", "End of conversion"}));
     EXPECT_EQ(Texts(logInfo), (std::vector<std::string>{"Start wrapping", "End of wrapping"}));
     FConverter.OptionsHead().SetAddOuterHTML(false);
     EXPECT_EQ(FConverter.Convert("{\\rtf1}"), "");
@@ -207,8 +206,8 @@ TEST_F(QxMainTest, DocTypeRulesPerType) {
         TDocumentType type;
         bool doctype, declaration, style;
     } kCases[] = {
-        {dtXHTML_10_Strict, false, true, true},  {dtXHTML_11, true, true, true},
-        {dtXHTML_20, true, true, true},          {dtHTML_401_Transitional, false, false, true},
+        {dtXHTML_10_Strict, false, true, true}, {dtXHTML_11, true, true, true},
+        {dtXHTML_20, true, true, true},         {dtHTML_401_Transitional, false, false, true},
         {dtXHTML_Basic_10, false, true, false},
     };
     FConverter.OptionsOptimize().SetIncludeDefaultFontStyle(true);

@@ -1,9 +1,8 @@
-#include "converter/document/DocumentBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include "TreeDump.h"
 #include "converter/Converter.h"
+#include "converter/document/DocumentBuilder.h"
 
 namespace kl {
 namespace {

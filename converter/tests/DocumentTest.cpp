@@ -1,7 +1,6 @@
-#include "converter/document/Document.h"
-
 #include <gtest/gtest.h>
 
+#include "converter/document/Document.h"
 #include "converter/document/ParagraphNode.h"
 #include "converter/document/TextNode.h"
 

@@ -1,8 +1,7 @@
-#include "converter/rtf/FieldInstruction.h"
-
 #include <gtest/gtest.h>
 
 #include "common/Cp1252.h"
+#include "converter/rtf/FieldInstruction.h"
 
 namespace kl {
 namespace {

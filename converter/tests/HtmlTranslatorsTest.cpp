@@ -13,7 +13,9 @@ TEST(HtmlTranslator, EncodeKeepsApostrophes) {
     } kCases[] = {
         {u"a<b & \"c\" 'd' > \u00e9", "a&lt;b &amp; &quot;c&quot; 'd' &gt; &#233;"},
         {u"x\U0001F600y", "x&#128512;y"},
-        {u"a\x01" u"b", "ab"},
+        {u"a\x01"
+         u"b",
+         "ab"},
     };
     THTML401StrictTranslator t;
     for (const auto& c : kCases) {
@@ -71,8 +73,7 @@ TEST(HtmlTranslator, CharacterMarkupAndSupport) {
     TCharacterProperties p;
     p.Style = kStyleBold;
     p.Language = "en";
-    EXPECT_EQ(THTML401TransitionalTranslator().FormatCharacters("x", p),
-              "<span lang=\"en\"><b>x</b></span>");
+    EXPECT_EQ(THTML401TransitionalTranslator().FormatCharacters("x", p), "<span lang=\"en\"><b>x</b></span>");
     EXPECT_EQ(THTML401StrictTranslator().FormatCharacters("x", p),
               "<span style=\r\n      \"font-weight:bold;\" lang=\"en\">x</span>");
     EXPECT_FALSE(THTML401StrictTranslator().IsElementSupported("br"));

@@ -107,8 +107,7 @@ std::vector<GoldenRow> LoadRows(const fs::path& path) {
 
 // A fresh converter with the row's options; rows show the body alone
 // unless they switch AddOuterHTML on.
-std::unique_ptr<TKWQuenbyXHTML> MakeConverter(const GoldenRow& row, TDocumentType type,
-                                              std::string* log) {
+std::unique_ptr<TKWQuenbyXHTML> MakeConverter(const GoldenRow& row, TDocumentType type, std::string* log) {
     auto c = std::make_unique<TKWQuenbyXHTML>();
     c->OptionsHead().SetAddOuterHTML(false);
     c->OptionsHead().SetMetaOptions({});  // no generator line: rows stay readable
@@ -188,8 +187,7 @@ TEST(OutputGolden, RowsMatchTheirExpectedOutput) {
 }
 
 // Runs xmllint over files; returns its exit status and messages.
-std::pair<int, std::string> Xmllint(const std::string& flags, const std::vector<fs::path>& files,
-                                    const fs::path& dir) {
+std::pair<int, std::string> Xmllint(const std::string& flags, const std::vector<fs::path>& files, const fs::path& dir) {
     std::string cmd = "xmllint --noout --nonet " + flags;
     for (const auto& f : files) cmd += " '" + f.string() + "'";
     const fs::path messages = dir / "xmllint.txt";
@@ -218,8 +216,7 @@ protected:
             std::string page = c->Convert(row.rtf);
             // A body that ended in an error has no frame: give it one.
             if (page.find("<html") == std::string::npos) page = c->HeadText() + page + c->FootText();
-            const fs::path file = FDir / (std::string(EnumName(type)) + "-line" +
-                                         std::to_string(row.line) + ".xhtml");
+            const fs::path file = FDir / (std::string(EnumName(type)) + "-line" + std::to_string(row.line) + ".xhtml");
             WriteFileAtomic(file, page);
             files.push_back(file);
         }
@@ -258,8 +255,8 @@ protected:
 
 TEST_F(XmllintTest, EveryRowIsWellFormedInEveryXhtmlType) {
     std::vector<fs::path> files;
-    for (TDocumentType type : {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_MP_10,
-                               dtXHTML_11, dtXHTML_20}) {
+    for (TDocumentType type :
+         {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_MP_10, dtXHTML_11, dtXHTML_20}) {
         auto more = WriteDocuments(type);
         files.insert(files.end(), more.begin(), more.end());
     }
@@ -283,15 +280,69 @@ TEST_F(XmllintTest, StrictAndTransitionalRowsValidateAgainstTheDtd) {
 // well-formed document; in XHTML 1.0 Strict/Transitional a valid one.
 TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
     static const char* const kWords[] = {
-        "\\b ", "\\b0 ", "\\i ", "\\ul ", "\\ulnone ", "\\strike ", "\\cf1 ", "\\cf2 ", "\\cf9 ",
-        "\\cb2 ", "\\highlight3 ", "\\f0 ", "\\f1 ", "\\f2 ", "\\f3 ", "\\f7 ", "\\fs24 ", "\\fs0 ",
-        "\\par ", "\\line ", "\\tab ", "\\pard ", "\\qc ", "\\qj ", "\\qr ", "\\li720 ", "\\fi-300 ",
-        "\\rtlpar ", "\\rtlch ", "\\super ", "\\sub ", "\\nosupersub ", "\\lang1031 ", "\\lang1025 ",
-        "\\v ", "\\v0 ", "\\uc0 ", "\\uc2 ", "\\plain ", "\\bullet ", "\\emdash ", "\\~ ", "\\row ",
-        "{\\pntext\\f2\\'b7\\tab}", "{\\*\\pn\\pnlvlblt\\pnf2}", "{\\*\\pn\\pnlvlbody\\pndec}",
+        "\\b ",
+        "\\b0 ",
+        "\\i ",
+        "\\ul ",
+        "\\ulnone ",
+        "\\strike ",
+        "\\cf1 ",
+        "\\cf2 ",
+        "\\cf9 ",
+        "\\cb2 ",
+        "\\highlight3 ",
+        "\\f0 ",
+        "\\f1 ",
+        "\\f2 ",
+        "\\f3 ",
+        "\\f7 ",
+        "\\fs24 ",
+        "\\fs0 ",
+        "\\par ",
+        "\\line ",
+        "\\tab ",
+        "\\pard ",
+        "\\qc ",
+        "\\qj ",
+        "\\qr ",
+        "\\li720 ",
+        "\\fi-300 ",
+        "\\rtlpar ",
+        "\\rtlch ",
+        "\\super ",
+        "\\sub ",
+        "\\nosupersub ",
+        "\\lang1031 ",
+        "\\lang1025 ",
+        "\\v ",
+        "\\v0 ",
+        "\\uc0 ",
+        "\\uc2 ",
+        "\\plain ",
+        "\\bullet ",
+        "\\emdash ",
+        "\\~ ",
+        "\\row ",
+        "{\\pntext\\f2\\'b7\\tab}",
+        "{\\*\\pn\\pnlvlblt\\pnf2}",
+        "{\\*\\pn\\pnlvlbody\\pndec}",
         "{\\field{\\*\\fldinst HYPERLINK \"http://x/?a=1&b=<2>\"}{\\fldrslt link}}",
-        "{\\field{\\*\\fldinst HYPERLINK \"q\"}{\\fldrslt q\\par r}}", "{\\v hidden}",
-        "a", "<", ">", "&", "\"", "'", " ", "  ", "x y", "\xe9", "@", "http:x", "{", "}",
+        "{\\field{\\*\\fldinst HYPERLINK \"q\"}{\\fldrslt q\\par r}}",
+        "{\\v hidden}",
+        "a",
+        "<",
+        ">",
+        "&",
+        "\"",
+        "'",
+        " ",
+        "  ",
+        "x y",
+        "\xe9",
+        "@",
+        "http:x",
+        "{",
+        "}",
     };
     std::mt19937 random(20261212);
     auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };

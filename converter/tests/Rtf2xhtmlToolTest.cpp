@@ -1,10 +1,9 @@
 // The rtf2xhtml tool, run in-process on real files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "common/FileUtil.h"
 #include "converter/tools/Rtf2xhtmlTool.h"
@@ -29,9 +28,9 @@ ToolRun RunTool(std::vector<std::string> args, const std::string& input = "") {
 
 TEST(Rtf2Xhtml, ConvertsStandardInputWithOptions) {
     const auto r = RunTool({"--set", "OptionsHead.AddOuterHTML=false", "--set=DocumentType=dtXHTML_10_Transitional",
-                        "--set", "ConvertHyperlinks=true", "--set", "HyperlinkOptions=[hoUseHyperlinkList]",
-                        "--set", "HyperlinkList=Home page=index.html"},
-                       "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}\\cf1\\ul Home page}");
+                            "--set", "ConvertHyperlinks=true", "--set", "HyperlinkOptions=[hoUseHyperlinkList]",
+                            "--set", "HyperlinkList=Home page=index.html"},
+                           "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}\\cf1\\ul Home page}");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "    <p>\r\n      <a href=\"index.html\">Home page</a>\r\n    </p>\r\n");
 }

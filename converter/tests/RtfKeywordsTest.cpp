@@ -1,8 +1,8 @@
-#include "converter/rtf/RtfKeywords.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "converter/rtf/RtfKeywords.h"
 
 namespace kl {
 namespace {
@@ -22,10 +22,9 @@ TEST(QxKeywords, OnlyWholeKeywordsInTheirOwnCaseAreFound) {
         const char* word;
         bool listed;
     } kCases[] = {
-        {"par", true},   {"pa", false},   {"pard", true}, {"pardx", false}, {"Par", false},
-        {"u", true},     {"uc", true},    {"upr", true},  {"ucx", false},   {"", false},
-        {"'", true},     {"\\", true},    {"\n", true},   {"~", true},      {"\xff", false},
-        {"zzz", false},
+        {"par", true}, {"pa", false}, {"pard", true},  {"pardx", false}, {"Par", false}, {"u", true},
+        {"uc", true},  {"upr", true}, {"ucx", false},  {"", false},      {"'", true},    {"\\", true},
+        {"\n", true},  {"~", true},   {"\xff", false}, {"zzz", false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.word);

@@ -1,5 +1,3 @@
-#include "converter/rtf/RtfReader.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include "converter/Converter.h"
 #include "converter/OptionNames.h"
 #include "converter/document/DocumentBuilder.h"
+#include "converter/rtf/RtfReader.h"
 #include "testing/BuilderOptions.h"
 #include "testing/RtfCorpus.h"
 
@@ -19,7 +18,6 @@ namespace kl {
 namespace {
 
 const std::filesystem::path kData = KL_CONVERTER_TEST_DATA;
-
 
 // Collects log lines at warning level and above as "warning: ..."/"error: ...".
 void CollectLog(TQxBase& converter, std::string& log) {
@@ -137,7 +135,10 @@ TEST(QxReaderGolden, CasesMatchTheirExpectedTrees) {
 class TRecordingPictureAdapter : public IQxPictureAdapter {
 public:
     TQxPictureProperties& GetPictureProperties() override { return FProps; }
-    void BeginPicture() override { ++FBegun; FBytes.clear(); }
+    void BeginPicture() override {
+        ++FBegun;
+        FBytes.clear();
+    }
     void AddByte(std::uint8_t value) override { FBytes.push_back(value); }
     void EndPicture() override { ++FEnded; }
     std::string GetHtml() override { return "<img src=\"pic" + std::to_string(FEnded) + ".png\" />"; }
@@ -156,16 +157,14 @@ TEST(QxReaderFailures, EachFailureEndsTheRunWithItsMessage) {
         bool adapter;
         const char* message;
     } kCases[] = {
-        {"nesting deeper than the property stack", "{\\rtf1 " + std::string(100000, '{') + "x",
-         false, false, "Property stack overflow"},
+        {"nesting deeper than the property stack", "{\\rtf1 " + std::string(100000, '{') + "x", false, false,
+         "Property stack overflow"},
         {"hex escape that is not hex", "{\\rtf1 a\\'zzb}", false, false, "ceUnknownCharacter"},
         {"list level above 11", "{\\rtf1 {\\*\\pn\\pnlvl12 x}}", false, false, "Range check error"},
         {"list level below 0", "{\\rtf1 {\\*\\pn\\pnlvl-1 x}}", false, false, "Range check error"},
         {"value beyond 32 bits", "{\\rtf1 \\fs4294967296 x}", false, false, "Range check error"},
-        {"negative value beyond 32 bits", "{\\rtf1 \\li-2147483649 x}", false, false,
-         "Range check error"},
-        {"metafile mapping mode outside 1..8", "{\\rtf1 {\\pict\\wmetafile9 00}}", true, true,
-         "Range check error"},
+        {"negative value beyond 32 bits", "{\\rtf1 \\li-2147483649 x}", false, false, "Range check error"},
+        {"metafile mapping mode outside 1..8", "{\\rtf1 {\\pict\\wmetafile9 00}}", true, true, "Range check error"},
         {"pictures without an adapter", "{\\rtf1 {\\pict\\pngblip 00}}", true, false,
          "Property TQxBase.PictureAdapter is not assigned"},
         {"picture data that is not hex", "{\\rtf1 {\\pict\\pngblip 0g}}", true, true,
@@ -186,8 +185,7 @@ TEST(QxReaderFailures, EachFailureEndsTheRunWithItsMessage) {
 
 TEST(QxReaderFailures, ValuesAtThe32BitLimitsAreAccepted) {
     TKWQuenbyXHTML converter;
-    EXPECT_EQ(ReadToTree(converter, "{\\rtf1 \\fs2147483647\\li-2147483648 x}"),
-              "P\n  \"x\" size=1073741823\n");
+    EXPECT_EQ(ReadToTree(converter, "{\\rtf1 \\fs2147483647\\li-2147483648 x}"), "P\n  \"x\" size=1073741823\n");
 }
 
 // --- hostile input: every one ends quickly, with a clean result or one error --
@@ -208,19 +206,22 @@ TEST(QxReaderHostile, BoundedInputsFinishWithoutCrashing) {
         {"hex escape with one digit at the end", "{\\rtf1 x\\'4"},
         {"bin with a huge length", "{\\rtf1 \\bin999999999999 abc}"},
         {"bin with an overflowing length", "{\\rtf1 \\bin99999999999999999999999 abc}"},
-        {"binary garbage", [] {
+        {"binary garbage",
+         [] {
              std::string s = "{\\rtf1 ";
              for (unsigned i = 0; i < 300000; ++i) s += static_cast<char>((i * 7919u) % 256u);
              return s;
          }()},
         {"unicode skip count huge", "{\\rtf1 \\uc2147483647\\u8364 abc}"},
-        {"many fonts", [] {
+        {"many fonts",
+         [] {
              std::string s = "{\\rtf1 {\\fonttbl";
              for (int i = 0; i < 100000; ++i) s += "{\\f" + std::to_string(i) + " F;}";
              return s + "}\\f99999 x}";
          }()},
         {"many colours", "{\\rtf1 {\\colortbl" + std::string(1'000'000, ';') + "}\\cf999999 x}"},
-        {"many paragraphs", [] {
+        {"many paragraphs",
+         [] {
              std::string s = "{\\rtf1 ";
              for (int i = 0; i < 200000; ++i) s += "\\par ";
              return s + "}";
@@ -236,8 +237,7 @@ TEST(QxReaderHostile, BoundedInputsFinishWithoutCrashing) {
             CollectLog(converter, log);
             const auto start = std::chrono::steady_clock::now();
             const std::string out = converter.Convert(c.rtf);
-            const auto seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             // Linear work finishes in a second or two; this only catches a
             // runaway (quadratic or endless) reading, however loaded the machine.
             EXPECT_LT(seconds, 120.0);
@@ -294,8 +294,7 @@ TEST(QxReaderPictures, PictureGoesThroughTheAdapter) {
     EXPECT_EQ(adapter->FBegun, 0);
 
     converter.SetConvertPictures(true);
-    EXPECT_EQ(ReadToTree(converter, rtf),
-              "P\n  \"before\"\n  \"<img src=\\\"pic1.png\\\" />\" enc\n  \"after\"\n");
+    EXPECT_EQ(ReadToTree(converter, rtf), "P\n  \"before\"\n  \"<img src=\\\"pic1.png\\\" />\" enc\n  \"after\"\n");
     EXPECT_EQ(adapter->FBegun, 1);
     EXPECT_EQ(adapter->FEnded, 1);
     EXPECT_EQ(adapter->FBytes, (std::vector<std::uint8_t>{0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a}));
@@ -332,9 +331,9 @@ TEST(QxReaderKeywords, ControlSymbolsAndWordEndings) {
          "P\n  \"\\\"q\\\"''--  \"\n"},
         {"{\\rtf1 a\\\nb\\\rc}", "P\n  \"a\"\nP\n  \"b\"\nP\n  \"c\"\n"},
         {"{\\rtf1 \\b1x\\b0 y}", "P\n  \"x\" b\n  \"y\"\n"},
-        {"{\\rtf1 \\bold x}", "P\n  \"x\"\n"},           // unknown word, then text
-        {"{\\rtf1 \\B x}", "P\n  \"x\"\n"},               // capitals: an unknown word
-        {"{\\rtf1 \\b-x}", "P\n  \"x\" b\n"},             // sign without digits
+        {"{\\rtf1 \\bold x}", "P\n  \"x\"\n"},  // unknown word, then text
+        {"{\\rtf1 \\B x}", "P\n  \"x\"\n"},     // capitals: an unknown word
+        {"{\\rtf1 \\b-x}", "P\n  \"x\" b\n"},   // sign without digits
         {"{\\rtf1 a\\tab b\\cell c}", nullptr},
     };
     for (const auto& c : kCases) {
@@ -371,7 +370,9 @@ TEST(QxReaderCorpus, EveryCorpusFileConvertsWithoutCrashing) {
         }
         ++files;
     }
-    if (!corpus.empty()) EXPECT_GT(files, 0);
+    if (!corpus.empty()) {
+        EXPECT_GT(files, 0);
+    }
 }
 
 }  // namespace

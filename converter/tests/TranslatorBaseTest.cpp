@@ -14,10 +14,18 @@ TEST(FormatGeneral, SignificantDigitsAndNotation) {
         int digits;
         const char* expected;
     } kCases[] = {
-        {10 / 12.0, 2, "0.83"},   {10 / 0.12, 3, "83.3"},    {1.0, 2, "1"},
-        {100.0, 3, "100"},        {9.96, 2, "10"},           {1000 / 12.0, 2, "83"},
-        {1000 / 0.12, 3, "8.33E3"}, {-10 / 12.0, 2, "-0.83"}, {0.000001, 2, "1E-6"},
-        {0.0, 2, "0"},            {72 / 12.0, 2, "6"},       {7 / 12.0, 2, "0.58"},
+        {10 / 12.0, 2, "0.83"},
+        {10 / 0.12, 3, "83.3"},
+        {1.0, 2, "1"},
+        {100.0, 3, "100"},
+        {9.96, 2, "10"},
+        {1000 / 12.0, 2, "83"},
+        {1000 / 0.12, 3, "8.33E3"},
+        {-10 / 12.0, 2, "-0.83"},
+        {0.000001, 2, "1E-6"},
+        {0.0, 2, "0"},
+        {72 / 12.0, 2, "6"},
+        {7 / 12.0, 2, "0.58"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.expected);
@@ -31,9 +39,8 @@ TEST(CustomTranslator, FontSizeStyleByScale) {
         int size;
         const char* expected;
     } kCases[] = {
-        {fsPoint, 10, "font-size:10pt;"}, {fsEM, 10, "font-size:0.83em;"},
-        {fsEM, 12, "font-size:1em;"},     {fsEX, 10, "font-size:0.83ex;"},
-        {fsPercent, 10, "font-size:83.3%;"}, {fsPercent, 12, "font-size:100%;"},
+        {fsPoint, 10, "font-size:10pt;"}, {fsEM, 10, "font-size:0.83em;"},     {fsEM, 12, "font-size:1em;"},
+        {fsEX, 10, "font-size:0.83ex;"},  {fsPercent, 10, "font-size:83.3%;"}, {fsPercent, 12, "font-size:100%;"},
         {fsPoint, -3, "font-size:-3pt;"},
     };
     TXHTML10StrictTranslator t;
@@ -109,8 +116,7 @@ TEST(CustomTranslator, FactoryGivesEachTypeItsClass) {
         ASSERT_NE(t, nullptr);
         const bool xhtml = type >= dtXHTML_10_Transitional;
         EXPECT_EQ(t->IsXHTML(), xhtml);
-        EXPECT_EQ(t->IsTransitional(),
-                  type == dtXHTML_10_Transitional || type == dtHTML_401_Transitional);
+        EXPECT_EQ(t->IsTransitional(), type == dtXHTML_10_Transitional || type == dtHTML_401_Transitional);
         EXPECT_EQ(t->RequiresDocType(), type == dtXHTML_11 || type == dtXHTML_20);
         EXPECT_EQ(t->ContentIndent(), "      ");
     }

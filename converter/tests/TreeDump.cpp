@@ -52,8 +52,10 @@ std::string Props(const TParagraphProperties& p) {
     };
     add("align", p.Alignment);
     add("dir", p.Direction);
-    if (p.InList) s += " list=" + std::to_string(p.ListType);
-    else add("listtype", p.ListType);
+    if (p.InList)
+        s += " list=" + std::to_string(p.ListType);
+    else
+        add("listtype", p.ListType);
     add("li", p.LeftIndent);
     add("ri", p.RightIndent);
     add("fi", p.FirstIndent);

@@ -18,9 +18,13 @@ TEST(XhtmlTranslator, EncodeEscapesForXml) {
         // A character outside the BMP is one reference, not two surrogates.
         {u"x\U0001F600y", "x&#128512;y"},
         // A lone surrogate cannot be written at all.
-        {u"a\xd800" u"b", "a&#65533;b"},
+        {u"a\xd800"
+         u"b",
+         "a&#65533;b"},
         // Control characters are not allowed in XML; tab, LF and CR are.
-        {u"a\x01\x08\x0b\x1f" u"b\t\n\r", "ab\t\n\r"},
+        {u"a\x01\x08\x0b\x1f"
+         u"b\t\n\r",
+         "ab\t\n\r"},
         {u"\xfffe\xffff", ""},
         {u"&amp;", "&amp;amp;"},
     };
@@ -103,14 +107,12 @@ TEST(XhtmlTranslator, CharacterMarkupPerType) {
         TCharacterProperties props;
         const char* expected;
     } kCases[] = {
-        {"bold italic transitional", dtXHTML_10_Transitional, Props(kStyleBold | kStyleItalic),
-         "<i><b>x</b></i>"},
+        {"bold italic transitional", dtXHTML_10_Transitional, Props(kStyleBold | kStyleItalic), "<i><b>x</b></i>"},
         {"bold italic strict", dtXHTML_10_Strict, Props(kStyleBold | kStyleItalic),
          "<span style=\r\n      \"font-weight:bold;font-style:italic;\">x</span>"},
         {"underline and strikeout strict", dtXHTML_11, Props(kStyleUnderline | kStyleStrikeout),
          "<span style=\r\n      \"text-decoration:underline;text-decoration:line-through;\">x</span>"},
-        {"subscript transitional", dtXHTML_10_Transitional, Props(kStyleStrikeout, 1),
-         "<sub><strike>x</strike></sub>"},
+        {"subscript transitional", dtXHTML_10_Transitional, Props(kStyleStrikeout, 1), "<sub><strike>x</strike></sub>"},
         {"everything strict", dtXHTML_10_Strict, full,
          "<span style=\r\n      \"font-weight:bold;font-style:italic;text-decoration:underline;"
          "text-decoration:line-through;vertical-align:super;font-family:Arial,Helvetica,sans-serif;"
@@ -168,8 +170,7 @@ TEST(XhtmlTranslator, ParagraphStartTagByAlignment) {
     // Basic ignores the paragraph's own properties but keeps the default style.
     TXHTMLBasic10Translator basic;
     basic.SetParagraphDefaults("<p class=\"c\"", "margin:0");
-    EXPECT_EQ(basic.ParagraphStartTag(TParagraphProperties{}),
-              "    <p class=\"c\" style=\"margin:0\">\r\n      ");
+    EXPECT_EQ(basic.ParagraphStartTag(TParagraphProperties{}), "    <p class=\"c\" style=\"margin:0\">\r\n      ");
 }
 
 TEST(XhtmlTranslator, SupportedElementsAndAttributes) {
@@ -177,12 +178,9 @@ TEST(XhtmlTranslator, SupportedElementsAndAttributes) {
         TDocumentType type;
         bool br, style, targetOnA, lang;
     } kCases[] = {
-        {dtXHTML_10_Transitional, true, true, true, true},
-        {dtXHTML_10_Strict, false, true, false, true},
-        {dtXHTML_11, false, true, false, false},
-        {dtXHTML_20, false, true, false, false},
-        {dtXHTML_Basic_10, true, false, false, true},
-        {dtXHTML_MP_10, true, true, false, true},
+        {dtXHTML_10_Transitional, true, true, true, true}, {dtXHTML_10_Strict, false, true, false, true},
+        {dtXHTML_11, false, true, false, false},           {dtXHTML_20, false, true, false, false},
+        {dtXHTML_Basic_10, true, false, false, true},      {dtXHTML_MP_10, true, true, false, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(EnumName(c.type));

@@ -35,8 +35,7 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
 
 }  // namespace
 
-int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                 std::ostream& err) {
+int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     TKWQuenbyXHTML converter;
     bool errorLogged = false;
     converter.OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
@@ -79,10 +78,12 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
         // The converter's text is Windows-1252 (markup is plain ASCII); a
         // Linux terminal or file wants UTF-8, as the option values came in.
         const std::string result = converter.Convert(rtf);
-        const bool ascii = std::all_of(result.begin(), result.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii) out << result;
-        else out << Cp1252ToUtf8(result);
+        const bool ascii =
+            std::all_of(result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii)
+            out << result;
+        else
+            out << Cp1252ToUtf8(result);
         out.flush();
     } catch (const std::exception& e) {
         err << "rtf2xhtml: " << e.what() << '\n';

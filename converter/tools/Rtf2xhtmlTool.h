@@ -12,7 +12,7 @@ namespace kl {
 // conversion to `out` as UTF-8 and the converter's log lines to `err`. Returns 0, or
 // 1 when the command line is wrong, the file cannot be read or the
 // conversion logged an error.
-[[nodiscard]] int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in,
-                               std::ostream& out, std::ostream& err);
+[[nodiscard]] int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                               std::ostream& err);
 
 }  // namespace kl

@@ -1,8 +1,7 @@
-#include "db/firebird/FbDatabase.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "db/firebird/FbDatabase.h"
 #include "db/firebird/Internal.h"
 #include "db/firebird/Status.h"
 
@@ -23,8 +22,7 @@ std::string TFbQuery::TImpl::ReadBlob(int index) const {
     std::vector<char> buffer(65535);
     for (;;) {
         unsigned got = 0;
-        const int result =
-            blob->getSegment(st.Get(), static_cast<unsigned>(buffer.size()), buffer.data(), &got);
+        const int result = blob->getSegment(st.Get(), static_cast<unsigned>(buffer.size()), buffer.data(), &got);
         if (st.Failed()) {
             blob->release();
             st.Check();

@@ -1,8 +1,8 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
-
-#include <unistd.h>
 
 #include "db/firebird/Internal.h"
 

@@ -1,5 +1,4 @@
 #include "db/firebird/FbDatabase.h"
-
 #include "db/firebird/Internal.h"
 #include "db/firebird/Status.h"
 
@@ -36,9 +35,8 @@ void TFbDatabase::TImpl::Attach(bool create) {
     IProvider* provider = Master()->getDispatcher();
     const unsigned length = dpb.Length();
     const unsigned char* buffer = dpb.Buffer();
-    IAttachment* attachment =
-        create ? provider->createDatabase(st.Get(), FParams.Database.c_str(), length, buffer)
-               : provider->attachDatabase(st.Get(), FParams.Database.c_str(), length, buffer);
+    IAttachment* attachment = create ? provider->createDatabase(st.Get(), FParams.Database.c_str(), length, buffer)
+                                     : provider->attachDatabase(st.Get(), FParams.Database.c_str(), length, buffer);
     provider->release();
     if (st.Failed()) {
         if (attachment != nullptr) attachment->release();

@@ -37,11 +37,11 @@ enum class TFbProvider {
 
 // Connection settings. The defaults are the ones both programs use.
 struct TFbConnectParams {
-    std::string Database;               // file path, or "host:path" for fpServer
+    std::string Database;  // file path, or "host:path" for fpServer
     std::string User = "SYSDBA";
     std::string Password = "plumbhorn";
-    std::string CharSet = "NONE";       // lc_ctype: "NONE" (builder) or "WIN1252" (editor)
-    std::string Role;                   // empty: no role
+    std::string CharSet = "NONE";  // lc_ctype: "NONE" (builder) or "WIN1252" (editor)
+    std::string Role;              // empty: no role
     int Dialect = 3;
     TFbProvider Provider = TFbProvider::fpEmbedded;
     // Connect: 1 or 0 switches the file's synchronous writes on or off for
@@ -134,7 +134,7 @@ struct TFbField {
     std::string Relation;  // source table, empty for expressions
     TFbFieldKind Kind = TFbFieldKind::fkOther;
     bool Nullable = true;
-    unsigned Length = 0;   // declared length in bytes for fkText
+    unsigned Length = 0;  // declared length in bytes for fkText
 };
 
 // A prepared statement. SQL names parameters as :NAME (letters, digits, "_",
@@ -226,7 +226,6 @@ void ExecuteSql(TFbDatabase& database, TFbTransaction& transaction, std::string_
 // Next value of a generator: runs "select gen_id(<generator>,1) from
 // rdb$database". The name must be a plain identifier (letters, digits, "_",
 // "$"), otherwise EKestError; Firebird errors as EKestError.
-[[nodiscard]] int32_t GenId(TFbDatabase& database, TFbTransaction& transaction,
-                            std::string_view generator);
+[[nodiscard]] int32_t GenId(TFbDatabase& database, TFbTransaction& transaction, std::string_view generator);
 
 }  // namespace kl

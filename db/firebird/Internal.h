@@ -126,14 +126,14 @@ struct TFbQuery::TImpl {
     mutable std::vector<std::optional<std::string>> FBlobCache;
     int64_t FAffected = 0;
 
-    void FreeStatement() noexcept;                                    // Query.cpp
-    void CloseCursor() noexcept;                                      // Query.cpp
-    [[nodiscard]] int ParamIndex(std::string_view name) const;        // Parameters.cpp
-    void SetValue(int index, fb::TParamValue value);                  // Parameters.cpp
-    [[nodiscard]] const unsigned char* ColumnData(int index) const;   // Values.cpp
-    void CheckColumn(int index) const;                                // Values.cpp
-    [[nodiscard]] std::string ReadBlob(int index) const;              // Blobs.cpp
-    [[nodiscard]] ISC_QUAD WriteBlob(std::string_view bytes);         // Blobs.cpp
+    void FreeStatement() noexcept;                                   // Query.cpp
+    void CloseCursor() noexcept;                                     // Query.cpp
+    [[nodiscard]] int ParamIndex(std::string_view name) const;       // Parameters.cpp
+    void SetValue(int index, fb::TParamValue value);                 // Parameters.cpp
+    [[nodiscard]] const unsigned char* ColumnData(int index) const;  // Values.cpp
+    void CheckColumn(int index) const;                               // Values.cpp
+    [[nodiscard]] std::string ReadBlob(int index) const;             // Blobs.cpp
+    [[nodiscard]] ISC_QUAD WriteBlob(std::string_view bytes);        // Blobs.cpp
     [[nodiscard]] Firebird::IAttachment* Attachment() const {
         ImplOf(*FDatabase).Require();
         return ImplOf(*FDatabase).FAttachment;
@@ -154,9 +154,7 @@ public:
     TInputMessage& operator=(const TInputMessage&) = delete;
 
     [[nodiscard]] Firebird::IMessageMetadata* Metadata() const noexcept { return FMetadata; }
-    [[nodiscard]] unsigned char* Data() noexcept {
-        return FMetadata != nullptr ? FBuffer.data() : nullptr;
-    }
+    [[nodiscard]] unsigned char* Data() noexcept { return FMetadata != nullptr ? FBuffer.data() : nullptr; }
 
 private:
     void Build(TFbQuery::TImpl& query);

@@ -1,10 +1,9 @@
-#include "db/firebird/FbDatabase.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "common/StringList.h"
 #include "db/SqlText.h"
+#include "db/firebird/FbDatabase.h"
 #include "db/firebird/Internal.h"
 #include "db/firebird/Status.h"
 
@@ -18,8 +17,7 @@ using namespace fb;
 
 namespace fb {
 
-std::string ParseParameters(std::string_view sql, std::vector<std::string>& names,
-                            std::vector<int>& occurrences) {
+std::string ParseParameters(std::string_view sql, std::vector<std::string>& names, std::vector<int>& occurrences) {
     std::string out;
     out.reserve(sql.size());
     size_t i = 0;
@@ -91,19 +89,13 @@ void TFbQuery::SetText(std::string_view name, std::string_view bytes) {
 void TFbQuery::SetDateTime(std::string_view name, TDateTime value) {
     FImpl->SetValue(FImpl->ParamIndex(name), TDateValue{value});
 }
-void TFbQuery::SetDouble(std::string_view name, double value) {
-    FImpl->SetValue(FImpl->ParamIndex(name), value);
-}
+void TFbQuery::SetDouble(std::string_view name, double value) { FImpl->SetValue(FImpl->ParamIndex(name), value); }
 void TFbQuery::SetNull(std::string_view name) { FImpl->SetValue(FImpl->ParamIndex(name), {}); }
 void TFbQuery::SetInteger(int index, int32_t value) {
     FImpl->SetValue(index, TParamValue(std::in_place_index<pkInteger>, value));
 }
-void TFbQuery::SetText(int index, std::string_view bytes) {
-    FImpl->SetValue(index, std::string(bytes));
-}
-void TFbQuery::SetDateTime(int index, TDateTime value) {
-    FImpl->SetValue(index, TDateValue{value});
-}
+void TFbQuery::SetText(int index, std::string_view bytes) { FImpl->SetValue(index, std::string(bytes)); }
+void TFbQuery::SetDateTime(int index, TDateTime value) { FImpl->SetValue(index, TDateValue{value}); }
 void TFbQuery::SetDouble(int index, double value) { FImpl->SetValue(index, value); }
 void TFbQuery::SetNull(int index) { FImpl->SetValue(index, {}); }
 
@@ -148,7 +140,9 @@ void TInputMessage::Build(TFbQuery::TImpl& q) {
                     case pkNull:
                         builder->setType(st.Get(), i, described | 1u);
                         break;
-                    case pkInteger: describe(SQL_LONG, sizeof(ISC_LONG)); break;
+                    case pkInteger:
+                        describe(SQL_LONG, sizeof(ISC_LONG));
+                        break;
                     case pkText: {
                         if (described == SQL_BLOB) {
                             builder->setType(st.Get(), i, SQL_BLOB | 1u);
@@ -156,10 +150,8 @@ void TInputMessage::Build(TFbQuery::TImpl& q) {
                         }
                         const size_t size = std::get<pkText>(value).size();
                         if (size > 32765) {
-                            throw EKestError("Text of " + std::to_string(size) +
-                                             " bytes is too long for parameter \"" +
-                                             q.FParamNames[static_cast<size_t>(q.FOccurrences[i])] +
-                                             "\"");
+                            throw EKestError("Text of " + std::to_string(size) + " bytes is too long for parameter \"" +
+                                             q.FParamNames[static_cast<size_t>(q.FOccurrences[i])] + "\"");
                         }
                         if (described != SQL_TEXT && described != SQL_VARYING) {
                             builder->setCharSet(st.Get(), i, 0);  // NONE: plain digits etc.
@@ -167,8 +159,12 @@ void TInputMessage::Build(TFbQuery::TImpl& q) {
                         describe(SQL_VARYING, std::max<size_t>(size, 1));
                         break;
                     }
-                    case pkDateTime: describe(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP)); break;
-                    case pkDouble: describe(SQL_DOUBLE, sizeof(double)); break;
+                    case pkDateTime:
+                        describe(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
+                        break;
+                    case pkDouble:
+                        describe(SQL_DOUBLE, sizeof(double));
+                        break;
                 }
                 st.Check();
             }
@@ -192,7 +188,8 @@ void TInputMessage::Build(TFbQuery::TImpl& q) {
             std::memcpy(FBuffer.data() + nullOffset, &isNull, sizeof isNull);
             unsigned char* data = FBuffer.data() + offset;
             switch (value.index()) {
-                case pkNull: break;
+                case pkNull:
+                    break;
                 case pkInteger: {
                     const ISC_LONG v = std::get<pkInteger>(value);
                     std::memcpy(data, &v, sizeof v);

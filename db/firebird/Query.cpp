@@ -1,8 +1,7 @@
-#include "db/firebird/FbDatabase.h"
-
 #include <algorithm>
 
 #include "common/StringList.h"
+#include "db/firebird/FbDatabase.h"
 #include "db/firebird/Internal.h"
 #include "db/firebird/Status.h"
 
@@ -37,8 +36,7 @@ void TFbQuery::TImpl::FreeStatement() noexcept {
     }
 }
 
-TFbQuery::TFbQuery(TFbDatabase& database, TFbTransaction& transaction)
-    : FImpl(std::make_unique<TImpl>()) {
+TFbQuery::TFbQuery(TFbDatabase& database, TFbTransaction& transaction) : FImpl(std::make_unique<TImpl>()) {
     if (&transaction.Database() != &database) {
         throw EKestError("The transaction belongs to another database");
     }
@@ -75,10 +73,9 @@ void TFbQuery::Prepare(std::string_view sql) {
     q.FValues.assign(q.FParamNames.size(), TParamValue{});
 
     TStatus st;
-    IStatement* statement =
-        q.Attachment()->prepare(st.Get(), ImplOf(*q.FTransaction).Require(), 0, text.c_str(),
-                                static_cast<unsigned>(q.FDatabase->Params().Dialect),
-                                IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* statement = q.Attachment()->prepare(st.Get(), ImplOf(*q.FTransaction).Require(), 0, text.c_str(),
+                                                    static_cast<unsigned>(q.FDatabase->Params().Dialect),
+                                                    IStatement::PREPARE_PREFETCH_METADATA);
     if (st.Failed()) {
         if (statement != nullptr) statement->release();
         st.Check();
@@ -119,17 +116,27 @@ void TFbQuery::Prepare(std::string_view sql) {
                     break;
                 case SQL_FLOAT:
                 case SQL_DOUBLE:
-                case SQL_D_FLOAT: field.Kind = TFbFieldKind::fkNumeric; break;
+                case SQL_D_FLOAT:
+                    field.Kind = TFbFieldKind::fkNumeric;
+                    break;
                 case SQL_TEXT:
-                case SQL_VARYING: field.Kind = TFbFieldKind::fkText; break;
+                case SQL_VARYING:
+                    field.Kind = TFbFieldKind::fkText;
+                    break;
                 case SQL_BLOB:
                     field.Kind = column.SubType == 1 ? TFbFieldKind::fkBlobText : TFbFieldKind::fkBlob;
                     break;
                 case SQL_TIMESTAMP:
                 case SQL_TYPE_DATE:
-                case SQL_TYPE_TIME: field.Kind = TFbFieldKind::fkTimestamp; break;
-                case SQL_BOOLEAN: field.Kind = TFbFieldKind::fkBoolean; break;
-                default: field.Kind = TFbFieldKind::fkOther; break;
+                case SQL_TYPE_TIME:
+                    field.Kind = TFbFieldKind::fkTimestamp;
+                    break;
+                case SQL_BOOLEAN:
+                    field.Kind = TFbFieldKind::fkBoolean;
+                    break;
+                default:
+                    field.Kind = TFbFieldKind::fkOther;
+                    break;
             }
             q.FFields.push_back(std::move(field));
             q.FColumns.push_back(column);
@@ -160,10 +167,9 @@ void TFbQuery::Execute() {
     TInputMessage input(q);
     TStatus st;
     const bool hasOutput = !q.FColumns.empty();
-    if (q.FStatementType == isc_info_sql_stmt_select ||
-        q.FStatementType == isc_info_sql_stmt_select_for_upd) {
-        IResultSet* cursor = q.FStatement->openCursor(st.Get(), transaction, input.Metadata(),
-                                                      input.Data(), q.FOutputMeta, 0);
+    if (q.FStatementType == isc_info_sql_stmt_select || q.FStatementType == isc_info_sql_stmt_select_for_upd) {
+        IResultSet* cursor =
+            q.FStatement->openCursor(st.Get(), transaction, input.Metadata(), input.Data(), q.FOutputMeta, 0);
         if (st.Failed()) {
             if (cursor != nullptr) cursor->release();
             st.Check();
@@ -173,8 +179,8 @@ void TFbQuery::Execute() {
         q.FAffected = 0;
         return;
     }
-    q.FStatement->execute(st.Get(), transaction, input.Metadata(), input.Data(),
-                          hasOutput ? q.FOutputMeta : nullptr, hasOutput ? q.FRow.data() : nullptr);
+    q.FStatement->execute(st.Get(), transaction, input.Metadata(), input.Data(), hasOutput ? q.FOutputMeta : nullptr,
+                          hasOutput ? q.FRow.data() : nullptr);
     st.Check();
     q.FAffected = static_cast<int64_t>(q.FStatement->getAffectedRecords(st.Get()));
     if (st.Failed()) q.FAffected = 0;

@@ -15,8 +15,7 @@ TStatus::~TStatus() { FStatus->dispose(); }
 
 std::string TStatus::Text() {
     char buffer[4096];
-    const unsigned length = Master()->getUtilInterface()->formatStatus(
-        buffer, sizeof buffer, FStatus);
+    const unsigned length = Master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, FStatus);
     std::string text(buffer, std::min<size_t>(length, sizeof buffer));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
         text.pop_back();

@@ -19,9 +19,7 @@ public:
     // What to pass as the status argument of Firebird calls.
     Firebird::CheckStatusWrapper* Get() { return &FWrapper; }
     // True when the last call failed.
-    [[nodiscard]] bool Failed() const {
-        return (FWrapper.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
-    }
+    [[nodiscard]] bool Failed() const { return (FWrapper.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
     // Firebird's own text for the failure, its lines joined by line breaks.
     [[nodiscard]] std::string Text();
     // Throws the failure (if any) and clears the status for the next call.

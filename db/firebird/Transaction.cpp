@@ -1,7 +1,6 @@
-#include "db/firebird/FbDatabase.h"
-
 #include <algorithm>
 
+#include "db/firebird/FbDatabase.h"
 #include "db/firebird/Internal.h"
 #include "db/firebird/Status.h"
 
@@ -27,8 +26,7 @@ void TFbTransaction::TImpl::Start() {
     }
     TStatus st;
     const unsigned length = tpb.Length();
-    ITransaction* handle =
-        ImplOf(*FDatabase).FAttachment->startTransaction(st.Get(), length, tpb.Buffer());
+    ITransaction* handle = ImplOf(*FDatabase).FAttachment->startTransaction(st.Get(), length, tpb.Buffer());
     if (st.Failed()) {
         if (handle != nullptr) handle->release();
         st.Check();
@@ -44,8 +42,7 @@ void TFbTransaction::TImpl::Drop() noexcept {
     FHandle = nullptr;
 }
 
-TFbTransaction::TFbTransaction(TFbDatabase& database, TFbTransactionKind kind)
-    : FImpl(std::make_unique<TImpl>()) {
+TFbTransaction::TFbTransaction(TFbDatabase& database, TFbTransactionKind kind) : FImpl(std::make_unique<TImpl>()) {
     FImpl->FDatabase = &database;
     FImpl->FKind = kind;
     FImpl->Start();

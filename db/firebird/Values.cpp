@@ -1,5 +1,3 @@
-#include "db/firebird/FbDatabase.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "db/firebird/FbDatabase.h"
 #include "db/firebird/Internal.h"
 
 namespace kl {
@@ -26,8 +25,7 @@ std::string ScaledToText(int64_t value, int scale) {
     if (scale >= 0) return std::to_string(value * Pow10(scale));
     const int64_t divisor = Pow10(-scale);
     const bool negative = value < 0;
-    const uint64_t magnitude =
-        negative ? static_cast<uint64_t>(-(value + 1)) + 1 : static_cast<uint64_t>(value);
+    const uint64_t magnitude = negative ? static_cast<uint64_t>(-(value + 1)) + 1 : static_cast<uint64_t>(value);
     std::string whole = std::to_string(magnitude / static_cast<uint64_t>(divisor));
     std::string fraction = std::to_string(magnitude % static_cast<uint64_t>(divisor));
     fraction.insert(0, static_cast<size_t>(-scale) - fraction.size(), '0');
@@ -37,8 +35,8 @@ std::string ScaledToText(int64_t value, int scale) {
 std::string DateTimeToText(TDateTime value) {
     const TDateTimeParts p = DecodeDateTime(value);
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
     return buffer;
 }
 
@@ -65,8 +63,7 @@ const unsigned char* TFbQuery::TImpl::ColumnData(int index) const {
 bool TFbQuery::IsNull(int index) const {
     FImpl->CheckColumn(index);
     short flag = 0;
-    std::memcpy(&flag, FImpl->FRow.data() + FImpl->FColumns[static_cast<size_t>(index)].NullOffset,
-                sizeof flag);
+    std::memcpy(&flag, FImpl->FRow.data() + FImpl->FColumns[static_cast<size_t>(index)].NullOffset, sizeof flag);
     return flag != 0;
 }
 
@@ -78,23 +75,29 @@ double TFbQuery::AsDouble(int index) const {
     const unsigned char* data = FImpl->ColumnData(index);
     const double scale = std::pow(10.0, c.Scale);
     switch (c.Type) {
-        case SQL_SHORT: return Load<int16_t>(data) * scale;
-        case SQL_LONG: return Load<int32_t>(data) * scale;
-        case SQL_INT64: return static_cast<double>(Load<int64_t>(data)) * scale;
-        case SQL_FLOAT: return Load<float>(data);
+        case SQL_SHORT:
+            return Load<int16_t>(data) * scale;
+        case SQL_LONG:
+            return Load<int32_t>(data) * scale;
+        case SQL_INT64:
+            return static_cast<double>(Load<int64_t>(data)) * scale;
+        case SQL_FLOAT:
+            return Load<float>(data);
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: return Load<double>(data);
-        case SQL_BOOLEAN: return data[0] != 0 ? 1.0 : 0.0;
+        case SQL_D_FLOAT:
+            return Load<double>(data);
+        case SQL_BOOLEAN:
+            return data[0] != 0 ? 1.0 : 0.0;
         case SQL_TIMESTAMP:
         case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME: return AsDateTime(index);
+        case SQL_TYPE_TIME:
+            return AsDateTime(index);
         default: {
             const std::string text = AsText(index);
             char* end = nullptr;
             const double value = std::strtod(text.c_str(), &end);
             if (text.empty() || end == nullptr || *end != '\0') {
-                throw EKestError("Column \"" + Field(index).Name + "\": \"" + text +
-                                 "\" is not a number");
+                throw EKestError("Column \"" + Field(index).Name + "\": \"" + text + "\" is not a number");
             }
             return value;
         }
@@ -109,10 +112,18 @@ int32_t TFbQuery::AsInteger(int index) const {
     const unsigned char* data = FImpl->ColumnData(index);
     int64_t value = 0;
     switch (c.Type) {
-        case SQL_SHORT: value = Load<int16_t>(data); break;
-        case SQL_LONG: value = Load<int32_t>(data); break;
-        case SQL_INT64: value = Load<int64_t>(data); break;
-        case SQL_BOOLEAN: value = data[0] != 0 ? 1 : 0; break;
+        case SQL_SHORT:
+            value = Load<int16_t>(data);
+            break;
+        case SQL_LONG:
+            value = Load<int32_t>(data);
+            break;
+        case SQL_INT64:
+            value = Load<int64_t>(data);
+            break;
+        case SQL_BOOLEAN:
+            value = data[0] != 0 ? 1 : 0;
+            break;
         case SQL_TEXT:
         case SQL_VARYING:
         case SQL_BLOB: {
@@ -124,8 +135,7 @@ int32_t TFbQuery::AsInteger(int index) const {
             const char* last = text.data() + text.size();
             const auto [ptr, ec] = std::from_chars(first, last, value);
             if (first == last || ec != std::errc() || ptr != last) {
-                throw EKestError("Column \"" + Field(index).Name + "\": \"" + text +
-                                 "\" is not an integer");
+                throw EKestError("Column \"" + Field(index).Name + "\": \"" + text + "\" is not an integer");
             }
             break;
         }
@@ -154,15 +164,20 @@ std::string TFbQuery::AsText(int index) const {
     const TColumn& c = FImpl->FColumns[static_cast<size_t>(index)];
     const unsigned char* data = FImpl->ColumnData(index);
     switch (c.Type) {
-        case SQL_TEXT: return std::string(reinterpret_cast<const char*>(data), c.Length);
+        case SQL_TEXT:
+            return std::string(reinterpret_cast<const char*>(data), c.Length);
         case SQL_VARYING: {
             const auto length = std::min<unsigned>(Load<uint16_t>(data), c.Length);
             return std::string(reinterpret_cast<const char*>(data) + 2, length);
         }
-        case SQL_BLOB: return FImpl->ReadBlob(index);
-        case SQL_SHORT: return ScaledToText(Load<int16_t>(data), c.Scale);
-        case SQL_LONG: return ScaledToText(Load<int32_t>(data), c.Scale);
-        case SQL_INT64: return ScaledToText(Load<int64_t>(data), c.Scale);
+        case SQL_BLOB:
+            return FImpl->ReadBlob(index);
+        case SQL_SHORT:
+            return ScaledToText(Load<int16_t>(data), c.Scale);
+        case SQL_LONG:
+            return ScaledToText(Load<int32_t>(data), c.Scale);
+        case SQL_INT64:
+            return ScaledToText(Load<int64_t>(data), c.Scale);
         case SQL_FLOAT:
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
@@ -170,10 +185,12 @@ std::string TFbQuery::AsText(int index) const {
             std::snprintf(buffer, sizeof buffer, "%.15g", AsDouble(index));
             return buffer;
         }
-        case SQL_BOOLEAN: return data[0] != 0 ? "TRUE" : "FALSE";
+        case SQL_BOOLEAN:
+            return data[0] != 0 ? "TRUE" : "FALSE";
         case SQL_TIMESTAMP:
         case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME: return DateTimeToText(AsDateTime(index));
+        case SQL_TYPE_TIME:
+            return DateTimeToText(AsDateTime(index));
         default:
             throw EKestError("Column \"" + Field(index).Name + "\" has a type that cannot be read as text");
     }
@@ -190,12 +207,14 @@ TDateTime TFbQuery::AsDateTime(int index) const {
             const auto ts = Load<ISC_TIMESTAMP>(data);
             return FromFirebirdTimestamp(ts.timestamp_date, ts.timestamp_time);
         }
-        case SQL_TYPE_DATE: return FromFirebirdTimestamp(Load<ISC_DATE>(data), 0);
-        case SQL_TYPE_TIME: return FromFirebirdTimestamp(0, Load<ISC_TIME>(data)) -
-                                   FromFirebirdTimestamp(0, 0);
+        case SQL_TYPE_DATE:
+            return FromFirebirdTimestamp(Load<ISC_DATE>(data), 0);
+        case SQL_TYPE_TIME:
+            return FromFirebirdTimestamp(0, Load<ISC_TIME>(data)) - FromFirebirdTimestamp(0, 0);
         case SQL_DOUBLE:
         case SQL_FLOAT:
-        case SQL_D_FLOAT: return AsDouble(index);
+        case SQL_D_FLOAT:
+            return AsDouble(index);
         default:
             throw EKestError("Column \"" + Field(index).Name + "\" is not a date and time");
     }

@@ -1,11 +1,10 @@
-#include "db/tools/CreateDbTool.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "common/FileUtil.h"
 #include "db/firebird/FbDatabase.h"
+#include "db/tools/CreateDbTool.h"
 #include "testing/TestDatabase.h"
 
 namespace kl {

@@ -1,12 +1,11 @@
-#include "db/DbScript.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "testing/TestDatabase.h"
+#include "db/DbScript.h"
 #include "testing/ErrorCheck.h"
+#include "testing/TestDatabase.h"
 
 namespace kl {
 namespace {
@@ -41,13 +40,13 @@ TEST(DbScript, SplitsAtTerminatorsOutsideLiteralsAndComments) {
 // Seeds keep their bytes: Windows-1252 letters and CR LF in BLOB text.
 TEST(DbScript, SeedsRunAfterTheSchemaWithBytesUnchanged) {
     test::TTempFolder dir;
-    const auto file = test::MakeDatabase(
-        dir,
-        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Caf\xe9 \x80\x81\x9d');\n"
-        "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT)\n"
-        "  VALUES (1, 1, 'FOOT', '<p>line 1; \xa9 2024</p>\r\n<p>it''s \xfc</p>');\n"
-        "COMMIT;\n"
-        "SET GENERATOR CMS_SNIPPET_ID TO 1;\n");
+    const auto file =
+        test::MakeDatabase(dir,
+                           "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Caf\xe9 \x80\x81\x9d');\n"
+                           "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT)\n"
+                           "  VALUES (1, 1, 'FOOT', '<p>line 1; \xa9 2024</p>\r\n<p>it''s \xfc</p>');\n"
+                           "COMMIT;\n"
+                           "SET GENERATOR CMS_SNIPPET_ID TO 1;\n");
     TFbDatabase db(ParamsFor(file));
     db.Connect();
     TFbTransaction tr(db, TFbTransactionKind::ftReadOnlySnapshot);
@@ -83,8 +82,7 @@ TEST(DbScript, CreateDatabaseNeverOverwritesAndCleansUpAfterAFailure) {
     EXPECT_TRUE(std::filesystem::exists(file));
 
     const auto broken = dir.Path() / "broken.gdb";
-    EXPECT_THROW(CreateDatabase(broken, "CREATE TABLE X (A INTEGER);\nCREATE TABLE X (A INTEGER);"),
-                 EKestError);
+    EXPECT_THROW(CreateDatabase(broken, "CREATE TABLE X (A INTEGER);\nCREATE TABLE X (A INTEGER);"), EKestError);
     EXPECT_FALSE(std::filesystem::exists(broken));
 }
 

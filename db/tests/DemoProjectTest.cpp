@@ -23,8 +23,8 @@ std::vector<std::string> Placeholders(const std::string& text) {
     size_t at = 0;
     while ((at = text.find('%', at)) != std::string::npos) {
         size_t end = at + 1;
-        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
-                                     text[end] == '_' || text[end] == '.')) {
+        while (end < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_' || text[end] == '.')) {
             ++end;
         }
         if (end < text.size() && text[end] == '%' && end > at + 1) {
@@ -79,9 +79,8 @@ protected:
 };
 
 TEST_F(DemoProjectTest, FillsEveryTable) {
-    for (const char* table : {"cms_project", "cms_page", "cms_collection", "cms_data", "cms_template",
-                              "cms_snippet", "cms_collection_data", "cms_collection_template",
-                              "cms_data_data"}) {
+    for (const char* table : {"cms_project", "cms_page", "cms_collection", "cms_data", "cms_template", "cms_snippet",
+                              "cms_collection_data", "cms_collection_template", "cms_data_data"}) {
         SCOPED_TRACE(table);
         EXPECT_GT(Count(std::string("select count(*) from ") + table), 0);
     }
@@ -161,8 +160,7 @@ TEST_F(DemoProjectTest, DownloadFilesAreShipped) {
         SCOPED_TRACE(file);
         // Relative to the programs' folder bin/: ../www/DemoSite/download/<name>.
         EXPECT_EQ(file.rfind("../www/DemoSite/download/", 0), 0u);
-        EXPECT_TRUE(fs::is_regular_file(fs::path(KL_DB_DEMO_DIR) / "download" /
-                                        fs::path(file).filename()));
+        EXPECT_TRUE(fs::is_regular_file(fs::path(KL_DB_DEMO_DIR) / "download" / fs::path(file).filename()));
     }
 }
 

@@ -1,5 +1,3 @@
-#include "db/firebird/FbDatabase.h"
-
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,8 +7,9 @@
 #include <string>
 
 #include "common/DateTime.h"
-#include "testing/TestDatabase.h"
+#include "db/firebird/FbDatabase.h"
 #include "testing/ErrorCheck.h"
+#include "testing/TestDatabase.h"
 
 namespace kl {
 namespace {
@@ -22,13 +21,11 @@ using test::ParamsFor;
 class FbDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FFile = test::MakeDatabase(FDir,
-                                   "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Demo');");
+        FFile = test::MakeDatabase(FDir, "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Demo');");
     }
 
     // Writes DATA_NAME and DATA_TEXT of item `id` over a connection with `charSet`.
-    void WriteItem(const std::string& charSet, int id, const std::string& name,
-                   const std::string& text) {
+    void WriteItem(const std::string& charSet, int id, const std::string& name, const std::string& text) {
         TFbDatabase db(ParamsFor(FFile, charSet));
         db.Connect();
         TFbTransaction tr(db, TFbTransactionKind::ftReadWrite);
@@ -81,8 +78,7 @@ TEST_F(FbDatabaseTest, TextRoundTripsByteForByteThroughBothCharSets) {
     static const struct {
         const char* writeCharSet;
         const char* readCharSet;
-    } kCases[] = {
-        {"NONE", "NONE"}, {"NONE", "WIN1252"}, {"WIN1252", "NONE"}, {"WIN1252", "WIN1252"}};
+    } kCases[] = {{"NONE", "NONE"}, {"NONE", "WIN1252"}, {"WIN1252", "NONE"}, {"WIN1252", "WIN1252"}};
     int id = 10;
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.writeCharSet) + " -> " + c.readCharSet);
@@ -134,8 +130,7 @@ TEST_F(FbDatabaseTest, TimestampsAndNumbersRoundTrip) {
     TFbDatabase db(ParamsFor(FFile));
     db.Connect();
     TFbTransaction tr(db, TFbTransactionKind::ftReadWrite);
-    TFbQuery insert(db, tr,
-                    "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_DATETIME) VALUES (:ID, 1, :WHEN)");
+    TFbQuery insert(db, tr, "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_DATETIME) VALUES (:ID, 1, :WHEN)");
     insert.SetInteger(0, -2147483647 - 1);  // by position, the lowest 32-bit id
     insert.SetDateTime(1, when);
     insert.Execute();
@@ -210,8 +205,7 @@ TEST_F(FbDatabaseTest, GeneratorsDrawIncreasingIds) {
     EXPECT_EQ(GenId(db, tr, "CMS_PAGE_ID"), before + 1);
 
     EXPECT_THROW((void)GenId(db, tr, "CMS_PAGE_ID,1) from rdb$database; --"), EKestError);
-    EXPECT_TRUE(test::ThrowsErrorWith([&] { (void)GenId(db, tr, "CMS_NOSUCH_ID"); },
-                                      {"CMS_NOSUCH_ID"}));
+    EXPECT_TRUE(test::ThrowsErrorWith([&] { (void)GenId(db, tr, "CMS_NOSUCH_ID"); }, {"CMS_NOSUCH_ID"}));
 }
 
 // Errors carry Firebird's own text.
@@ -223,8 +217,7 @@ TEST_F(FbDatabaseTest, FailuresCarryFirebirdsMessage) {
         TFbProvider provider;
         std::string expected;  // part of the message
     } kCases[] = {
-        {"missing file", (FDir.Path() / "nowhere" / "missing.gdb").string(),
-         TFbProvider::fpEmbedded, "missing.gdb"},
+        {"missing file", (FDir.Path() / "nowhere" / "missing.gdb").string(), TFbProvider::fpEmbedded, "missing.gdb"},
         {"not a database", textFile, TFbProvider::fpEmbedded, textFile},
     };
     for (const auto& c : kCases) {
@@ -311,8 +304,7 @@ TEST_F(FbDatabaseTest, CommitRollbackAndRowsAffected) {
 
     tr.Restart();
     EXPECT_EQ(Count(db, tr, "select count(*) from cms_project where project_name = 'Demo'"), 1);
-    TFbQuery stamp(db, tr,
-                   "UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD=CURRENT_TIMESTAMP WHERE PROJECT_ID=:ID");
+    TFbQuery stamp(db, tr, "UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD=CURRENT_TIMESTAMP WHERE PROJECT_ID=:ID");
     stamp.SetInteger("ID", 1);
     stamp.Execute();
     tr.Commit();

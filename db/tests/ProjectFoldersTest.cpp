@@ -1,5 +1,3 @@
-#include "db/ProjectFolders.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 
 #include "common/KestError.h"
 #include "db/DbScript.h"
+#include "db/ProjectFolders.h"
 #include "db/tools/ProjectFolderTool.h"
 #include "testing/TestDatabase.h"
 
@@ -50,8 +49,7 @@ TEST(ProjectFolders, NamesThatWouldLeaveTheWwwFolderAreRefused) {
 
 TEST(ProjectFolders, DatabasePathIsRelativeToTheWorkingDirectory) {
     EXPECT_EQ(kDatabasePath, "../db/KestLoomz.gdb");
-    const std::string parent =
-        std::filesystem::current_path().lexically_normal().parent_path().generic_string();
+    const std::string parent = std::filesystem::current_path().lexically_normal().parent_path().generic_string();
     EXPECT_EQ(AbsoluteDatabasePath(), (parent == "/" ? "" : parent) + "/db/KestLoomz.gdb");
     const std::string program = ProgramFolder().generic_string();
     EXPECT_EQ(program.back(), '/');
@@ -67,10 +65,8 @@ TEST(ProjectFolderTool, PrintsFolderAndHomePageOfAProject) {
         int status;
         const char* out;  // expected output, or part of the error
     } kCases[] = {
-        {{"1"}, 0, "/Site/www/DemoSite/\n"},
-        {{"--home", "1"}, 0, "/Site/www/DemoSite/index.html\n"},
-        {{"2"}, 1, "no project 2"},
-        {{"x1"}, 2, "Not a project id"},
+        {{"1"}, 0, "/Site/www/DemoSite/\n"}, {{"--home", "1"}, 0, "/Site/www/DemoSite/index.html\n"},
+        {{"2"}, 1, "no project 2"},          {{"x1"}, 2, "Not a project id"},
         {{}, 2, "Not a project id"},
     };
     for (const auto& c : kCases) {

@@ -49,8 +49,7 @@ INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLEC
 // Rows per table that belong to project `id`.
 int RowsOfProject(TFbDatabase& db, TFbTransaction& tr, int id) {
     const std::string p = std::to_string(id);
-    const std::string collections =
-        "(select collection_id from cms_collection where fk_project_id = " + p + ")";
+    const std::string collections = "(select collection_id from cms_collection where fk_project_id = " + p + ")";
     int total = 0;
     for (const std::string& sql : {
              "select count(*) from cms_project where project_id = " + p,
@@ -115,8 +114,10 @@ TEST(Schema, DeletingPagesCollectionsAndItemsKeepsTheRestConsistent) {
 
     // Rows must belong to an existing project and refer to existing rows.
     EXPECT_THROW(ExecuteSql(db, tr, "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID) VALUES (7, 42)"), EKestError);
-    EXPECT_THROW(ExecuteSql(db, tr, "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (2, 999)"), EKestError);
-    EXPECT_THROW(ExecuteSql(db, tr, "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (101, 101)"), EKestError)
+    EXPECT_THROW(ExecuteSql(db, tr, "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (2, 999)"),
+                 EKestError);
+    EXPECT_THROW(ExecuteSql(db, tr, "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (101, 101)"),
+                 EKestError)
         << "the pair is the key";
 }
 
@@ -167,23 +168,27 @@ TEST(Schema, TablesHaveTheirColumns) {
     } kTables[] = {
         {"CMS_PROJECT", "PROJECT_ID PROJECT_NAME REMOTE_ROOT FTP_LAST_UPLOAD FK_PAGE_ID"},
         {"CMS_PAGE", "PAGE_ID FK_PROJECT_ID PAGE_NAME PAGE_TITLE PAGE_BODY PAGE_KEYWORDS PAGE_ABSTRACT PAGE_HEADTAGS"},
-        {"CMS_COLLECTION", "COLLECTION_ID FK_PROJECT_ID COLLECTION_CODE COLLECTION_NAME COLLECTION_ABSTRACT "
-                           "COLLECTION_TEXT COLLECTION_SORTBY COLLECTION_SORTDESC FK_PAGE_ID"},
-        {"CMS_DATA", "DATA_ID FK_PROJECT_ID DATA_NAME DATA_VERSION DATA_DATETIME DATA_URL DATA_FILE "
-                     "DATA_ABSTRACT DATA_TEXT"},
+        {"CMS_COLLECTION",
+         "COLLECTION_ID FK_PROJECT_ID COLLECTION_CODE COLLECTION_NAME COLLECTION_ABSTRACT "
+         "COLLECTION_TEXT COLLECTION_SORTBY COLLECTION_SORTDESC FK_PAGE_ID"},
+        {"CMS_DATA",
+         "DATA_ID FK_PROJECT_ID DATA_NAME DATA_VERSION DATA_DATETIME DATA_URL DATA_FILE "
+         "DATA_ABSTRACT DATA_TEXT"},
         {"CMS_TEMPLATE", "TEMPLATE_ID FK_PROJECT_ID TEMPLATE_NAME TEMPLATE_HEADER TEMPLATE_BODY TEMPLATE_FOOTER"},
         {"CMS_SNIPPET", "SNIPPET_ID FK_PROJECT_ID SNIPPET_NAME SNIPPET_TEXT"},
         {"CMS_COLLECTION_DATA", "FK_COLLECTION_ID FK_DATA_ID DATA_SEQUENCE"},
         {"CMS_COLLECTION_TEMPLATE", "FK_COLLECTION_ID FK_TEMPLATE_ID"},
-        {"CMS_DATA_DATA", "FK_COLLECTION_ID_MASTER FK_DATA_ID_MASTER FK_COLLECTION_ID_DETAIL "
-                          "FK_DATA_ID_DETAIL DATA_ENABLED DATA_SEQUENCE DATA_LINKINFO"},
+        {"CMS_DATA_DATA",
+         "FK_COLLECTION_ID_MASTER FK_DATA_ID_MASTER FK_COLLECTION_ID_DETAIL "
+         "FK_DATA_ID_DETAIL DATA_ENABLED DATA_SEQUENCE DATA_LINKINFO"},
     };
     test::TTempFolder dir;
     const auto file = test::MakeDatabase(dir);
     TFbDatabase db(ParamsFor(file));
     db.Connect();
     TFbTransaction tr(db, TFbTransactionKind::ftReadOnlySnapshot);
-    EXPECT_EQ(Count(db, tr, "select count(*) from rdb$relations where rdb$relation_name like 'CMS\\_%' escape '\\'"), 9);
+    EXPECT_EQ(Count(db, tr, "select count(*) from rdb$relations where rdb$relation_name like 'CMS\\_%' escape '\\'"),
+              9);
     EXPECT_EQ(Count(db, tr, "select count(*) from rdb$generators where rdb$system_flag = 0"), 6);
     for (const auto& t : kTables) {
         SCOPED_TRACE(t.table);

@@ -77,8 +77,7 @@ int RunCreateDb(const std::vector<std::string>& args, std::ostream& out, std::os
         const fs::file_status status = fs::symlink_status(path, error);
         if (fs::exists(status)) {
             if (!force) {
-                err << "The database " << path.string()
-                    << " exists already; use --force to replace it\n";
+                err << "The database " << path.string() << " exists already; use --force to replace it\n";
                 return 1;
             }
             if (!fs::is_regular_file(status)) {
@@ -86,8 +85,7 @@ int RunCreateDb(const std::vector<std::string>& args, std::ostream& out, std::os
                 return 1;
             }
             if (InUse(path)) {
-                err << "The database " << path.string()
-                    << " is in use by another program; close it first\n";
+                err << "The database " << path.string() << " is in use by another program; close it first\n";
                 return 1;
             }
         }

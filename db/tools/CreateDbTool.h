@@ -15,7 +15,6 @@ namespace kl {
 // fails unless --force is given, which replaces it (never while a program
 // has it open). Messages go to `out` and
 // `err`; returns the exit status (0 success, 1 failure, 2 usage error).
-[[nodiscard]] int RunCreateDb(const std::vector<std::string>& args, std::ostream& out,
-                              std::ostream& err);
+[[nodiscard]] int RunCreateDb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kl

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "common/KestError.h"
-#include "db/firebird/FbDatabase.h"
 #include "db/ProjectFolders.h"
+#include "db/firebird/FbDatabase.h"
 
 namespace kl {
 
@@ -16,9 +16,8 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int RunProjectFolder(const std::vector<std::string>& args,
-                     const std::filesystem::path& programFolder, std::ostream& out,
-                     std::ostream& err) {
+int RunProjectFolder(const std::vector<std::string>& args, const std::filesystem::path& programFolder,
+                     std::ostream& out, std::ostream& err) {
     std::string database(kDatabasePath);
     bool home = false;
     std::string idText;

@@ -16,8 +16,7 @@ namespace kl {
 // folder for programs in `programFolder`; with --home the path of its home
 // page file instead (the page of FK_PAGE_ID, else the first page). Returns
 // 0, 1 on failure (message on `err`), 2 on a usage error.
-[[nodiscard]] int RunProjectFolder(const std::vector<std::string>& args,
-                                   const std::filesystem::path& programFolder, std::ostream& out,
-                                   std::ostream& err);
+[[nodiscard]] int RunProjectFolder(const std::vector<std::string>& args, const std::filesystem::path& programFolder,
+                                   std::ostream& out, std::ostream& err);
 
 }  // namespace kl

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "db/tools/ProjectFolderTool.h"
 #include "db/ProjectFolders.h"
+#include "db/tools/ProjectFolderTool.h"
 
 int main(int argc, char** argv) {
     try {
-        return kl::RunProjectFolder(std::vector<std::string>(argv + 1, argv + argc),
-                                    kl::ProgramFolder(), std::cout, std::cerr);
+        return kl::RunProjectFolder(std::vector<std::string>(argv + 1, argv + argc), kl::ProgramFolder(), std::cout,
+                                    std::cerr);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

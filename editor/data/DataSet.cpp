@@ -9,13 +9,14 @@ namespace kl {
 namespace {
 
 QString FromCp1252(const QByteArray& bytes) {
-    const std::u16string text = Cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::u16string text =
+        Cp1252ToUtf16(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QByteArray ToCp1252(const QString& text) {
-    const std::string bytes = Utf16ToCp1252(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                                static_cast<std::size_t>(text.size())));
+    const std::string bytes = Utf16ToCp1252(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -41,21 +42,24 @@ void TDataSet::SetParam(int index, int32_t value) {
 QVariant TDataSet::ToVariant(const TFieldValue& value) {
     if (const auto* i = std::get_if<int32_t>(&value)) return *i;
     if (const auto* d = std::get_if<double>(&value)) return *d;
-    if (const auto* s = std::get_if<std::string>(&value)) return QByteArray(s->data(), static_cast<qsizetype>(s->size()));
+    if (const auto* s = std::get_if<std::string>(&value))
+        return QByteArray(s->data(), static_cast<qsizetype>(s->size()));
     return {};
 }
 
 TFieldValue TDataSet::FromVariant(const TField& field, const QVariant& value) {
     if (value.isNull()) return {};
     switch (field.Kind) {
-    case TFbFieldKind::fkInteger:
-    case TFbFieldKind::fkBoolean: return static_cast<int32_t>(value.toInt());
-    case TFbFieldKind::fkNumeric:
-    case TFbFieldKind::fkTimestamp: return value.toDouble();
-    default: {
-        const QByteArray bytes = value.toByteArray();
-        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    }
+        case TFbFieldKind::fkInteger:
+        case TFbFieldKind::fkBoolean:
+            return static_cast<int32_t>(value.toInt());
+        case TFbFieldKind::fkNumeric:
+        case TFbFieldKind::fkTimestamp:
+            return value.toDouble();
+        default: {
+            const QByteArray bytes = value.toByteArray();
+            return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        }
     }
 }
 
@@ -257,7 +261,8 @@ TReconcileAction TDataSet::Reconcile(TUpdateKind kind, const std::string& messag
 bool TDataSet::ApplyUpdates() {
     bool reshaped = false;
     const bool written = FCache.ApplyUpdates(
-        FStore, [this](TUpdateKind kind, const std::string& message, const TRow& values) {
+        FStore,
+        [this](TUpdateKind kind, const std::string& message, const TRow& values) {
             return Reconcile(kind, message, values);
         },
         reshaped);
@@ -286,17 +291,20 @@ void TDataSet::SetFilter(std::function<bool(const TDataSet&, int)> filter) {
 QString TDataSet::DisplayText(const TField& field, const QVariant& value) {
     if (value.isNull()) return {};
     switch (field.Kind) {
-    case TFbFieldKind::fkInteger:
-    case TFbFieldKind::fkBoolean: return QString::number(value.toInt());
-    case TFbFieldKind::fkNumeric: return QString::number(value.toDouble());
-    case TFbFieldKind::fkTimestamp: {
-        const double days = value.toDouble();
-        if (days == 0) return {};
-        const TDateTimeParts p = DecodeDateTime(days);
-        const QDateTime dt(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
-        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-    default: return FromCp1252(value.toByteArray());
+        case TFbFieldKind::fkInteger:
+        case TFbFieldKind::fkBoolean:
+            return QString::number(value.toInt());
+        case TFbFieldKind::fkNumeric:
+            return QString::number(value.toDouble());
+        case TFbFieldKind::fkTimestamp: {
+            const double days = value.toDouble();
+            if (days == 0) return {};
+            const TDateTimeParts p = DecodeDateTime(days);
+            const QDateTime dt(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+            return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
+        default:
+            return FromCp1252(value.toByteArray());
     }
 }
 
@@ -306,28 +314,30 @@ QVariant TDataSet::ParseText(const TField& field, const QString& text, bool* ok)
     if (IsTextKind(field.Kind)) return QVariant(ToCp1252(text));
     if (t.isEmpty()) return {};
     switch (field.Kind) {
-    case TFbFieldKind::fkInteger:
-    case TFbFieldKind::fkBoolean: {
-        const int v = t.toInt(ok);
-        return *ok ? QVariant(v) : QVariant();
-    }
-    case TFbFieldKind::fkNumeric: {
-        const double v = t.toDouble(ok);
-        return *ok ? QVariant(v) : QVariant();
-    }
-    case TFbFieldKind::fkTimestamp: {
-        for (const char* format : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
-            const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
-            if (dt.isValid()) {
-                const QDate d = dt.date();
-                const QTime tm = dt.time();
-                return EncodeDateTime(d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second());
-            }
+        case TFbFieldKind::fkInteger:
+        case TFbFieldKind::fkBoolean: {
+            const int v = t.toInt(ok);
+            return *ok ? QVariant(v) : QVariant();
         }
-        *ok = false;
-        return {};
-    }
-    default: *ok = false; return {};
+        case TFbFieldKind::fkNumeric: {
+            const double v = t.toDouble(ok);
+            return *ok ? QVariant(v) : QVariant();
+        }
+        case TFbFieldKind::fkTimestamp: {
+            for (const char* format : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
+                const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
+                if (dt.isValid()) {
+                    const QDate d = dt.date();
+                    const QTime tm = dt.time();
+                    return EncodeDateTime(d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second());
+                }
+            }
+            *ok = false;
+            return {};
+        }
+        default:
+            *ok = false;
+            return {};
     }
 }
 

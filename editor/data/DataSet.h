@@ -15,7 +15,6 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QVariant>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,14 +49,16 @@ public:
     void SetParams(std::vector<int32_t> values) { FParams = std::move(values); }
     [[nodiscard]] const std::vector<int32_t>& Params() const { return FParams; }
     // Makes the list editable: changes go to `table`, rows found by `keyField`.
-    void SetUpdateTable(std::string table, std::string keyField) { FCache.SetUpdateTable(std::move(table), std::move(keyField)); }
+    void SetUpdateTable(std::string table, std::string keyField) {
+        FCache.SetUpdateTable(std::move(table), std::move(keyField));
+    }
     [[nodiscard]] bool Editable() const { return FCache.Editable(); }
 
     // Events (empty: none) ---------------------------------------------------
-    std::function<void(TDataSet&)> OnNewRecord;          // fill defaults of a new row
-    std::function<bool(TDataSet&)> BeforeDelete;         // false cancels silently
-    std::function<bool(TDataSet&)> BeforeScroll;         // false keeps the current row
-    std::function<void(TDataSet&)> AfterPost;            // after each post and delete
+    std::function<void(TDataSet&)> OnNewRecord;   // fill defaults of a new row
+    std::function<bool(TDataSet&)> BeforeDelete;  // false cancels silently
+    std::function<bool(TDataSet&)> BeforeScroll;  // false keeps the current row
+    std::function<void(TDataSet&)> AfterPost;     // after each post and delete
     std::function<void(TDataSet&, const std::string&)> OnPostError;
     std::function<TReconcileAction(const TReconcileInfo&)> OnReconcileError;
 
@@ -128,7 +129,9 @@ public:
     // one and moves to the first row.
     void SetFilter(std::function<bool(const TDataSet&, int rowIndex)> filter);
     [[nodiscard]] bool Filtered() const { return FCache.Filtered(); }
-    [[nodiscard]] QVariant CacheValue(int rowIndex, int field) const { return ToVariant(FCache.CacheValue(rowIndex, field)); }
+    [[nodiscard]] QVariant CacheValue(int rowIndex, int field) const {
+        return ToVariant(FCache.CacheValue(rowIndex, field));
+    }
 
     // Text form of a value for grids and dialogs.
     [[nodiscard]] static QString DisplayText(const TField& field, const QVariant& value);
@@ -149,9 +152,9 @@ public:
     void FieldsChanged();
 
 signals:
-    void CurrentChanged(int row);      // another row became current (also after open/close)
-    void StateChanged();               // state, writability or activity changed
-    void FieldValueChanged(int field); // a field of the current row was set
+    void CurrentChanged(int row);       // another row became current (also after open/close)
+    void StateChanged();                // state, writability or activity changed
+    void FieldValueChanged(int field);  // a field of the current row was set
 
 private:
     void SetCurrentInternal(int row);

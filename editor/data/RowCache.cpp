@@ -36,24 +36,24 @@ T LeadingNumber(const std::string& text) {
 TFieldValue ValueForKind(TFbFieldKind kind, TFieldValue value) {
     if (IsNull(value)) return value;
     switch (kind) {
-    case TFbFieldKind::fkInteger:
-    case TFbFieldKind::fkBoolean:
-        if (const auto* d = std::get_if<double>(&value)) return static_cast<int32_t>(*d);
-        if (const auto* s = std::get_if<std::string>(&value)) return LeadingNumber<int32_t>(*s);
-        return value;
-    case TFbFieldKind::fkNumeric:
-    case TFbFieldKind::fkTimestamp:
-        if (const auto* i = std::get_if<int32_t>(&value)) return static_cast<double>(*i);
-        if (const auto* s = std::get_if<std::string>(&value)) return LeadingNumber<double>(*s);
-        return value;
-    default:
-        if (const auto* i = std::get_if<int32_t>(&value)) return std::to_string(*i);
-        if (const auto* d = std::get_if<double>(&value)) {
-            std::ostringstream text;
-            text << *d;
-            return text.str();
-        }
-        return value;
+        case TFbFieldKind::fkInteger:
+        case TFbFieldKind::fkBoolean:
+            if (const auto* d = std::get_if<double>(&value)) return static_cast<int32_t>(*d);
+            if (const auto* s = std::get_if<std::string>(&value)) return LeadingNumber<int32_t>(*s);
+            return value;
+        case TFbFieldKind::fkNumeric:
+        case TFbFieldKind::fkTimestamp:
+            if (const auto* i = std::get_if<int32_t>(&value)) return static_cast<double>(*i);
+            if (const auto* s = std::get_if<std::string>(&value)) return LeadingNumber<double>(*s);
+            return value;
+        default:
+            if (const auto* i = std::get_if<int32_t>(&value)) return std::to_string(*i);
+            if (const auto* d = std::get_if<double>(&value)) {
+                std::ostringstream text;
+                text << *d;
+                return text.str();
+            }
+            return value;
     }
 }
 

@@ -39,7 +39,7 @@ struct TField {
     int DisplayWidth = 0;      // in characters
     bool Visible = true;
     TFbFieldKind Kind = TFbFieldKind::fkOther;
-    std::string Relation;      // source table, empty for expressions
+    std::string Relation;  // source table, empty for expressions
 
     [[nodiscard]] const std::string& Label() const { return DisplayLabel.empty() ? FieldName : DisplayLabel; }
 };
@@ -171,7 +171,8 @@ public:
     [[nodiscard]] TRowStatement RereadStatement(const TRow& original) const;
 
     // What to do with a change the database refused (message, the row's values).
-    using TReconcile = std::function<TReconcileAction(TUpdateKind kind, const std::string& message, const TRow& values)>;
+    using TReconcile =
+        std::function<TReconcileAction(TUpdateKind kind, const std::string& message, const TRow& values)>;
     // Writes the pending changes through `writer`, deletes first (so a key
     // freed by a delete can be inserted again); the row being edited waits.
     // `reshaped` tells that rows came back or left, so the caller must call

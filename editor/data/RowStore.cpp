@@ -12,11 +12,18 @@ void ReadRow(TFbQuery& query, const std::vector<TField>& fields, TRow& row) {
         const int col = static_cast<int>(i);
         if (query.IsNull(col)) continue;
         switch (fields[i].Kind) {
-        case TFbFieldKind::fkInteger:
-        case TFbFieldKind::fkBoolean: row[i] = query.AsInteger(col); break;
-        case TFbFieldKind::fkNumeric: row[i] = query.AsDouble(col); break;
-        case TFbFieldKind::fkTimestamp: row[i] = query.AsDateTime(col); break;
-        default: row[i] = query.AsText(col);
+            case TFbFieldKind::fkInteger:
+            case TFbFieldKind::fkBoolean:
+                row[i] = query.AsInteger(col);
+                break;
+            case TFbFieldKind::fkNumeric:
+                row[i] = query.AsDouble(col);
+                break;
+            case TFbFieldKind::fkTimestamp:
+                row[i] = query.AsDateTime(col);
+                break;
+            default:
+                row[i] = query.AsText(col);
         }
     }
 }
@@ -28,11 +35,18 @@ void Bind(TFbQuery& query, const TStatementParam& param) {
     }
     // The cache holds each value in its column's form.
     switch (param.Kind) {
-    case TFbFieldKind::fkInteger:
-    case TFbFieldKind::fkBoolean: query.SetInteger(param.Name, std::get<int32_t>(param.Value)); break;
-    case TFbFieldKind::fkNumeric: query.SetDouble(param.Name, std::get<double>(param.Value)); break;
-    case TFbFieldKind::fkTimestamp: query.SetDateTime(param.Name, std::get<double>(param.Value)); break;
-    default: query.SetText(param.Name, std::get<std::string>(param.Value));
+        case TFbFieldKind::fkInteger:
+        case TFbFieldKind::fkBoolean:
+            query.SetInteger(param.Name, std::get<int32_t>(param.Value));
+            break;
+        case TFbFieldKind::fkNumeric:
+            query.SetDouble(param.Name, std::get<double>(param.Value));
+            break;
+        case TFbFieldKind::fkTimestamp:
+            query.SetDateTime(param.Name, std::get<double>(param.Value));
+            break;
+        default:
+            query.SetText(param.Name, std::get<std::string>(param.Value));
     }
 }
 

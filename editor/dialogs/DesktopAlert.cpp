@@ -11,7 +11,8 @@ TDesktopAlert::TDesktopAlert(QWidget* parent)
     setObjectName(QStringLiteral("DesktopAlert"));
     setMargin(16);
     setMinimumWidth(240);
-    setStyleSheet(QStringLiteral("QLabel#DesktopAlert { background: #ffffe8; border: 1px solid #808080; font-weight: bold; }"));
+    setStyleSheet(
+        QStringLiteral("QLabel#DesktopAlert { background: #ffffe8; border: 1px solid #808080; font-weight: bold; }"));
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &QWidget::hide);
 }

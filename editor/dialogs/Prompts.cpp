@@ -19,9 +19,12 @@ namespace {
 
 QString KindText(TUpdateKind kind) {
     switch (kind) {
-    case TUpdateKind::ukInsert: return QObject::tr("Inserted");
-    case TUpdateKind::ukDelete: return QObject::tr("Deleted");
-    default: return QObject::tr("Modified");
+        case TUpdateKind::ukInsert:
+            return QObject::tr("Inserted");
+        case TUpdateKind::ukDelete:
+            return QObject::tr("Deleted");
+        default:
+            return QObject::tr("Modified");
     }
 }
 
@@ -83,9 +86,7 @@ TEditorPrompts DesktopPrompts(QWidget* parent) {
         return QMessageBox::warning(owner, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::No) == QMessageBox::Yes;
     };
-    p.ShowError = [owner](const QString& text) {
-        QMessageBox::critical(owner, QApplication::applicationName(), text);
-    };
+    p.ShowError = [owner](const QString& text) { QMessageBox::critical(owner, QApplication::applicationName(), text); };
     p.ShowInfo = [owner](const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
         box.setTextInteractionFlags(Qt::TextSelectableByMouse);

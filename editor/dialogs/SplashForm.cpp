@@ -1,12 +1,12 @@
 #include "editor/dialogs/SplashForm.h"
 
+#include <firebird/Interface.h>
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
-
-#include <firebird/Interface.h>
 
 namespace kl {
 namespace {

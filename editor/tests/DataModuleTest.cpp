@@ -45,8 +45,10 @@ TEST_F(DataModule, OpensProjectListAndTheProjectsLists) {
     EXPECT_EQ(dm.CurrentCollectionId(), 31);
     EXPECT_EQ(dm.CurrentItemId(), 41);
     // Text comes back as stored: the RTF keeps its Windows-1252 byte.
-    EXPECT_EQ(dm.QryEditItem()->Value("DATA_TEXT").toByteArray(), QByteArray("{\\rtf1\\ansi Caf\xE9 \\b bold\\b0\\par}"));
-    EXPECT_EQ(dm.QryEditItem()->AsString("DATA_TEXT"), QString::fromUtf8("{\\rtf1\\ansi Caf\xC3\xA9 \\b bold\\b0\\par}"));
+    EXPECT_EQ(dm.QryEditItem()->Value("DATA_TEXT").toByteArray(),
+              QByteArray("{\\rtf1\\ansi Caf\xE9 \\b bold\\b0\\par}"));
+    EXPECT_EQ(dm.QryEditItem()->AsString("DATA_TEXT"),
+              QString::fromUtf8("{\\rtf1\\ansi Caf\xC3\xA9 \\b bold\\b0\\par}"));
 
     dm.OpenProjectDetails(2);
     EXPECT_EQ(dm.QryEditPage()->RecordCount(), 1);
@@ -218,7 +220,8 @@ TEST_F(DataModule, StatementCheckFailsOnAnIncompleteDatabase) {
     Tdm1& dm = Module();
     EXPECT_FALSE(dm.OpenProjectList(-1));
     ASSERT_EQ(Recorder.Errors.size(), 1u);
-    EXPECT_TRUE(Recorder.Errors[0].startsWith("An exception occured:\nEKestError: ")) << Recorder.Errors[0].toStdString();
+    EXPECT_TRUE(Recorder.Errors[0].startsWith("An exception occured:\nEKestError: "))
+        << Recorder.Errors[0].toStdString();
     EXPECT_TRUE(Recorder.Errors[0].contains("CMS_COLLECTION_TEMPLATE", Qt::CaseInsensitive));
     EXPECT_FALSE(dm.QryEditProject()->Active());
     EXPECT_EQ(dm.CurrentProjectId(), -1);
@@ -286,8 +289,8 @@ TEST_F(DataModule, ClosedDatabaseLeavesListsReadOnly) {
     ASSERT_TRUE(dm.QryEditPage()->SetString("PAGE_TITLE", "Late"));
     dm.DisconnectDatabase();
     EXPECT_FALSE(dm.IsConnected());
-    EXPECT_EQ(dm.QryEditPage()->RecordCount(), 3);  // cached rows stay
-    EXPECT_FALSE(dm.QryEditPage()->Post());         // nothing goes to a closed connection...
+    EXPECT_EQ(dm.QryEditPage()->RecordCount(), 3);                // cached rows stay
+    EXPECT_FALSE(dm.QryEditPage()->Post());                       // nothing goes to a closed connection...
     EXPECT_EQ(dm.QryEditPage()->State(), TDataSetState::dsEdit);  // ...and the typed text stays
     ASSERT_EQ(Recorder.Errors.size(), 1u);
     EXPECT_TRUE(Recorder.Errors[0].startsWith("QryEditPage (post): ")) << Recorder.Errors[0].toStdString();

@@ -1,7 +1,6 @@
 #include "EditorTestSupport.h"
 
 #include <QApplication>
-
 #include <random>
 
 #include "db/DbScript.h"

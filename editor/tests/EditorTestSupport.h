@@ -8,15 +8,14 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "editor/dialogs/Prompts.h"
 #include "editor/DataModule.h"
+#include "editor/dialogs/Prompts.h"
 #include "testing/TempFolder.h"
 
 namespace kl::test {

@@ -32,8 +32,8 @@ TEST(GridHelper, HidesTechnicalColumnsByLabel) {
         const char* Name;
         bool Hidden;
     } kCases[] = {
-        {"PAGE_ID", true},       {"FK_PROJECT_ID", true}, {"ID", false},           {"PAGE_NAME", false},
-        {"PAGE_BODY", true},     {"DATA_ABSTRACT", false}, {"fk_page_id", false},  {"X_ID_Y", false},
+        {"PAGE_ID", true},   {"FK_PROJECT_ID", true},  {"ID", false},         {"PAGE_NAME", false},
+        {"PAGE_BODY", true}, {"DATA_ABSTRACT", false}, {"fk_page_id", false}, {"X_ID_Y", false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.Name);

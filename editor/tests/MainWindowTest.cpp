@@ -8,10 +8,10 @@
 #include <QTableView>
 
 #include "EditorTestSupport.h"
-#include "editor/views/GridDelegate.h"
 #include "editor/MainWindow.h"
-#include "editor/dialogs/TipsWindow.h"
 #include "editor/dialogs/SplashForm.h"
+#include "editor/dialogs/TipsWindow.h"
+#include "editor/views/GridDelegate.h"
 
 namespace kl::test {
 
@@ -53,7 +53,7 @@ TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
     EXPECT_EQ(w.windowTitle(), "KestLoomz 1.5.22");
     EXPECT_TRUE(w.MainTabs()->isVisible());
     EXPECT_EQ(TabCaptions(w.MainTabs()), QStringList({"Web Projects", "Web Pages", "Web Collections", "Web Items",
-                                                    "Web Templates", "Web Snippets", "Upload"}));
+                                                      "Web Templates", "Web Snippets", "Upload"}));
     static const struct {
         int Tab;
         QStringList Captions;
@@ -221,7 +221,8 @@ TEST_F(MainWindow, HomePagePickersAndCollectionProperties) {
 TEST_F(MainWindow, DatePickerProposesTodayForAnEmptyDate) {
     TMainForm& w = Open();
     ASSERT_TRUE(Dm->QryEditItem()->Locate("DATA_ID", 42));  // no date
-    const QModelIndex cell = w.GridItems()->model()->index(Dm->QryEditItem()->RecNo(), Dm->QryEditItem()->FindField("DATA_DATETIME"));
+    const QModelIndex cell =
+        w.GridItems()->model()->index(Dm->QryEditItem()->RecNo(), Dm->QryEditItem()->FindField("DATA_DATETIME"));
     QStyleOptionViewItem option;
     std::unique_ptr<QWidget> editor(w.ItemsDelegate()->createEditor(w.GridItems()->viewport(), option, cell));
     auto* picker = qobject_cast<QDateTimeEdit*>(editor.get());

@@ -1,11 +1,10 @@
 // The editor's relation and assignment statements prepare against the real
 // schema, so a column renamed in one place is found here, not by a user.
-#include "editor/data/PreparedStatements.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "editor/data/PreparedStatements.h"
 #include "testing/TestDatabase.h"
 
 namespace kl {

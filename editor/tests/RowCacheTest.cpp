@@ -22,9 +22,9 @@ std::vector<TField> Fields() {
         f.Relation = relation;
         return f;
     };
-    return {field("PAGE_ID", K::fkInteger, "CMS_PAGE"),       field("PAGE_NAME", K::fkText, "CMS_PAGE"),
-            field("PAGE_BODY", K::fkBlobText, "CMS_PAGE"),    field("PAGE_PRICE", K::fkNumeric, "cms_page"),
-            field("PAGE_DATE", K::fkTimestamp, "CMS_PAGE"),   field("PROJECT_NAME", K::fkText, "CMS_PROJECT")};
+    return {field("PAGE_ID", K::fkInteger, "CMS_PAGE"),     field("PAGE_NAME", K::fkText, "CMS_PAGE"),
+            field("PAGE_BODY", K::fkBlobText, "CMS_PAGE"),  field("PAGE_PRICE", K::fkNumeric, "cms_page"),
+            field("PAGE_DATE", K::fkTimestamp, "CMS_PAGE"), field("PROJECT_NAME", K::fkText, "CMS_PROJECT")};
 }
 
 // An RTF text with a Windows-1252 byte and CR LF, as a rich-edit control writes it.
@@ -45,10 +45,14 @@ std::string ParamList(const TRowStatement& statement) {
     for (const TStatementParam& p : statement.Params) {
         if (!list.empty()) list += ", ";
         list += p.Name + "=";
-        if (IsNull(p.Value)) list += "NULL";
-        else if (const auto* i = std::get_if<int32_t>(&p.Value)) list += std::to_string(*i);
-        else if (const auto* d = std::get_if<double>(&p.Value)) list += std::to_string(*d);
-        else list += "'" + std::get<std::string>(p.Value) + "'";
+        if (IsNull(p.Value))
+            list += "NULL";
+        else if (const auto* i = std::get_if<int32_t>(&p.Value))
+            list += std::to_string(*i);
+        else if (const auto* d = std::get_if<double>(&p.Value))
+            list += std::to_string(*d);
+        else
+            list += "'" + std::get<std::string>(p.Value) + "'";
     }
     return list;
 }
@@ -59,7 +63,7 @@ TEST(RowCache, ChangeStatementsWriteOnlyWhatChanged) {
     static const struct {
         const char* Title;
         TUpdateKind Kind;
-        int Field;            // column set to Value (-1: none)
+        int Field;  // column set to Value (-1: none)
         TFieldValue Value;
         const char* Sql;
         const char* Params;
@@ -96,8 +100,9 @@ TEST(RowCache, ChangeStatementsWriteOnlyWhatChanged) {
         }
     }
     const TRowStatement reread = cache.RereadStatement(original);
-    EXPECT_EQ(reread.Sql, "SELECT PAGE_ID, PAGE_NAME, PAGE_BODY, PAGE_PRICE, PAGE_DATE, PROJECT_NAME FROM CMS_PAGE "
-                          "WHERE PAGE_ID = :K");
+    EXPECT_EQ(reread.Sql,
+              "SELECT PAGE_ID, PAGE_NAME, PAGE_BODY, PAGE_PRICE, PAGE_DATE, PROJECT_NAME FROM CMS_PAGE "
+              "WHERE PAGE_ID = :K");
     EXPECT_EQ(ParamList(reread), "K=11");
 }
 
@@ -210,7 +215,7 @@ TEST(RowCache, RefusedChangesFollowTheUsersChoice) {
         TReconcileAction Action;
         const char* CachedName;  // of row 12 afterwards
         int Pending;
-        std::size_t Writes;      // attempted: the update of 12, then the one of 13
+        std::size_t Writes;  // attempted: the update of 12, then the one of 13
         bool Reshaped;
     } kCases[] = {
         {TReconcileAction::raSkip, "Mine", 2, 2, false},
@@ -250,7 +255,8 @@ TEST(RowCache, RefusedChangesFollowTheUsersChoice) {
 TEST(RowCache, FilterAndLookup) {
     TRowCache cache = Loaded({Row(11, "index.html"), Row(12, "news.html"), Row(13, "about.html")});
     cache.SetCurrent(2);
-    cache.SetFilter([&cache](int rowIndex) { return std::get<std::string>(cache.CacheValue(rowIndex, 1)) != "news.html"; });
+    cache.SetFilter(
+        [&cache](int rowIndex) { return std::get<std::string>(cache.CacheValue(rowIndex, 1)) != "news.html"; });
     EXPECT_TRUE(cache.Filtered());
     EXPECT_EQ(cache.RecordCount(), 2);
     EXPECT_EQ(cache.RecNo(), 0);  // a new filter starts on the first row

@@ -1,11 +1,11 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
-
 #include <fstream>
-#include <unistd.h>
 
 #include "EditorTestSupport.h"
 #include "common/FileUtil.h"
@@ -17,9 +17,7 @@ namespace kl::test {
 namespace {
 
 // The builder built next to the test program (both land in <build>/bin).
-std::filesystem::path BuiltBuilder() {
-    return test::ProgramPath("LoomzBuilder");
-}
+std::filesystem::path BuiltBuilder() { return test::ProgramPath("LoomzBuilder"); }
 
 // An installation in a private folder: bin/ (with the real builder linked
 // in when wanted), db/KestLoomz.gdb, www/. The test runs in bin/, as the
@@ -181,7 +179,7 @@ TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {
     ASSERT_EQ(Recorder.Infos.size(), 1u);
     EXPECT_TRUE(Recorder.Infos[0].startsWith("Build failed|Build failed (exit status 1)."));
     EXPECT_TRUE(Recorder.Infos[0].contains("../evil.html")) << Recorder.Infos[0].toStdString();
-    EXPECT_TRUE(Recorder.Opened.empty());  // no preview of a failed build
+    EXPECT_TRUE(Recorder.Opened.empty());                             // no preview of a failed build
     EXPECT_FALSE(w.findChild<QLabel*>("DesktopAlert")->isVisible());  // and no "Build complete"
     EXPECT_FALSE(std::filesystem::exists(Root() / "www" / "evil.html"));
     EXPECT_TRUE(Dm->IsConnected());

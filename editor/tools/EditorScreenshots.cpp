@@ -7,13 +7,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-
 #include <iostream>
 
 #include "db/DbScript.h"
-#include "editor/dialogs/Prompts.h"
-#include "editor/MainWindow.h"
 #include "editor/DataModule.h"
+#include "editor/MainWindow.h"
+#include "editor/dialogs/Prompts.h"
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

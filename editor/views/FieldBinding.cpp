@@ -31,8 +31,7 @@ TFieldLink::TFieldLink(TDataSet* dataSet, std::string field, QWidget* widget)
 
 TDataSet* TFieldLink::DataSetOf(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (const auto* view = qobject_cast<const QAbstractItemView*>(w))
-            return qobject_cast<TDataSet*>(view->model());
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(w)) return qobject_cast<TDataSet*>(view->model());
         const QVariant bound = w->property(kDataSetProperty);
         if (bound.isValid()) return qobject_cast<TDataSet*>(bound.value<QObject*>());
     }
@@ -112,8 +111,9 @@ void TLookupComboLink::FillItems() {
     const int list = FLookup->FindField(FListField);
     if (key < 0 || list < 0) return;
     for (int r = 0; r < FLookup->RecordCount(); ++r)
-        FCombo->addItem(TDataSet::DisplayText(FLookup->Fields()[static_cast<std::size_t>(list)], FLookup->Value(r, list)),
-                        FLookup->Value(r, key));
+        FCombo->addItem(
+            TDataSet::DisplayText(FLookup->Fields()[static_cast<std::size_t>(list)], FLookup->Value(r, list)),
+            FLookup->Value(r, key));
 }
 
 void TLookupComboLink::Load() {

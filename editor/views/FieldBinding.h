@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <string>
 
 class QAbstractButton;
@@ -36,7 +35,7 @@ public:
     void Refresh();
 
 protected:
-    virtual void Load() = 0;                     // field -> widget
+    virtual void Load() = 0;  // field -> widget
     virtual void SetReadOnly(bool readOnly) = 0;
     [[nodiscard]] virtual bool ExtraReadOnly() const { return false; }
     bool FLoading = false;
@@ -48,9 +47,11 @@ protected:
 class TLineEditLink final : public TFieldLink {
 public:
     TLineEditLink(TDataSet* dataSet, std::string field, QLineEdit* edit);
+
 protected:
     void Load() override;
     void SetReadOnly(bool readOnly) override;
+
 private:
     QLineEdit* FEdit;
 };
@@ -60,10 +61,12 @@ private:
 class TTextEditLink final : public TFieldLink {
 public:
     TTextEditLink(TDataSet* dataSet, std::string field, QPlainTextEdit* edit, bool protectRtf = false);
+
 protected:
     void Load() override;
     void SetReadOnly(bool readOnly) override;
     [[nodiscard]] bool ExtraReadOnly() const override;
+
 private:
     QPlainTextEdit* FEdit;
     bool FProtectRtf;
@@ -75,10 +78,12 @@ class TLookupComboLink final : public TFieldLink {
 public:
     TLookupComboLink(TDataSet* dataSet, std::string field, QComboBox* combo, TDataSet* lookup, std::string keyField,
                      std::string listField, bool clearWithCtrlC = false);
+
 protected:
     void Load() override;
     void SetReadOnly(bool readOnly) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FillItems();
     QComboBox* FCombo;
@@ -92,9 +97,11 @@ private:
 class TCheckBoxLink final : public TFieldLink {
 public:
     TCheckBoxLink(TDataSet* dataSet, std::string field, QCheckBox* box);
+
 protected:
     void Load() override;
     void SetReadOnly(bool readOnly) override;
+
 private:
     QCheckBox* FBox;
 };
@@ -103,9 +110,11 @@ private:
 class TRadioGroupLink final : public TFieldLink {
 public:
     TRadioGroupLink(TDataSet* dataSet, std::string field, QButtonGroup* group, QWidget* frame);
+
 protected:
     void Load() override;
     void SetReadOnly(bool readOnly) override;
+
 private:
     QButtonGroup* FGroup;
     QWidget* FFrame;

@@ -19,7 +19,8 @@ const TField* FieldOf(const QModelIndex& index) {
 // Text field plus a "..." button; the button asks for a file.
 class TFileEditor : public QWidget {
 public:
-    explicit TFileEditor(QWidget* parent) : QWidget(parent), FEdit(new QLineEdit(this)), FButton(new QToolButton(this)) {
+    explicit TFileEditor(QWidget* parent)
+        : QWidget(parent), FEdit(new QLineEdit(this)), FButton(new QToolButton(this)) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -38,7 +39,8 @@ private:
 
 }  // namespace
 
-QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
     const TField* field = FieldOf(index);
     if (field && field->Kind == TFbFieldKind::fkTimestamp) {
         auto* edit = new QDateTimeEdit(parent);
@@ -53,7 +55,8 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
             const QString path = ChooseFile();
             if (path.isEmpty()) return;
             editor->Edit()->setText(path);
-            if (ChooseFileFor(target, path)) emit const_cast<TGridDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (ChooseFileFor(target, path))
+                emit const_cast<TGridDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
         });
         return editor;
     }
@@ -88,7 +91,8 @@ void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
+void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                         const QModelIndex&) const {
     // The editor takes the cell's size.
     editor->setGeometry(option.rect);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QStyledItemDelegate>
-
 #include <functional>
 
 namespace kl {
@@ -19,7 +18,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
     // Runs the file button of a cell: asks for a file, stores its path in the
     // cell and posts the row at once. False when nothing was chosen or the

@@ -4,7 +4,9 @@
 
 class QTableView;
 
-namespace kl { class TDataSet; }
+namespace kl {
+class TDataSet;
+}
 
 namespace kl {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QVariant>
-
 #include <cstdint>
 #include <string_view>
 #include <vector>

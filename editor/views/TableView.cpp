@@ -30,8 +30,6 @@ void TTableView::Reload(const std::vector<int32_t>& values) {
     }
 }
 
-QVariant TTableView::FieldByName(std::string_view name) const {
-    return FDataSet ? FDataSet->Value(name) : QVariant();
-}
+QVariant TTableView::FieldByName(std::string_view name) const { return FDataSet ? FDataSet->Value(name) : QVariant(); }
 
 }  // namespace kl

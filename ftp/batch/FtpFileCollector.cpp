@@ -1,13 +1,13 @@
 #include "ftp/batch/FtpFileCollector.h"
 
+#include <algorithm>
+
 #include "common/Cp1252.h"
-#include "ftp/batch/PathList.h"
-#include "ftp/client/FtpClient.h"
 #include "ftp/FtpExtraFileData.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
-
-#include <algorithm>
+#include "ftp/batch/PathList.h"
+#include "ftp/client/FtpClient.h"
 
 namespace kl {
 namespace {

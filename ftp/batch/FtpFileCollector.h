@@ -2,12 +2,12 @@
 // below it.
 #pragma once
 
-#include "ftp/FtpInterfaces.h"
-
 #include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "ftp/FtpInterfaces.h"
 
 namespace kl {
 

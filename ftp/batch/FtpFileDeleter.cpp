@@ -1,10 +1,10 @@
 #include "ftp/batch/FtpFileDeleter.h"
 
-#include "ftp/batch/PathList.h"
-#include "ftp/FtpSimpleLogger.h"
-
 #include <chrono>
 #include <thread>
+
+#include "ftp/FtpSimpleLogger.h"
+#include "ftp/batch/PathList.h"
 
 namespace kl {
 

@@ -1,13 +1,13 @@
 #include "ftp/batch/FtpFileDownloader.h"
 
-#include "ftp/batch/PathList.h"
-#include "ftp/FtpSimpleLogger.h"
-#include "ftp/FtpTranslate.h"
-#include "ftp/NativeNames.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+
+#include "ftp/FtpSimpleLogger.h"
+#include "ftp/FtpTranslate.h"
+#include "ftp/NativeNames.h"
+#include "ftp/batch/PathList.h"
 
 namespace kl {
 namespace fs = std::filesystem;
@@ -43,8 +43,8 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
     // The local path of a remote one below the working folder, or nothing
     // (logged) when it would land outside the target folder.
     auto localFor = [&](const std::u16string& r, bool folder) -> std::optional<std::u16string> {
-        const bool underRoot = root == u"/" || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 &&
-                                                r[root.size()] == u'/');
+        const bool underRoot =
+            root == u"/" || (r.size() > root.size() && r.compare(0, root.size(), root) == 0 && r[root.size()] == u'/');
         const std::u16string l = FTargetDir + (root == u"/" ? r : r.substr(std::min(root.size(), r.size())));
         if (underRoot && Inside(folder ? l + u"/x" : l)) return l;  // a folder is checked by a name inside it
         Log(logWarn, FormatText(Tr("Refusing \"%s\": it would be written outside the target folder"), {r}));
@@ -56,8 +56,10 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
         if (!l) continue;
         LogFmt("Create directory \"%s\"", {*l});
         std::error_code ec;
-        if (fs::create_directory(ToLocalPath(*l), ec) && !ec) Log(logInfo, *l);
-        else LogFmt("Failed to create directory \"%s\"", {*l});
+        if (fs::create_directory(ToLocalPath(*l), ec) && !ec)
+            Log(logInfo, *l);
+        else
+            LogFmt("Failed to create directory \"%s\"", {*l});
     }
     const auto& files = collector.Files();
     FilesMaximum(static_cast<int64_t>(files.size()));

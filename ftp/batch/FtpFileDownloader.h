@@ -2,9 +2,9 @@
 // into a local target folder.
 #pragma once
 
-#include "ftp/batch/FtpFileTransporter.h"
-
 #include <string>
+
+#include "ftp/batch/FtpFileTransporter.h"
 
 namespace kl {
 

@@ -2,12 +2,12 @@
 // their two progress indicators and their log lines.
 #pragma once
 
-#include "ftp/FtpInterfaces.h"
-
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "ftp/FtpInterfaces.h"
 
 namespace kl {
 

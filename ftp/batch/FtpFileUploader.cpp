@@ -1,11 +1,11 @@
 #include "ftp/batch/FtpFileUploader.h"
 
+#include <algorithm>
+
 #include "common/Cp1252.h"
-#include "ftp/batch/PathList.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/NativeNames.h"
-
-#include <algorithm>
+#include "ftp/batch/PathList.h"
 
 namespace kl {
 namespace fs = std::filesystem;
@@ -38,8 +38,10 @@ void TFtpFileUploader::WalkLocal(const std::u16string& dir, const std::u16string
     for (fs::directory_iterator it(ToLocalPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
         const std::u16string name = FromNativeName(it->path().filename().string());
         std::error_code e2;
-        if (it->is_directory(e2)) folders.push_back(name);
-        else if (it->is_regular_file(e2)) files.push_back(name);  // no pipes or devices: reading them may never end
+        if (it->is_directory(e2))
+            folders.push_back(name);
+        else if (it->is_regular_file(e2))
+            files.push_back(name);  // no pipes or devices: reading them may never end
     }
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());

@@ -2,12 +2,12 @@
 // working folder of the server.
 #pragma once
 
-#include "ftp/batch/FtpFileTransporter.h"
-
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "ftp/batch/FtpFileTransporter.h"
 
 namespace kl {
 

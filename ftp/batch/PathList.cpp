@@ -14,9 +14,7 @@ bool LessNoCase(const std::u16string& a, const std::u16string& b) {
 
 }  // namespace
 
-void SortPaths(std::vector<std::u16string>& paths) {
-    std::stable_sort(paths.begin(), paths.end(), LessNoCase);
-}
+void SortPaths(std::vector<std::u16string>& paths) { std::stable_sort(paths.begin(), paths.end(), LessNoCase); }
 
 std::vector<std::u16string> SplitLines16(const std::u16string& text) {
     std::vector<std::u16string> out;

@@ -1,11 +1,11 @@
 #include "ftp/client/Checksum.h"
 
-#include "common/KestError.h"
-
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "common/KestError.h"
 
 namespace kl {
 namespace {
@@ -34,18 +34,23 @@ constexpr uint32_t kMd5K[64] = {
     0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-constexpr int kMd5S[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                           5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                           4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                           6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+constexpr int kMd5S[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+                           14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+                           4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
 
 }  // namespace
 
 TChecksum::TChecksum(TChecksumKind kind) : FKind(kind) {
     if (FKind == TChecksumKind::ckMd5) {
-        FState[0] = 0x67452301; FState[1] = 0xefcdab89; FState[2] = 0x98badcfe; FState[3] = 0x10325476;
+        FState[0] = 0x67452301;
+        FState[1] = 0xefcdab89;
+        FState[2] = 0x98badcfe;
+        FState[3] = 0x10325476;
     } else if (FKind == TChecksumKind::ckSha1) {
-        FState[0] = 0x67452301; FState[1] = 0xEFCDAB89; FState[2] = 0x98BADCFE; FState[3] = 0x10325476;
+        FState[0] = 0x67452301;
+        FState[1] = 0xEFCDAB89;
+        FState[2] = 0x98BADCFE;
+        FState[3] = 0x10325476;
         FState[4] = 0xC3D2E1F0;
     }
 }
@@ -60,34 +65,63 @@ void TChecksum::Block(const unsigned char* p) {
         for (int i = 0; i < 64; ++i) {
             uint32_t f;
             int g;
-            if (i < 16) { f = (b & c) | (~b & d); g = i; }
-            else if (i < 32) { f = (d & b) | (~d & c); g = (5 * i + 1) % 16; }
-            else if (i < 48) { f = b ^ c ^ d; g = (3 * i + 5) % 16; }
-            else { f = c ^ (b | ~d); g = (7 * i) % 16; }
+            if (i < 16) {
+                f = (b & c) | (~b & d);
+                g = i;
+            } else if (i < 32) {
+                f = (d & b) | (~d & c);
+                g = (5 * i + 1) % 16;
+            } else if (i < 48) {
+                f = b ^ c ^ d;
+                g = (3 * i + 5) % 16;
+            } else {
+                f = c ^ (b | ~d);
+                g = (7 * i) % 16;
+            }
             const uint32_t t = d;
             d = c;
             c = b;
             b = b + Rol(a + f + kMd5K[i] + m[g], kMd5S[i]);
             a = t;
         }
-        FState[0] += a; FState[1] += b; FState[2] += c; FState[3] += d;
+        FState[0] += a;
+        FState[1] += b;
+        FState[2] += c;
+        FState[3] += d;
     } else {
         uint32_t w[80];
         for (int i = 0; i < 16; ++i)
-            w[i] = uint32_t(p[i * 4]) << 24 | uint32_t(p[i * 4 + 1]) << 16 |
-                   uint32_t(p[i * 4 + 2]) << 8 | uint32_t(p[i * 4 + 3]);
+            w[i] = uint32_t(p[i * 4]) << 24 | uint32_t(p[i * 4 + 1]) << 16 | uint32_t(p[i * 4 + 2]) << 8 |
+                   uint32_t(p[i * 4 + 3]);
         for (int i = 16; i < 80; ++i) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
         uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3], e = FState[4];
         for (int i = 0; i < 80; ++i) {
             uint32_t f, k;
-            if (i < 20) { f = (b & c) | (~b & d); k = 0x5A827999; }
-            else if (i < 40) { f = b ^ c ^ d; k = 0x6ED9EBA1; }
-            else if (i < 60) { f = (b & c) | (b & d) | (c & d); k = 0x8F1BBCDC; }
-            else { f = b ^ c ^ d; k = 0xCA62C1D6; }
+            if (i < 20) {
+                f = (b & c) | (~b & d);
+                k = 0x5A827999;
+            } else if (i < 40) {
+                f = b ^ c ^ d;
+                k = 0x6ED9EBA1;
+            } else if (i < 60) {
+                f = (b & c) | (b & d) | (c & d);
+                k = 0x8F1BBCDC;
+            } else {
+                f = b ^ c ^ d;
+                k = 0xCA62C1D6;
+            }
             const uint32_t t = Rol(a, 5) + f + e + k + w[i];
-            e = d; d = c; c = Rol(b, 30); b = a; a = t;
+            e = d;
+            d = c;
+            c = Rol(b, 30);
+            b = a;
+            a = t;
         }
-        FState[0] += a; FState[1] += b; FState[2] += c; FState[3] += d; FState[4] += e;
+        FState[0] += a;
+        FState[1] += b;
+        FState[2] += c;
+        FState[3] += d;
+        FState[4] += e;
     }
 }
 
@@ -131,8 +165,8 @@ std::string TChecksum::Hex() {
     while (FBufLen != 56) Update(&zero, 1);
     unsigned char len[8];
     for (int i = 0; i < 8; ++i)
-        len[i] = FKind == TChecksumKind::ckMd5 ? (unsigned char)(bits >> (8 * i))
-                                                : (unsigned char)(bits >> (56 - 8 * i));
+        len[i] =
+            FKind == TChecksumKind::ckMd5 ? (unsigned char)(bits >> (8 * i)) : (unsigned char)(bits >> (56 - 8 * i));
     Update(len, 8);
     const int words = FKind == TChecksumKind::ckMd5 ? 4 : 5;
     for (int i = 0; i < words; ++i)

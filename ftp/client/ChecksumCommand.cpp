@@ -1,9 +1,9 @@
 #include "ftp/client/ChecksumCommand.h"
 
-#include "common/StringList.h"
-
 #include <cctype>
 #include <cstring>
+
+#include "common/StringList.h"
 
 namespace kl::ftpclient {
 namespace {
@@ -35,7 +35,8 @@ bool PlanVerification(const TFtpClient& c, VerifyPlan& plan) {
         static const struct {
             const char* name;
             TChecksumKind kind;
-        } kAlgos[] = {{"SHA-1", TChecksumKind::ckSha1}, {"MD5", TChecksumKind::ckMd5}, {"CRC32", TChecksumKind::ckCrc32}};
+        } kAlgos[] = {
+            {"SHA-1", TChecksumKind::ckSha1}, {"MD5", TChecksumKind::ckMd5}, {"CRC32", TChecksumKind::ckCrc32}};
         const std::string upper = AsciiUpper(f.substr(5));
         for (const auto& a : kAlgos) {
             const auto pos = upper.find(a.name);

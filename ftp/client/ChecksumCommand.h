@@ -3,10 +3,10 @@
 // client: only ftp/client/ includes it.
 #pragma once
 
+#include <string>
+
 #include "ftp/client/Checksum.h"
 #include "ftp/client/FtpClient.h"
-
-#include <string>
 
 namespace kl::ftpclient {
 

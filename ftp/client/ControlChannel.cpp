@@ -5,8 +5,8 @@
 namespace kl::ftpclient {
 namespace {
 
-constexpr std::size_t kMaxReplyLine = 8192;        // one reply line
-constexpr std::size_t kMaxReplyBytes = 1 << 20;    // one whole multi-line reply
+constexpr std::size_t kMaxReplyLine = 8192;      // one reply line
+constexpr std::size_t kMaxReplyBytes = 1 << 20;  // one whole multi-line reply
 
 }  // namespace
 
@@ -97,8 +97,7 @@ const TFtpReply& TControlChannel::ReadReply() {
                 CloseControl();
                 throw EFtpError("The server sent a reply longer than 1 MB; connection closed.");
             }
-            const bool last = next.size() >= 3 && next.compare(0, 3, code) == 0 &&
-                              (next.size() == 3 || next[3] == ' ');
+            const bool last = next.size() >= 3 && next.compare(0, 3, code) == 0 && (next.size() == 3 || next[3] == ' ');
             const bool coded = next.size() >= 4 && next.compare(0, 3, code) == 0 && next[3] == '-';
             reply.Text += '\n';
             reply.Text += (last || coded) ? (next.size() > 4 ? next.substr(4) : std::string()) : next;

@@ -3,11 +3,11 @@
 // ReadTimeoutMs. Internal to the client: only ftp/client/ includes it.
 #pragma once
 
-#include "ftp/client/FtpClient.h"
-#include "ftp/client/Socket.h"
-
 #include <string>
 #include <string_view>
+
+#include "ftp/client/FtpClient.h"
+#include "ftp/client/Socket.h"
 
 namespace kl::ftpclient {
 

@@ -49,7 +49,8 @@ Fd TDataChannel::OpenPassive() {
     int nums[6];
     bool found = false;
     for (std::size_t i = 0; i < t.size() && !found; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(t[i])) || (i > 0 && std::isdigit(static_cast<unsigned char>(t[i - 1]))))
+        if (!std::isdigit(static_cast<unsigned char>(t[i])) ||
+            (i > 0 && std::isdigit(static_cast<unsigned char>(t[i - 1]))))
             continue;
         std::size_t j = i;
         int k = 0;
@@ -67,8 +68,8 @@ Fd TDataChannel::OpenPassive() {
         found = k == 6;
     }
     if (!found) throw EFtpError("Malformed PASV reply.");
-    const std::string host = std::to_string(nums[0]) + "." + std::to_string(nums[1]) + "." +
-                             std::to_string(nums[2]) + "." + std::to_string(nums[3]);
+    const std::string host = std::to_string(nums[0]) + "." + std::to_string(nums[1]) + "." + std::to_string(nums[2]) +
+                             "." + std::to_string(nums[3]);
     if (host != FControl.Peer().Host())
         throw EFtpError("Refusing the passive address " + host + ": it is not the server's address " +
                         FControl.Peer().Host() + ".");
@@ -91,7 +92,7 @@ Fd TDataChannel::OpenActive() {
     ::getsockname(l.Get(), reinterpret_cast<sockaddr*>(&bound.Storage), &bound.Len);
     if (!FEprtFailed) {
         const int code = FControl.Command("EPRT |" + std::string(a.Family() == AF_INET ? "1" : "2") + "|" +
-                                         bound.Host() + "|" + std::to_string(bound.Port()) + "|");
+                                          bound.Host() + "|" + std::to_string(bound.Port()) + "|");
         if (code < 300) return l;
         if (code < 500) throw EFtpReplyError(code, FControl.LastReply().Text);
         FEprtFailed = true;
@@ -126,8 +127,10 @@ Fd TDataChannel::AcceptData(const Fd& listener) {
 void TDataChannel::Transfer(const std::string& command, const std::function<void(int dataFd)>& body,
                             int64_t* announcedSize) {
     Fd data, listener;
-    if (FOwner.Passive) data = OpenPassive();
-    else listener = OpenActive();
+    if (FOwner.Passive)
+        data = OpenPassive();
+    else
+        listener = OpenActive();
     FControl.SendLine(command);
     int code = FControl.ReadReply().Code;
     if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
@@ -138,8 +141,7 @@ void TDataChannel::Transfer(const std::string& command, const std::function<void
         if (open != std::string::npos) {
             const auto sp = t.find(' ', open);
             const std::string num = t.substr(open + 1, sp == std::string::npos ? 0 : sp - open - 1);
-            if (AllDigits(num) && num.size() < 18 && t.compare(sp, 6, " bytes") == 0)
-                *announcedSize = std::stoll(num);
+            if (AllDigits(num) && num.size() < 18 && t.compare(sp, 6, " bytes") == 0) *announcedSize = std::stoll(num);
         }
     }
     if (!FOwner.Passive) data = AcceptData(listener);

@@ -3,14 +3,14 @@
 // Internal to the client: only ftp/client/ includes it.
 #pragma once
 
-#include "ftp/client/ControlChannel.h"
-#include "ftp/client/FtpClient.h"
-#include "ftp/client/Socket.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "ftp/client/ControlChannel.h"
+#include "ftp/client/FtpClient.h"
+#include "ftp/client/Socket.h"
 
 namespace kl::ftpclient {
 

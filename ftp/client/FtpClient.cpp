@@ -1,5 +1,10 @@
 #include "ftp/client/FtpClient.h"
 
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <vector>
+
 #include "common/DurableFile.h"
 #include "common/StringList.h"
 #include "ftp/client/Checksum.h"
@@ -7,11 +12,6 @@
 #include "ftp/client/ControlChannel.h"
 #include "ftp/client/DataChannel.h"
 #include "ftp/client/Socket.h"
-
-#include <algorithm>
-#include <fstream>
-#include <optional>
-#include <vector>
 
 namespace kl {
 using namespace ftpclient;
@@ -81,7 +81,8 @@ void TFtpClient::Connect() {
 
         const std::string user = Username.empty() ? "anonymous" : Username;
         code = m.FControl.Command("USER " + user);
-        if (code == 331) code = m.FControl.Command("PASS " + (Username.empty() && Password.empty() ? "anonymous@" : Password));
+        if (code == 331)
+            code = m.FControl.Command("PASS " + (Username.empty() && Password.empty() ? "anonymous@" : Password));
         if (code != 230 && code != 202) throw EFtpReplyError(code, LastReply().Text);
         FLoginReply = LastReply();
         const TFtpReply keep = LastReply();

@@ -6,15 +6,15 @@
 // readable through LastReply() afterwards.
 #pragma once
 
-#include "common/KestError.h"
-#include "ftp/client/ListParser.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "common/KestError.h"
+#include "ftp/client/ListParser.h"
 
 namespace kl {
 
@@ -64,7 +64,7 @@ public:
     int Port = 21;
     std::string Username;  // empty logs in as "anonymous"
     std::string Password;
-    bool Passive = true;   // EPSV, falling back to PASV; false: EPRT, falling back to PORT
+    bool Passive = true;  // EPSV, falling back to PASV; false: EPRT, falling back to PORT
     TFtpTransferType TransferType = TFtpTransferType::ftBinary;
     int ConnectTimeoutMs = 15000;
     int ReadTimeoutMs = 60000;  // longest silence of the server on any wait
@@ -100,8 +100,8 @@ public:
     // refused before anything is sent.
     int SendCmd(const std::string& command);
 
-    void ChangeDir(const std::string& dir);  // "CWD dir", ".." included
-    void ChangeDirUp();                      // "CDUP"
+    void ChangeDir(const std::string& dir);          // "CWD dir", ".." included
+    void ChangeDirUp();                              // "CDUP"
     [[nodiscard]] std::string RetrieveCurrentDir();  // "PWD", quotes removed
     void MakeDir(const std::string& dir);
     void RemoveDir(const std::string& dir);

@@ -1,9 +1,9 @@
 #include "ftp/client/ListParser.h"
 
-#include "common/StringList.h"
-
 #include <cctype>
 #include <charconv>
+
+#include "common/StringList.h"
 
 namespace kl {
 namespace {
@@ -17,8 +17,7 @@ bool ParseUInt(std::string_view s, int64_t& v) {
 }
 
 int MonthIndex(std::string_view s) {
-    static const char* names[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+    static const char* names[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
     if (s.size() != 3) return 0;
     const std::string lower = AsciiLower(s);
     for (int i = 0; i < 12; ++i)
@@ -109,21 +108,26 @@ bool ParseUnixListLine(std::string_view line, TDateTime today, TFtpListEntry& ou
     e.ModifiedDate = EncodeDateTime(int(year), mon, int(day), h, m);
 
     switch (type) {
-    case '-': e.ItemType = TFtpItemKind::ditFile; break;
-    case 'd': e.ItemType = TFtpItemKind::ditDirectory; break;
-    case 'l': {
-        e.ItemType = TFtpItemKind::ditSymbolicLink;
-        const auto arrow = name.find(" -> ");
-        if (arrow != std::string_view::npos) {
-            e.LinkTarget = std::string(name.substr(arrow + 4));
-            name = name.substr(0, arrow);
-            // ls marks folder targets only by a trailing slash, if at all
-            if (!e.LinkTarget.empty() && e.LinkTarget.back() == '/')
-                e.ItemType = TFtpItemKind::ditSymbolicLinkDir;
+        case '-':
+            e.ItemType = TFtpItemKind::ditFile;
+            break;
+        case 'd':
+            e.ItemType = TFtpItemKind::ditDirectory;
+            break;
+        case 'l': {
+            e.ItemType = TFtpItemKind::ditSymbolicLink;
+            const auto arrow = name.find(" -> ");
+            if (arrow != std::string_view::npos) {
+                e.LinkTarget = std::string(name.substr(arrow + 4));
+                name = name.substr(0, arrow);
+                // ls marks folder targets only by a trailing slash, if at all
+                if (!e.LinkTarget.empty() && e.LinkTarget.back() == '/') e.ItemType = TFtpItemKind::ditSymbolicLinkDir;
+            }
+            break;
         }
-        break;
-    }
-    default: e.ItemType = TFtpItemKind::ditOther; break;
+        default:
+            e.ItemType = TFtpItemKind::ditOther;
+            break;
     }
     if (name.empty()) return false;
     e.FileName = std::string(name);
@@ -146,9 +150,13 @@ bool ParseDosListLine(std::string_view line, TFtpListEntry& out) {
         return false;
     int64_t year, month, day;
     if (p1 == 4) {
-        year = a; month = b; day = c;
+        year = a;
+        month = b;
+        day = c;
     } else {
-        month = a; day = b; year = c < 70 ? 2000 + c : c < 100 ? 1900 + c : c;
+        month = a;
+        day = b;
+        year = c < 70 ? 2000 + c : c < 100 ? 1900 + c : c;
     }
     if (month < 1 || month > 12 || day < 1 || day > 31) return false;
     std::string_view time = tokens[1].Text;
@@ -215,16 +223,19 @@ bool ParseMlsdLine(std::string_view line, TFtpListEntry& out) {
         if (key == "type") {
             const std::string v = AsciiLower(value);
             typed = true;
-            if (v == "file") e.ItemType = TFtpItemKind::ditFile;
-            else if (v == "dir") e.ItemType = TFtpItemKind::ditDirectory;
-            else if (v == "cdir" || v == "pdir") return false;
+            if (v == "file")
+                e.ItemType = TFtpItemKind::ditFile;
+            else if (v == "dir")
+                e.ItemType = TFtpItemKind::ditDirectory;
+            else if (v == "cdir" || v == "pdir")
+                return false;
             else if (v.rfind("os.unix=slink", 0) == 0 || v.rfind("os.unix=symlink", 0) == 0) {
                 e.ItemType = TFtpItemKind::ditSymbolicLink;
                 const auto colon = value.find(':');
                 if (colon != std::string_view::npos) e.LinkTarget = std::string(value.substr(colon + 1));
-                if (!e.LinkTarget.empty() && e.LinkTarget.back() == '/')
-                    e.ItemType = TFtpItemKind::ditSymbolicLinkDir;
-            } else e.ItemType = TFtpItemKind::ditOther;
+                if (!e.LinkTarget.empty() && e.LinkTarget.back() == '/') e.ItemType = TFtpItemKind::ditSymbolicLinkDir;
+            } else
+                e.ItemType = TFtpItemKind::ditOther;
         } else if (key == "size" || key == "sizd") {
             int64_t size = 0;
             if (ParseUInt(value, size)) {
@@ -262,8 +273,7 @@ std::vector<TFtpListEntry> ParseListing(std::string_view text, bool mlsd, TDateT
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         TFtpListEntry e;
-        const bool ok = mlsd ? ParseMlsdLine(line, e)
-                             : ParseUnixListLine(line, today, e) || ParseDosListLine(line, e);
+        const bool ok = mlsd ? ParseMlsdLine(line, e) : ParseUnixListLine(line, today, e) || ParseDosListLine(line, e);
         if (ok) out.push_back(std::move(e));
     }
     return out;

@@ -2,12 +2,12 @@
 // DOS/IIS and MLSD facts.
 #pragma once
 
-#include "common/DateTime.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/DateTime.h"
 
 namespace kl {
 
@@ -17,13 +17,13 @@ enum class TFtpItemKind { ditFile, ditDirectory, ditSymbolicLink, ditSymbolicLin
 // server we talk to); nothing here has been checked for "/" or "..".
 struct TFtpListEntry {
     std::string FileName;
-    std::string LocalFileName;   // the name as a local file would carry it
+    std::string LocalFileName;  // the name as a local file would carry it
     int64_t Size = 0;
     bool SizeAvail = false;
     TDateTime ModifiedDate = 0;  // 0 when the listing gives none
     TFtpItemKind ItemType = TFtpItemKind::ditOther;
-    std::string LinkTarget;      // "name -> target" of Unix listings
-    std::string UniqueId;        // MLSD "unique" fact: same folder, same id
+    std::string LinkTarget;  // "name -> target" of Unix listings
+    std::string UniqueId;    // MLSD "unique" fact: same folder, same id
 };
 
 // Each returns false for a line that is not an entry of its format

@@ -1,7 +1,5 @@
 #include "ftp/client/Socket.h"
 
-#include "ftp/client/FtpClient.h"
-
 #include <netdb.h>
 #include <netinet/tcp.h>
 
@@ -9,13 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ftp/client/FtpClient.h"
+
 namespace kl::ftpclient {
 
 std::string SysError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-Clock::time_point TSocketIo::Deadline(int ms) const {
-    return Clock::now() + std::chrono::milliseconds(ms);
-}
+Clock::time_point TSocketIo::Deadline(int ms) const { return Clock::now() + std::chrono::milliseconds(ms); }
 
 std::size_t TSocketIo::WaitAny(pollfd* fds, std::size_t n, Clock::time_point deadline) {
     for (;;) {

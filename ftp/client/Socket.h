@@ -66,8 +66,10 @@ struct Addr {
         return ntohs(reinterpret_cast<const sockaddr_in6*>(&Storage)->sin6_port);
     }
     void SetPort(int p) {
-        if (Family() == AF_INET) reinterpret_cast<sockaddr_in*>(&Storage)->sin_port = htons(uint16_t(p));
-        else reinterpret_cast<sockaddr_in6*>(&Storage)->sin6_port = htons(uint16_t(p));
+        if (Family() == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&Storage)->sin_port = htons(uint16_t(p));
+        else
+            reinterpret_cast<sockaddr_in6*>(&Storage)->sin6_port = htons(uint16_t(p));
     }
 };
 

@@ -1,6 +1,6 @@
-#include "ftp/client/Checksum.h"
-
 #include <gtest/gtest.h>
+
+#include "ftp/client/Checksum.h"
 
 namespace kl {
 namespace {

@@ -1,14 +1,13 @@
-#include "testing/FtpServerFixture.h"
+#include <algorithm>
+#include <set>
 
 #include "common/Cp1252.h"
+#include "ftp/FtpTransferProgress.h"
 #include "ftp/batch/FtpFileCollector.h"
 #include "ftp/batch/FtpFileDeleter.h"
 #include "ftp/batch/FtpFileDownloader.h"
 #include "ftp/batch/FtpFileUploader.h"
-#include "ftp/FtpTransferProgress.h"
-
-#include <algorithm>
-#include <set>
+#include "testing/FtpServerFixture.h"
 
 namespace kl::test {
 namespace {
@@ -23,7 +22,8 @@ class Batch : public FtpServerTest {
 protected:
     void SetUp() override {
         FtpServerTest::SetUp();
-        for (TFtpFileTransporter* t : std::initializer_list<TFtpFileTransporter*>{&FDownloader, &FUploader, &FDeleter}) {
+        for (TFtpFileTransporter* t :
+             std::initializer_list<TFtpFileTransporter*>{&FDownloader, &FUploader, &FDeleter}) {
             t->SetConnection(FConn);
             t->SetFileProgress(FFileProgress);
             t->SetFilesProgress(FFilesProgress);
@@ -86,7 +86,7 @@ TEST_F(Batch, CollectFailureReachesTheCaller) {
 
 TEST_F(Batch, LinkCyclesAreNotWalkedAgain) {
     MakeTree();
-    fs::create_directory_symlink("..", Root() / "pub/x/sub1/back");   // -> /pub/x
+    fs::create_directory_symlink("..", Root() / "pub/x/sub1/back");        // -> /pub/x
     fs::create_directory_symlink("../../..", Root() / "pub/x/sub2/root");  // -> / (holds /pub/x again)
     ConnectClient();
     ASSERT_TRUE(FConn->ChangeDir(u"pub"));
@@ -109,9 +109,9 @@ protected:
 // folders are walked, links back up are not.
 TEST_F(BatchWithoutMlsd, LinksInUnixListings) {
     MakeTree();
-    fs::create_directory_symlink("sub1", Root() / "pub/x/alias");       // -> /pub/x/sub1
-    fs::create_directory_symlink("..", Root() / "pub/x/sub1/back");      // -> /pub/x
-    fs::create_symlink("../top.txt", Root() / "pub/x/top-link.txt");    // a file
+    fs::create_directory_symlink("sub1", Root() / "pub/x/alias");     // -> /pub/x/sub1
+    fs::create_directory_symlink("..", Root() / "pub/x/sub1/back");   // -> /pub/x
+    fs::create_symlink("../top.txt", Root() / "pub/x/top-link.txt");  // a file
     ConnectClient();
     ASSERT_TRUE(FConn->ChangeDir(u"pub"));
     FCollector.Collect(u"x", u"");
@@ -186,8 +186,7 @@ TEST_F(Batch, DownloadNeverWritesThroughALocalLinkOutOfTheTarget) {
     EXPECT_FALSE(FDownloader.Download(FCollector));  // not everything arrived
     EXPECT_TRUE(fs::is_empty(outside.Path()));
     EXPECT_EQ(ReadFile(Local("dl/z.txt")), "z");  // the batch goes on
-    EXPECT_NE(LogText().find("Refusing \"/x/y.txt\": it would be written outside the target folder"),
-              std::string::npos)
+    EXPECT_NE(LogText().find("Refusing \"/x/y.txt\": it would be written outside the target folder"), std::string::npos)
         << LogText();
 }
 

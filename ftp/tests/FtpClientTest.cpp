@@ -1,8 +1,7 @@
-#include "testing/FtpServerFixture.h"
+#include <map>
 
 #include "common/Cp1252.h"
-
-#include <map>
+#include "testing/FtpServerFixture.h"
 
 namespace kl::test {
 namespace {

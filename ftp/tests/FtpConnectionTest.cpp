@@ -1,12 +1,11 @@
-#include "testing/FtpServerFixture.h"
-
-#include "common/Cp1252.h"
-#include "common/StringList.h"
-
 #include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
+
+#include "common/Cp1252.h"
+#include "common/StringList.h"
+#include "testing/FtpServerFixture.h"
 
 namespace kl::test {
 namespace {

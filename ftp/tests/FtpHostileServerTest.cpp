@@ -1,12 +1,11 @@
 // A broken or hostile server gets a bounded read, a refusal or a timeout:
 // never a hang, a crash, unbounded memory or a file outside the target.
-#include "testing/FtpServerFixture.h"
+#include <chrono>
 
 #include "common/Cp1252.h"
 #include "ftp/batch/FtpFileCollector.h"
 #include "ftp/batch/FtpFileDownloader.h"
-
-#include <chrono>
+#include "testing/FtpServerFixture.h"
 
 namespace kl::test {
 namespace {
@@ -203,7 +202,8 @@ TEST_F(Hostile, EndlessFolderTreeStopsAtTheDepthBound) {
     collector.Collect(u"top", u"");
     EXPECT_EQ(collector.Directories().size(), 6u);  // top and five levels below
     EXPECT_EQ(collector.Files().size(), 6u);
-    EXPECT_TRUE(Has("W Not descending into \"/top/deeper/deeper/deeper/deeper/deeper/deeper\" (more than 5 folder levels)"))
+    EXPECT_TRUE(
+        Has("W Not descending into \"/top/deeper/deeper/deeper/deeper/deeper/deeper\" (more than 5 folder levels)"))
         << FLog;
     EXPECT_EQ(FConn->CurrentDir(), u"/");
 }

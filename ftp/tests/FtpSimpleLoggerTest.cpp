@@ -1,10 +1,10 @@
-#include "ftp/FtpSimpleLogger.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ftp/FtpSimpleLogger.h"
 
 namespace kl {
 namespace {

@@ -1,6 +1,6 @@
-#include "ftp/FtpTransferProgress.h"
-
 #include <gtest/gtest.h>
+
+#include "ftp/FtpTransferProgress.h"
 
 namespace kl {
 namespace {
@@ -20,13 +20,13 @@ TEST(TransferProgress, StatusArithmetic) {
         int64_t maximum, position;
         uint32_t elapsed;
         int32_t percent;
-        int64_t rateKBps;       // ten-thousandths
+        int64_t rateKBps;  // ten-thousandths
         int64_t remainingSecs;
     } kCases[] = {
-        {1000, 1, 1000, 1, 9775, 1},                       // 1 byte/ms rounded up, +1
-        {10485760, 5242880, 2000, 50, 25605479, 2},        // half of 10 MB in 2 s
-        {100, 100, 1, 100, 976572, 0},                     // done: nothing remains
-        {3145728, 1024, 7, 1, 1435557, 22},                // rounding up everywhere
+        {1000, 1, 1000, 1, 9775, 1},                 // 1 byte/ms rounded up, +1
+        {10485760, 5242880, 2000, 50, 25605479, 2},  // half of 10 MB in 2 s
+        {100, 100, 1, 100, 976572, 0},               // done: nothing remains
+        {3145728, 1024, 7, 1, 1435557, 22},          // rounding up everywhere
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.position);

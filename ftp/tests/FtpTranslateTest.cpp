@@ -1,8 +1,7 @@
-#include "ftp/FtpTranslate.h"
+#include <gtest/gtest.h>
 
 #include "common/Cp1252.h"
-
-#include <gtest/gtest.h>
+#include "ftp/FtpTranslate.h"
 
 namespace kl {
 namespace {
@@ -12,10 +11,8 @@ TEST(Translate, PositionalFormatting) {
         const char16_t* format;
         const char16_t* expected;
     } kCases[] = {
-        {u"Get %s", u"Get A"},
-        {u"%1:s then %0:s then %s", u"B then A then B"},
-        {u"%0:s%1:s at", u"AB at"},
-        {u"100%% of %s", u"100% of A"},
+        {u"Get %s", u"Get A"},          {u"%1:s then %0:s then %s", u"B then A then B"},
+        {u"%0:s%1:s at", u"AB at"},     {u"100%% of %s", u"100% of A"},
         {u"%3:s stays", u"%3:s stays"},  // no such argument
         {u"trailing %", u"trailing %"},
     };

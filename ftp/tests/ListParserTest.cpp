@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "ftp/FtpExtraFileData.h"
 #include "ftp/client/ListParser.h"
-
-#include <gtest/gtest.h>
 
 namespace kl {
 namespace {
@@ -49,10 +49,14 @@ void CheckAll(const Expect (&cases)[N], Parse parse) {
 
 TEST(ListParser, UnixLines) {
     static const Expect kCases[] = {
-        {"drwxr-xr-x   2 user     group        4096 Dec 12 13:11 folder name", K::ditDirectory, "folder name", 4096, 2026, 12, 12, 13, 11, ""},
-        {"-rw-r--r--   1 root     root      1234567 Jan  5  2019 archive.tar.gz", K::ditFile, "archive.tar.gz", 1234567, 2019, 1, 5, 0, 0, ""},
-        {"lrwxrwxrwx   1 root     root            8 Dec 12 13:11 la -> ../a.txt", K::ditSymbolicLink, "la", 8, 2026, 12, 12, 13, 11, "../a.txt"},
-        {"lrwxrwxrwx 1 u g 4 Mar 1 2020 www -> /var/www/", K::ditSymbolicLinkDir, "www", 4, 2020, 3, 1, 0, 0, "/var/www/"},
+        {"drwxr-xr-x   2 user     group        4096 Dec 12 13:11 folder name", K::ditDirectory, "folder name", 4096,
+         2026, 12, 12, 13, 11, ""},
+        {"-rw-r--r--   1 root     root      1234567 Jan  5  2019 archive.tar.gz", K::ditFile, "archive.tar.gz", 1234567,
+         2019, 1, 5, 0, 0, ""},
+        {"lrwxrwxrwx   1 root     root            8 Dec 12 13:11 la -> ../a.txt", K::ditSymbolicLink, "la", 8, 2026, 12,
+         12, 13, 11, "../a.txt"},
+        {"lrwxrwxrwx 1 u g 4 Mar 1 2020 www -> /var/www/", K::ditSymbolicLinkDir, "www", 4, 2020, 3, 1, 0, 0,
+         "/var/www/"},
         {"-rw-r--r-- 1 owner 42 Jul 4 09:30 no group.txt", K::ditFile, "no group.txt", 42, 2026, 7, 4, 9, 30, ""},
         {"crw-rw-rw-   1 root root   1,   3 Jan  1  2020 null", K::ditOther, "null", -1, 2020, 1, 1, 0, 0, ""},
         // a time instead of a year: this year, or last year when that date lies ahead
@@ -66,7 +70,8 @@ TEST(ListParser, UnixLines) {
 TEST(ListParser, DosAndIisLines) {
     static const Expect kCases[] = {
         {"01-31-20  02:15PM       <DIR>          My Folder", K::ditDirectory, "My Folder", -1, 2020, 1, 31, 14, 15, ""},
-        {"12-24-1999  11:59AM            1,234 old file.txt", K::ditFile, "old file.txt", 1234, 1999, 12, 24, 11, 59, ""},
+        {"12-24-1999  11:59AM            1,234 old file.txt", K::ditFile, "old file.txt", 1234, 1999, 12, 24, 11, 59,
+         ""},
         {"2021-06-30  23:05              5120 iis.log", K::ditFile, "iis.log", 5120, 2021, 6, 30, 23, 5, ""},
         {"10-05-19  12:00AM  17 midnight.txt", K::ditFile, "midnight.txt", 17, 2019, 10, 5, 0, 0, ""},
     };
@@ -75,10 +80,12 @@ TEST(ListParser, DosAndIisLines) {
 
 TEST(ListParser, MlsdLines) {
     static const Expect kCases[] = {
-        {"modify=20261212131123;perm=radfwMT;size=3;type=file;unique=fe00ga721e6; la", K::ditFile, "la", 3, 2026, 12, 12, 13, 11, ""},
+        {"modify=20261212131123;perm=radfwMT;size=3;type=file;unique=fe00ga721e6; la", K::ditFile, "la", 3, 2026, 12,
+         12, 13, 11, ""},
         {"Type=dir;Modify=20200101000000; sub dir", K::ditDirectory, "sub dir", -1, 2020, 1, 1, 0, 0, ""},
         {"type=OS.unix=slink:/target;size=1; lnk", K::ditSymbolicLink, "lnk", 1, 1899, 12, 30, 0, 0, "/target"},
-        {"type=file;sizd=9;modify=19991231235959.123; ; semi;colon", K::ditFile, "; semi;colon", 9, 1999, 12, 31, 23, 59, ""},
+        {"type=file;sizd=9;modify=19991231235959.123; ; semi;colon", K::ditFile, "; semi;colon", 9, 1999, 12, 31, 23,
+         59, ""},
     };
     CheckAll(kCases, ParseMlsdLine);
     TFtpListEntry e;
@@ -88,8 +95,12 @@ TEST(ListParser, MlsdLines) {
 
 TEST(ListParser, RejectedLines) {
     static const char* const kUnix[] = {
-        "total 12", "", "garbage line here", "-rw-r--r-- 1 a b 10 Foo 12 2020 badmonth",
-        "-rw-r--r-- 1 a b 10 Jan 12 2020", "drwxr-xr-x 2 a b 4096 Jan 32 2020 badday",
+        "total 12",
+        "",
+        "garbage line here",
+        "-rw-r--r-- 1 a b 10 Foo 12 2020 badmonth",
+        "-rw-r--r-- 1 a b 10 Jan 12 2020",
+        "drwxr-xr-x 2 a b 4096 Jan 32 2020 badday",
         "-rw-r--r-- 1 a b 10 Jan 12 99:99 badtime",
     };
     for (const char* line : kUnix) {
@@ -105,8 +116,7 @@ TEST(ListParser, RejectedLines) {
         TFtpListEntry e;
         EXPECT_FALSE(ParseDosListLine(line, e));
     }
-    static const char* const kMlsd[] = {"type=cdir; /pub", "type=pdir; /", "size=10; untyped", "type=file;",
-                                        "nofacts"};
+    static const char* const kMlsd[] = {"type=cdir; /pub", "type=pdir; /", "size=10; untyped", "type=file;", "nofacts"};
     for (const char* line : kMlsd) {
         SCOPED_TRACE(line);
         TFtpListEntry e;
@@ -154,12 +164,9 @@ TEST(ExtraFileData, FromListEntryKindsAndFlags) {
         const char* name;
         bool isDir, isLink, subDir, parentDir;
     } kCases[] = {
-        {K::ditFile, "a.txt", false, false, false, false},
-        {K::ditDirectory, "d", true, false, true, false},
-        {K::ditSymbolicLink, "l", false, true, false, false},
-        {K::ditSymbolicLinkDir, "ld", true, true, true, false},
-        {K::ditDirectory, "..", true, false, false, true},
-        {K::ditDirectory, ".", true, false, false, false},
+        {K::ditFile, "a.txt", false, false, false, false},    {K::ditDirectory, "d", true, false, true, false},
+        {K::ditSymbolicLink, "l", false, true, false, false}, {K::ditSymbolicLinkDir, "ld", true, true, true, false},
+        {K::ditDirectory, "..", true, false, false, true},    {K::ditDirectory, ".", true, false, false, false},
         {K::ditOther, "dev", false, false, false, false},
     };
     for (const auto& c : kCases) {
@@ -179,7 +186,9 @@ TEST(ExtraFileData, FromListEntryKindsAndFlags) {
     }
     TFtpListEntry e;
     e.ItemType = K::ditFile;
-    e.LocalFileName = "Gr\xC3\xBC\xC3\x9F" "e.HTML";
+    e.LocalFileName =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e.HTML";
     e.Size = 5;
     e.SizeAvail = true;
     const auto d = TExtraFileData::FromListEntry(e);

@@ -1,8 +1,7 @@
-#include "testing/FtpServerFixture.h"
+#include <sstream>
 
 #include "ftp/tools/LoomzFtpTool.h"
-
-#include <sstream>
+#include "testing/FtpServerFixture.h"
 
 namespace kl::test {
 namespace {

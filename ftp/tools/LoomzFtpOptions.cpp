@@ -49,8 +49,10 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             into = args[++i];
             return true;
         };
-        if (a == "--active") o.Active = true;
-        else if (a == "--verbose") o.Verbose = true;
+        if (a == "--active")
+            o.Active = true;
+        else if (a == "--verbose")
+            o.Verbose = true;
         else if (a == "--user") {
             if (!value(o.User)) return false;
         } else if (a == "--password") {

@@ -1,13 +1,13 @@
 #include "ftp/tools/LoomzFtpSession.h"
 
-#include "common/Cp1252.h"
-#include "ftp/FtpExtraFileData.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
+
+#include "common/Cp1252.h"
+#include "ftp/FtpExtraFileData.h"
 
 namespace kl::loomzftp {
 namespace {
@@ -17,8 +17,8 @@ std::string FormatStatus(const TTransferStatus& s) {
     std::ostringstream line;
     const int secs = static_cast<int>(s.RemainingTime * 86400.0 + 0.5);
     line << s.Percent << "% at " << std::fixed << std::setprecision(1) << double(s.RateKBps) / 10000.0
-         << " KB/sec. (remaining time: " << secs / 3600 << ':' << std::setw(2) << std::setfill('0')
-         << (secs / 60) % 60 << ':' << std::setw(2) << secs % 60 << ')';
+         << " KB/sec. (remaining time: " << secs / 3600 << ':' << std::setw(2) << std::setfill('0') << (secs / 60) % 60
+         << ':' << std::setw(2) << secs % 60 << ')';
     return line.str();
 }
 
@@ -69,10 +69,14 @@ int Session::Run() {
     }
     int status = 1;
     if (FConn->ChangeDir(Utf8ToUtf16(FOptions.RemoteDir))) {
-        if (FOptions.Command == "put") status = Put();
-        else if (FOptions.Command == "get") status = Get();
-        else if (FOptions.Command == "ls") status = List();
-        else status = Remove();
+        if (FOptions.Command == "put")
+            status = Put();
+        else if (FOptions.Command == "get")
+            status = Get();
+        else if (FOptions.Command == "ls")
+            status = List();
+        else
+            status = Remove();
     }
     ClearProgress();
     FConn->Disconnect();
@@ -174,11 +178,10 @@ int Session::List() {
         char date[32] = "                ";
         if (e.ModifiedDate != 0) {
             const auto p = DecodeDateTime(e.ModifiedDate);
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d", p.year, p.month, p.day, p.hour,
-                          p.minute);
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d", p.year, p.month, p.day, p.hour, p.minute);
         }
-        FOut << kind << ' ' << std::setw(12) << std::setfill(' ') << (e.SizeAvail ? std::to_string(e.Size) : "-")
-             << ' ' << date << ' ' << e.FileName;
+        FOut << kind << ' ' << std::setw(12) << std::setfill(' ') << (e.SizeAvail ? std::to_string(e.Size) : "-") << ' '
+             << date << ' ' << e.FileName;
         if (!e.LinkTarget.empty()) FOut << " -> " << e.LinkTarget;
         FOut << '\n';
     }

@@ -2,20 +2,20 @@
 // or rm) with the library's batch machinery, and the tool's progress line.
 #pragma once
 
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ftp/FtpConnection.h"
+#include "ftp/FtpSimpleLogger.h"
+#include "ftp/FtpTransferProgress.h"
 #include "ftp/batch/FtpFileCollector.h"
 #include "ftp/batch/FtpFileDeleter.h"
 #include "ftp/batch/FtpFileDownloader.h"
 #include "ftp/batch/FtpFileUploader.h"
 #include "ftp/client/FtpClient.h"
-#include "ftp/FtpConnection.h"
-#include "ftp/FtpSimpleLogger.h"
-#include "ftp/FtpTransferProgress.h"
 #include "ftp/tools/LoomzFtpOptions.h"
-
-#include <memory>
-#include <ostream>
-#include <string>
-#include <vector>
 
 namespace kl::loomzftp {
 

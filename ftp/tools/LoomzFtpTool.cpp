@@ -1,10 +1,10 @@
 #include "ftp/tools/LoomzFtpTool.h"
 
-#include "ftp/tools/LoomzFtpOptions.h"
-#include "ftp/tools/LoomzFtpSession.h"
-
 #include <cstdlib>
 #include <exception>
+
+#include "ftp/tools/LoomzFtpOptions.h"
+#include "ftp/tools/LoomzFtpSession.h"
 
 namespace kl {
 

@@ -1,8 +1,8 @@
-#include "ftp/tools/LoomzFtpTool.h"
-
 #include <unistd.h>
 
 #include <iostream>
+
+#include "ftp/tools/LoomzFtpTool.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
