@@ -105,6 +105,114 @@ std::string HtmlEncode(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool IsControlByte(char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return b < 32 && ch != '\t' && ch != '\r' && ch != '\n';
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "&name;", "&#digits;" or "&#xhex;" at text[at] == '&'.
+bool StartsReference(std::string_view text, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i < text.size() && text[i] == '#') {
+        ++i;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const std::size_t digits = i;
+        while (i < text.size() && (hex ? IsHexDigit(text[i]) : IsDigit(text[i]))) ++i;
+        return i > digits && i < text.size() && text[i] == ';';
+    }
+    if (i >= text.size() || !(IsAsciiLetter(text[i]) || text[i] == '_' || text[i] == ':')) return false;
+    while (i < text.size() && (IsAsciiLetter(text[i]) || IsDigit(text[i]) || text[i] == '_' || text[i] == ':' ||
+                               text[i] == '-' || text[i] == '.'))
+        ++i;
+    return i < text.size() && text[i] == ';';
+}
+
+// Windows-1252 letters above 127 are name characters too (not the
+// multiplication and division signs).
+bool IsNameStartChar(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return IsAsciiLetter(c) || c == '_' || c == ':' || (b >= 0xC0 && b != 0xD7 && b != 0xF7);
+}
+bool IsNameChar(char c) { return IsNameStartChar(c) || IsDigit(c) || c == '-' || c == '.'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A whole start tag (name, quoted attributes, ">" or "/>"), end tag, or the
+// start of a comment or CDATA section at text[at] == '<'. "a<b & c" is
+// therefore text, "<b>" and "<a href='x'>" are tags.
+bool StartsMarkup(std::string_view text, std::size_t at) {
+    const std::string_view rest = text.substr(at + 1);
+    if (rest.starts_with("!--") || rest.starts_with("![CDATA[")) return true;
+    const bool endTag = rest.starts_with('/');
+    std::size_t i = at + (endTag ? 2 : 1);
+    if (i >= text.size() || !IsNameStartChar(text[i])) return false;
+    while (i < text.size() && IsNameChar(text[i])) ++i;
+    for (;;) {
+        const std::size_t blanks = i;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i >= text.size()) return false;
+        if (text[i] == '>') return true;
+        if (endTag) return false;
+        if (text.substr(i, 2) == "/>") return true;
+        // An attribute: blank before it, name, "=", quoted value without "<".
+        if (i == blanks || !IsNameStartChar(text[i])) return false;
+        while (i < text.size() && IsNameChar(text[i])) ++i;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i >= text.size() || text[i] != '=') return false;
+        ++i;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return false;
+        const std::size_t close = text.find(text[i], i + 1);
+        if (close == std::string_view::npos || text.substr(i, close - i).find('<') != std::string_view::npos)
+            return false;
+        i = close + 1;
+    }
+}
+
+}  // namespace
+
+std::string MarkupSafeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (IsControlByte(ch)) continue;
+        if (ch == '&' && !StartsReference(text, i))
+            out += "&amp;";
+        else if (ch == '<' && !StartsMarkup(text, i))
+            out += "&lt;";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+std::string WithoutControlBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text)
+        if (!IsControlByte(ch)) out += ch;
+    return out;
+}
+
+std::string AttributeAmpersands(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        if (ch == '&')
+            out += "&amp;";
+        else
+            out += ch;
+    }
+    return out;
+}
+
 std::string XmlEncode(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -2,6 +2,9 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "builder/ConsoleLog.h"
 #include "builder/site/Feeds.h"
 #include "builder/site/Placeholders.h"
@@ -10,6 +13,7 @@
 #include "common/DurableFile.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"
+#include "common/StringList.h"
 
 namespace kl {
 namespace {
@@ -96,6 +100,36 @@ void TWebFactory::CheckPageNames() const {
                              "\", which is not a plain file name inside the project folder");
         }
     }
+    // Sites are also served from disks that ignore letter case, so names
+    // that differ only in case are one file there.
+    const auto describe = [](const TWebPage& page) {
+        return "page " + std::to_string(page.Id) + " \"" + Cp1252ToUtf8(page.Name) + "\"";
+    };
+    std::unordered_map<std::string, std::string> taken;  // lower-cased name -> what claims it
+    for (const std::string& name : OwnFileNames()) taken.emplace(AsciiLower(name), "the file \"" + name + "\"");
+    for (const char* folder : {"images", "download"})
+        taken.emplace(folder, "the folder \"" + std::string(folder) + "\" the build reads");
+    for (std::size_t p = 0; p < Pages.Count(); ++p) {
+        const TWebPage& page = Pages[p];
+        const auto [at, fresh] = taken.emplace(AsciiLower(Cp1252ToUtf8(page.Name)), describe(page));
+        if (!fresh) {
+            std::string message = describe(page) + " and " + at->second + " have the same name";
+            message[0] = 'P';
+            throw EKestError(message + " (letter case ignored); rename the page");
+        }
+    }
+}
+
+std::vector<std::string> TWebFactory::OwnFileNames() const {
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s < StyledCollections.Count(); ++s) {
+        const TStyledCollection& styled = StyledCollections[s];
+        if (styled.Template->Name == "ATOM" && styled.Collection->Code == "NEWS")
+            names.push_back(Cp1252ToUtf8(styled.Collection->Code) + "-atom.xml");
+    }
+    for (std::size_t c = 0; c < Collections.Count(); ++c)
+        if (Collections[c].Code == "NEWS") names.push_back(Cp1252ToUtf8(Collections[c].Code) + ".rdf.xml");
+    return names;
 }
 
 void TWebFactory::BuildSteps() {
@@ -149,7 +183,9 @@ void TWebFactory::BuildSteps() {
         if (page.HeadTags.find('\0') != std::string::npos)
             throw EKestError("Character 0 detected in " + name + " headtags");
         if (converter) {
-            converter->SetPageHead(page.Title, page.HeadTags, page.Abstract, page.Keywords);
+            // Control bytes have no place in any XML document.
+            converter->SetPageHead(WithoutControlBytes(page.Title), WithoutControlBytes(page.HeadTags),
+                                   WithoutControlBytes(page.Abstract), WithoutControlBytes(page.Keywords));
             page.Header = converter->HeadText();
             page.Footer = converter->FootText();
         }
@@ -164,15 +200,22 @@ void TWebFactory::BuildSteps() {
     TStyledCache cache(*this, Pages);
     for (std::size_t p = 0; p < Pages.Count(); ++p) {
         TWebPage& page = Pages[p];
-        page.Output = cache.Replace(page.Body);
-        page.Output = Snippets.Replace(std::move(page.Output));
-        page.Output = Images.Replace(std::move(page.Output));
-        page.Output = Templates.RemoveTemplateNames(std::move(page.Output));
+        const std::string where = " in page \"" + Cp1252ToUtf8(page.Name) + "\"";
+        try {
+            page.Output = cache.Replace(page.Body);
+            page.Output = Snippets.Replace(std::move(page.Output));
+            page.Output = Images.Replace(std::move(page.Output));
+            page.Output = Templates.RemoveTemplateNames(std::move(page.Output));
+        } catch (const EKestError& e) {
+            throw EKestError(e.what() + where);
+        }
+        if (page.Output.size() > kMaxOutputBytes) throw EKestError("The text is larger than 64 MB" + where);
         cache.DoneWithPage(p);
-        // The file system and the console speak UTF-8; the name keeps its
-        // database form until here (links and feeds use it).
-        page.Name = folder + Cp1252ToUtf8(page.Name);
-        TDurableFile file(page.Name);
+        // The file system and the console speak UTF-8. The name itself stays
+        // the page's link target: later pages and feeds link to it relative
+        // to the site root, never by where this machine keeps the file.
+        page.FilePath = folder + Cp1252ToUtf8(page.Name);
+        TDurableFile file(page.FilePath);
         for (const std::string* part : {&page.Header, &page.Output, &page.Footer}) {
             AppendUtf8(file, *part);
             file.Append("\r\n");
@@ -181,30 +224,62 @@ void TWebFactory::BuildSteps() {
         // The file holds the page now.
         std::string().swap(page.Output);
         ::malloc_trim(0);  // give big freed texts back to the system
-        FFiles.Add(page.Name, "");
-        Log(page.Name + " saved.");
+        FFiles.Add(page.FilePath, "");
+        Log(page.FilePath + " saved.");
     }
 
     LogStep("Build complete");
 }
 
 TFeedInput TWebFactory::FeedInput(const TWebCollection& collection) const {
-    TFeedInput input{
-        ProjectName, RemoteRoot, collection.Data.Page ? collection.Data.Page->Name : std::string("index.html"), {}};
-    input.Items.assign(collection.Items.begin(), collection.Items.end());
+    TFeedInput input{ProjectName,
+                     RemoteRoot,
+                     collection.Data.Page ? collection.Data.Page->Name : std::string("index.html"),
+                     {collection.Items.begin(), collection.Items.end()},
+                     FBuilder.ProjectId(),
+                     collection.Code};
     return input;
 }
 
 void TWebFactory::WriteAtomFeed(TStyledCollection& styled) {
     TWebCollection& collection = *styled.Collection;
-    std::string content = RenderCollection(collection, *styled.Template);
-    content = Images.Replace(Snippets.Replace(std::move(content)));
-    ReplaceExact(content, "<img src=\"images/", "<img src=\"" + XmlEncode(RemoteRoot) + "images/");
+    TWebTemplate& tmpl = *styled.Template;
+    const std::string fileName = Cp1252ToUtf8(collection.Code) + "-atom.xml";
+    const TFeedInput input = FeedInput(collection);
+    if (HasNoRemoteRoot(input)) {
+        LogWarning("project \"" + Cp1252ToUtf8(ProjectName) + "\" has an empty site URL; " + fileName +
+                   " gets tag: ids and relative links");
+    }
+    const std::string imagesFrom = "<img src=\"images/";
+    const std::string imagesTo = "<img src=\"" + XmlEncode(RemoteRoot) + "images/";
 
     const TDateTime now = NowLocal();
-    const std::string updated = FormatFeedTime(now, LocalUtcOffsetMinutes(now));
-    const std::string path = FBuilder.ProjectFolder() + Cp1252ToUtf8(collection.Code) + "-atom.xml";
-    WriteFileAtomic(path, ComposeAtomFeed(FeedInput(collection), content, updated));
+    TDateTime newest = 0;
+    std::vector<TAtomEntry> entries;
+    entries.reserve(input.Items.size());
+    std::size_t size = 0;
+    // Each entry shows its own item, so the feed grows with the items, not
+    // with their square.
+    for (TWebItem* item : collection.Items) {
+        TWebItemLink* link = collection.OnFindItemLink ? collection.OnFindItemLink(collection, *item) : nullptr;
+        std::string content =
+            tmpl.Header + "\r\n" + RenderItem(*item, tmpl, link, &collection.Data) + "\r\n" + tmpl.Footer + "\r\n";
+        try {
+            content = Images.Replace(Snippets.Replace(std::move(content)));
+        } catch (const EKestError& e) {
+            throw EKestError(std::string(e.what()) + " in feed \"" + fileName + "\"");
+        }
+        ReplaceExact(content, imagesFrom, imagesTo);
+        size += content.size();
+        if (size > kMaxOutputBytes) throw EKestError("The text is larger than 64 MB in feed \"" + fileName + "\"");
+        const TDateTime when = item->Data.DateTime != 0 ? item->Data.DateTime : now;
+        newest = std::max(newest, when);
+        entries.push_back({std::move(content), FormatFeedTime(when, LocalUtcOffsetMinutes(when))});
+    }
+    if (newest == 0) newest = now;
+
+    const std::string path = FBuilder.ProjectFolder() + fileName;
+    WriteFileAtomic(path, ComposeAtomFeed(input, entries, FormatFeedTime(newest, LocalUtcOffsetMinutes(newest))));
     FFiles.Add(path, "");
 }
 

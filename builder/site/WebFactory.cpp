@@ -21,7 +21,8 @@ std::string TWebFactory::ConvertText(const std::string& text) {
         IBuilderConverter* converter = FBuilder.Converter();
         return converter ? converter->Convert(text) : std::string();
     }
-    return HtmlEncode(text);
+    // Plain text may hold markup on purpose; what would break the page goes.
+    return HtmlEncode(MarkupSafeText(text));
 }
 
 TWebItemLink* TWebFactory::FindItemLink(TWebCollection& collection, TWebItem& item) const {
@@ -56,7 +57,7 @@ void TWebFactory::ShowHomePage() {
     if (!HomePage) return;
     // Detached grandchild: the caller never waits for the browser, and no
     // zombie is left behind.
-    const std::string path = HomePage->Name;
+    const std::string path = HomePage->FilePath.empty() ? HomePage->Name : HomePage->FilePath;
     const pid_t child = ::fork();
     if (child < 0) return;
     if (child == 0) {

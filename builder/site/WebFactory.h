@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "builder/BuilderInterfaces.h"
 #include "builder/model/WebCollection.h"
@@ -72,7 +73,11 @@ public:
 private:
     class TStyledCache;
     void BuildSteps();
+    // Refuses, before anything is written, page names that leave the folder
+    // or that name one file twice (another page, a feed, a folder we read).
     void CheckPageNames() const;
+    // Names of the files the build writes besides the pages.
+    [[nodiscard]] std::vector<std::string> OwnFileNames() const;
     void WriteAtomFeed(TStyledCollection& styled);
     void WriteRdfFeed(TWebCollection& collection);
     // The collection's feed facts; item anchors are on its page, else on "index.html".

@@ -35,6 +35,52 @@ std::string SqlText(std::string text) {
     return text;
 }
 
+// Project 5: the NEWS page comes first and a later page links to its items;
+// names carry a lone "&", a "<" that starts no tag, control bytes, real tags
+// and real references; one item is dated, one is not.
+std::string HostileProjectSql() {
+    return "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (5, 'Hostile & Co', "
+           "'http://example.net/h/');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, "
+           "PAGE_ABSTRACT) VALUES (70, 5, 'q&a.html', 'News & <views> \x01', '<h1>News</h1>%NEWS_LIST%', "
+           "'k & w\x02', 'A < B & C');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (71, 5, "
+           "'about.html', 'About', '<p>%NEWS_HOMES%</p>');\n"
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, "
+           "COLLECTION_SORTBY, COLLECTION_SORTDESC, FK_PAGE_ID) VALUES (80, 5, 'NEWS', 'News', 2, 1, 70);\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_DATETIME, DATA_ABSTRACT, DATA_TEXT) "
+           "VALUES (90, 5, 'Tom & Jerry < 3 \x01<b>ok</b> &amp; &#233;', '2024-05-01 09:15:00', 'a<b & c', "
+           "'x & y <= z\x1F');\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_ABSTRACT, DATA_TEXT) VALUES (91, 5, "
+           "'Plain', 'two', 'text');\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (80, 90);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (80, 91);\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
+           "TEMPLATE_FOOTER) VALUES (100, 5, 'LIST', '<ul>', '<li>%ANCHOR%%NAME%: %ABSTRACT% %TEXT%</li>', "
+           "'</ul>');\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
+           "TEMPLATE_FOOTER) VALUES (101, 5, 'HOMES', '', '<a href=\"%HOME%\">%NAME%</a>', '');\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
+           "TEMPLATE_FOOTER) VALUES (102, 5, 'ATOM', '<div class=\"h\">', '<p>%NAME%: %ABSTRACT%</p>', "
+           "'</div>');\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (80, 100);\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (80, 101);\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (80, 102);\n"
+           // Project 6: a snippet that uses itself; project 7: one file name twice.
+           "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (6, 'Loop', '');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (110, 6, "
+           "'loop.html', 'Loop', '<p>%Loop%</p>');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (111, 6, "
+           "'fine.html', 'Fine', 'x');\n"
+           "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES (112, 6, 'Loop', "
+           "'<b>%Loop%%Loop%</b>');\n"
+           "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (7, 'Twice', '');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (120, 7, "
+           "'Index.html', 'One', 'x');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (121, 7, "
+           "'index.HTML', 'Two', 'x');\n";
+}
+
 // Project 1: three pages, NEWS (by date, descending, on news.html) with a
 // list and an ATOM template, DOCS (by name, no page) with file facts, link
 // groups with and without a link template, nested snippets, an image.
@@ -141,7 +187,8 @@ std::string SeedSql(const std::string& setupZip) {
            "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) VALUES (61, 4, 'r');\n"
            "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (60, 61);\n"
            "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
-           "FK_DATA_ID_DETAIL) VALUES (60, 61, 29, 39);\n";
+           "FK_DATA_ID_DETAIL) VALUES (60, 61, 29, 39);\n" +
+           HostileProjectSql();
 }
 
 using TRun = test::TProgramRun;
@@ -324,7 +371,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
         "<li><a name=\"item_31\"></a>Second 2024-03-05 " +
         rtfBody +
         " [] []</li>\r\n"
-        "<li><a name=\"item_30\"></a>Q&A <first> 2024-03-01 Hello &#233; "
+        "<li><a name=\"item_30\"></a>Q&amp;A <first> 2024-03-01 Hello &#233; "
         "[<span><a href=\"#\">Tool &#233;</a>;<a href=\"#\">Setup</a>;</span>] [%NEWS_LINKS%]</li>\r\n"
         "</ul>\r\n";
     EXPECT_EQ(Site("index.html"),
@@ -340,48 +387,34 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     ASSERT_EQ(stamps.size(), 1u) << news;
     EXPECT_EQ(DigitsAs9(stamps[0]), "9999-99-99 99:99|9999-99-99T99-99-99");
     EXPECT_EQ((std::stoi(stamps[0].substr(28, 2)) + 1) % 24, std::stoi(stamps[0].substr(11, 2)));
-    EXPECT_EQ(news, ExpectedPage("News", kGenerator, "<p>T</p>\r\nSecond\r\nQ&A <first>\r\n\r\n"));
+    EXPECT_EQ(news, ExpectedPage("News", kGenerator, "<p>T</p>\r\nSecond\r\nQ&amp;A <first>\r\n\r\n"));
 
-    // Feeds: exact but for the build time, well-formed, links to the NEWS page.
-    std::string atom = Site("NEWS-atom.xml");
-    const std::vector<std::string> updated = CutOut(atom, "<updated>", "</updated>", "T");
-    ASSERT_EQ(updated.size(), 3u);
-    for (const auto& u : updated) {
-        EXPECT_EQ(DigitsAs9(u.substr(0, 23)), "9999-99-99T99:99:99.999");
-        EXPECT_EQ(u.substr(23), "+01:00");
-    }
+    // Feeds: exact, well-formed, links to the NEWS page; each entry shows its
+    // own item and carries its item's time, the feed the newest of them.
+    const std::string atom = Site("NEWS-atom.xml");
     const std::string img =
         "<img src=\"http://example.org/site/images/logo.gif\" border=\"0\" width=\"88\" height=\"31\" alt=\"logo.gif\" "
         "/>";
-    const auto entry = [&](const std::string& id, const std::string& name, const std::string& summary) {
-        return "<entry>\r\n<title>" + name +
-               "</title>\r\n"
-               "<id>http://example.org/site/index.html#item_" +
-               id +
-               "</id>\r\n<updated>T</updated>\r\n"
-               "<link href=\"http://example.org/site/news.html#item_" +
-               id +
-               "\"/>\r\n"
-               "<summary>" +
-               summary +
+    const auto entry = [&](const std::string& id, const std::string& name, const std::string& updated,
+                           const std::string& summary, const std::string& content) {
+        return "<entry>\r\n<title>" + name + "</title>\r\n<id>http://example.org/site/index.html#item_" + id +
+               "</id>\r\n<updated>" + updated + "</updated>\r\n<link href=\"http://example.org/site/news.html#item_" +
+               id + "\"/>\r\n<summary>" + summary +
                "</summary>\r\n"
-               "<content type=\"xhtml\" xml:base=\"http://www.example.com/\">\r\n"
-               "<div xmlns=\"http://www.w3.org/1999/xhtml\">\r\n\r\n"
-               "<div class=\"entry\">Two " +
-               img +
-               "</div>\r\n"
-               "<div class=\"entry\">About &#150; things " +
-               img +
-               "</div>\r\n"
-               "\r\n</div>\r\n</content>\r\n</entry>\r\n";
+               "<content type=\"xhtml\" xml:base=\"http://example.org/site/\">\r\n"
+               "<div xmlns=\"http://www.w3.org/1999/xhtml\">\r\n\r\n<div class=\"entry\">" +
+               content + " " + img + "</div>\r\n\r\n</div>\r\n</content>\r\n</entry>\r\n";
     };
     EXPECT_EQ(atom,
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
               "<feed xmlns=\"http://www.w3.org/2005/Atom\">\r\n"
-              "<title>Demo Site</title>\r\n<id>http://example.org/site/</id>\r\n<updated>T</updated>\r\n"
+              "<title>Demo Site</title>\r\n<id>http://example.org/site/</id>\r\n"
+              "<updated>2024-03-05T08:30:00.000+01:00</updated>\r\n"
               "<author>\r\n <name>anonymous</name> \r\n</author>\r\n"
-              "<link rel=\"self\" href=\"NEWS-atom.xml\" />\r\n" +
-                  entry("31", "Second", "Two") + entry("30", "Q&amp;A &lt;first&gt;", "About &#8211; things") +
+              "<link rel=\"self\" href=\"http://example.org/site/NEWS-atom.xml\" />\r\n" +
+                  entry("31", "Second", "2024-03-05T08:30:00.000+01:00", "Two", "Two") +
+                  entry("30", "Q&amp;A &lt;first&gt;", "2024-03-01T10:00:00.000+01:00", "About &#8211; things",
+                        "About &#150; things") +
                   "</feed>\r\n");
     const std::string rdf = Site("NEWS.rdf.xml");
     EXPECT_NE(rdf.find("<item>\r\n<title>Q&amp;A &lt;first&gt;</title>\r\n"
@@ -398,6 +431,40 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"NEWS-atom.xml", "NEWS.rdf.xml", "docs.html", "images", "index.html",
                                                "news.html"}));
+}
+
+// Pages link to each other relative to the site root, whatever the order
+// they are written in, and stay well-formed whatever the names hold.
+TEST_F(LoomzBuilderTest, HostileProjectBuildsWellFormedPagesWithRootRelativeLinks) {
+    const std::string folder = FDir / "www/Hostile & Co/";
+    std::filesystem::create_directories(folder);
+    const TRun run = Run({"5", folder});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+
+    const std::string about = ReadFileBytes(folder + "about.html");
+    EXPECT_EQ(about.find(FDir.Path().string()), std::string::npos) << "a local path is published: " << about;
+    EXPECT_NE(about.find("<p>\r\n<a href=\"q&amp;a.html#item_90\">Tom &amp; Jerry &lt; 3 <b>ok</b> &amp; &#233;</a>\r\n"
+                         "<a href=\"q&amp;a.html#item_91\">Plain</a>\r\n"),
+              std::string::npos)
+        << about;
+    const std::string news = ReadFileBytes(folder + "q&a.html");
+    EXPECT_NE(news.find("<li><a name=\"item_90\"></a>Tom &amp; Jerry &lt; 3 <b>ok</b> &amp; &#233;: a&lt;b &amp; c "
+                        "x &amp; y &lt;= z</li>"),
+              std::string::npos)
+        << news;
+    EXPECT_NE(news.find("News &amp; &lt;views&gt; \r\n"), std::string::npos) << "the title";
+
+    int checked = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(e.path().filename().string());
+        ++checked;
+        EXPECT_TRUE(test::XmlLintAccepts(e.path().string()));
+        const std::string text = ReadFileBytes(e.path());
+        EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r' && c != '\n';
+        })) << "a control byte";
+    }
+    EXPECT_EQ(checked, 4) << "two pages and two feeds";
 }
 
 TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
@@ -421,6 +488,17 @@ TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
          "Page 31 has the name \"../evil.html\"",
          "Build failed Page 31 has the name \"../evil.html\", which is not a plain file name inside the project "
          "folder"},
+        {"snippet using itself",
+         {"6", "OUT"},
+         "bin",
+         "Snippet \"Loop\" uses itself in page \"loop.html\"",
+         "Build failed Snippet \"Loop\" uses itself in page \"loop.html\""},
+        {"one file name twice",
+         {"7", "OUT"},
+         "bin",
+         "Page 121 \"index.HTML\" and page 120 \"Index.html\" have the same name",
+         "Build failed Page 121 \"index.HTML\" and page 120 \"Index.html\" have the same name (letter case "
+         "ignored); rename the page"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
