@@ -433,6 +433,15 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
                                                "news.html"}));
 }
 
+// What an independent feed reader (Debian's feedparser) sees in a feed: the
+// lines of feed_check.py.
+std::vector<std::string> ReadFeed(const std::string& path) {
+    const auto run = test::RunProgram("/usr/bin/python3", {KL_BUILDER_TESTS_DIR "/feed_check.py", path},
+                                      std::filesystem::path(path).parent_path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    return Lines(run.Out);
+}
+
 // Pages link to each other relative to the site root, whatever the order
 // they are written in, and stay well-formed whatever the names hold.
 TEST_F(LoomzBuilderTest, HostileProjectBuildsWellFormedPagesWithRootRelativeLinks) {
@@ -465,6 +474,21 @@ TEST_F(LoomzBuilderTest, HostileProjectBuildsWellFormedPagesWithRootRelativeLink
         })) << "a control byte";
     }
     EXPECT_EQ(checked, 4) << "two pages and two feeds";
+
+    // A feed reader finds no fault, absolute links under the remote root and
+    // one item per entry; undated items carry the build time.
+    const std::vector<std::string> feed = ReadFeed(folder + "NEWS-atom.xml");
+    ASSERT_EQ(feed.size(), 4u) << ::testing::PrintToString(feed);
+    EXPECT_EQ(feed[0], "bozo 0 ''");
+    EXPECT_EQ(feed[1], "feed http://example.net/h/ http://example.net/h/NEWS-atom.xml");
+    EXPECT_EQ(feed[2],
+              "entry http://example.net/h/index.html#item_90 http://example.net/h/q&a.html#item_90 "
+              "2024-05-01T09:15:00.000+01:00 1 1");
+    EXPECT_TRUE(
+        feed[3].starts_with("entry http://example.net/h/index.html#item_91 "
+                            "http://example.net/h/q&a.html#item_91 2"))
+        << feed[3];
+    EXPECT_TRUE(feed[3].ends_with(" 1 1")) << feed[3];
 }
 
 TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
