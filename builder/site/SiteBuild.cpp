@@ -210,6 +210,7 @@ void TWebFactory::BuildSteps() {
             throw EKestError(e.what() + where);
         }
         if (page.Output.size() > kMaxOutputBytes) throw EKestError("The text is larger than 64 MB" + where);
+        WarnUnknownPlaceholders(page);
         cache.DoneWithPage(p);
         // The file system and the console speak UTF-8. The name itself stays
         // the page's link target: later pages and feeds link to it relative
@@ -229,6 +230,32 @@ void TWebFactory::BuildSteps() {
     }
 
     LogStep("Build complete");
+}
+
+void TWebFactory::WarnUnknownPlaceholders(const TWebPage& page) {
+    const std::string& text = page.Output;
+    const auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == '-';
+    };
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || ((c | 32) >= 'a' && (c | 32) <= 'f'); };
+    for (std::size_t at = text.find('%'); at != std::string::npos;) {
+        std::size_t end = at + 1;
+        while (end < text.size() && isNameChar(text[end])) ++end;
+        const std::size_t length = end - at - 1;
+        if (end >= text.size() || text[end] != '%' || length == 0) {
+            at = text.find('%', at + 1);
+            continue;
+        }
+        const std::string name = text.substr(at, length + 2);
+        at = text.find('%', end + 1);
+        // "50% or 20%" holds no name; "%C3%A9" is an address's escaped byte.
+        const bool escapedByte = length == 2 && isHex(name[1]) && isHex(name[2]);
+        const bool startsWithLetter = (name[1] | 32) >= 'a' && (name[1] | 32) <= 'z';
+        if (escapedByte || !startsWithLetter || FMissingLinkTemplates.count(name)) continue;
+        Warn("page \"" + Cp1252ToUtf8(page.Name) + "\" shows " + Cp1252ToUtf8(name) +
+             " as it is: no snippet, template, image or link group has that name");
+    }
 }
 
 TFeedInput TWebFactory::FeedInput(const TWebCollection& collection) const {

@@ -83,9 +83,16 @@ private:
     // The collection's feed facts; item anchors are on its page, else on "index.html".
     [[nodiscard]] TFeedInput FeedInput(const TWebCollection& collection) const;
 
+    // One warning line per cause, however often the cause shows.
+    void Warn(const std::string& text);
+    // Warns about each placeholder left in a page's text that names nothing.
+    void WarnUnknownPlaceholders(const TWebPage& page);
+
     ILoomzBuilder& FBuilder;
     TFileCollection FFiles;
     std::unordered_set<std::string> FMissingLinkTemplates;  // logged once each
+    std::unordered_set<std::string> FWarned;
+    const TWebData* FConverting = nullptr;  // the item whose texts are being converted
 };
 
 }  // namespace kl

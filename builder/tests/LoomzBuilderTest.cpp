@@ -78,7 +78,32 @@ std::string HostileProjectSql() {
            "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (120, 7, "
            "'Index.html', 'One', 'x');\n"
            "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (121, 7, "
-           "'index.HTML', 'Two', 'x');\n";
+           "'index.HTML', 'Two', 'x');\n"
+           // Project 8 builds, with one cause for each warning: no remote
+           // root for its feed, text that is not RTF, a placeholder naming
+           // nothing, a link group without its link template.
+           "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) VALUES (8, 'Warned');\n"
+           "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) VALUES (130, 8, "
+           "'w.html', 'W', '<p>%NEWS_LIST% %Nope% 100% %C3%A9 50%-off %Nope%</p>');\n"
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, FK_PAGE_ID) "
+           "VALUES (131, 8, 'NEWS', 'News', 130);\n"
+           "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME) VALUES (134, "
+           "8, "
+           "'TAGS', 'Tags');\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_TEXT) VALUES (132, 8, 'Broken', "
+           "'{not rtf');\n"
+           "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_TEXT) VALUES (133, 8, 'Good', 'plain');\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (131, 132, 1);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) VALUES (131, 133, 2);\n"
+           "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (134, 133);\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_BODY) VALUES (135, 8, "
+           "'LIST', '<i>%TEXT%</i>%TAGS_LINKS%');\n"
+           "INSERT INTO CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_BODY) VALUES (136, 8, "
+           "'ATOM', '<p>%NAME%</p>');\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (131, 135);\n"
+           "INSERT INTO CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) VALUES (131, 136);\n"
+           "INSERT INTO CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
+           "FK_DATA_ID_DETAIL) VALUES (131, 132, 134, 133);\n";
 }
 
 // Project 1: three pages, NEWS (by date, descending, on news.html) with a
@@ -292,7 +317,9 @@ const std::string kGenerator = "    <meta name=\"generator\" content=\"TKWQuenby
 TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     const TRun run = Run({"1", SiteFolder()}, "bin", "");
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Err,
+              "Warning: the link group %NEWS_LINKS% has no link template of that name; its links are left out\n"
+              "Warnings: 1\n");
     EXPECT_GE(run.Seconds, 1.5 + 0.1 * 12) << "step pauses and the final pause";
 
     const std::string www = SiteFolder();
@@ -491,6 +518,32 @@ TEST_F(LoomzBuilderTest, HostileProjectBuildsWellFormedPagesWithRootRelativeLink
     EXPECT_TRUE(feed[3].ends_with(" 1 1")) << feed[3];
 }
 
+// Content the published page would lose or show raw is named on standard
+// error, once per cause; standard output keeps its lines.
+TEST_F(LoomzBuilderTest, ContentThatWouldVanishIsWarnedAboutOnStandardError) {
+    const std::string folder = FDir / "www/Warned/";
+    std::filesystem::create_directories(folder);
+    const TRun run = Run({"8", folder});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err,
+              "Warning: the link group %TAGS_LINKS% has no link template of that name; its links are left out\n"
+              "Warning: project \"Warned\" has an empty site URL; NEWS-atom.xml gets tag: ids and relative links\n"
+              "Warning: item 132 \"Broken\" has a text that starts with \"{\" but is not readable RTF (No RTF header "
+              "found); the page shows only what could be read\n"
+              "Warning: page \"w.html\" shows %Nope% as it is: no snippet, template, image or link group has that "
+              "name\n"
+              "Warnings: 4\n");
+    EXPECT_EQ(run.Out.find("Warning"), std::string::npos);
+    EXPECT_EQ(Lines(run.Out).back(), "Build complete");
+    EXPECT_TRUE(test::XmlLintAccepts(folder + "w.html"));
+
+    const std::vector<std::string> feed = ReadFeed(folder + "NEWS-atom.xml");
+    ASSERT_EQ(feed.size(), 4u) << ::testing::PrintToString(feed);
+    EXPECT_EQ(feed[0], "bozo 0 ''");
+    EXPECT_EQ(feed[1], "feed tag:kestloomz,2000:project-8 NEWS-atom.xml");
+    EXPECT_TRUE(feed[2].starts_with("entry tag:kestloomz,2000:project-8/item_132 w.html#item_132 ")) << feed[2];
+}
+
 TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
     static const struct {
         const char* title;
@@ -568,6 +621,7 @@ TEST_F(LoomzBuilderTest, DemoProjectBuildsWellFormedPages) {
         const std::string text = ReadFileBytes(e.path());
         for (const char* placeholder : {"%TIMESTAMP", "%logo.gif%", "_LINKS%", "%NAME%", "%TEXT%"})
             EXPECT_EQ(text.find(placeholder), std::string::npos) << placeholder;
+        EXPECT_EQ(text.find(site.string()), std::string::npos) << "links must not carry the local folder";
     }
     EXPECT_GE(checked, 5) << "three pages and two feeds";
 }
