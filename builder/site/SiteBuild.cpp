@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "builder/ConsoleLog.h"
 #include "builder/site/Feeds.h"
+#include "builder/site/OutputFolder.h"
 #include "builder/site/Placeholders.h"
 #include "builder/site/WebFactory.h"
 #include "common/Cp1252.h"
@@ -136,6 +138,11 @@ void TWebFactory::BuildSteps() {
     const std::string folder = FBuilder.ProjectFolder();  // file-system form, ends with "/"
     // Nothing may be written outside the project folder: refuse before any file.
     CheckPageNames();
+    // A killed build leaves its temporary files behind; they are never ours
+    // to keep (a page may still carry such a name on purpose).
+    std::unordered_set<std::string> pageNames;
+    for (std::size_t p = 0; p < Pages.Count(); ++p) pageNames.insert(AsciiLower(Cp1252ToUtf8(Pages[p].Name)));
+    RemoveStaleTemporaryFiles(folder, pageNames);
 
     LogStep("Add files");
     Images.AddFolder(folder + "images/");

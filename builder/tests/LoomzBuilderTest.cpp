@@ -2,11 +2,17 @@
 // folder laid out as bin/ db/ www/: console lines, page and feed bytes,
 // exit statuses. Runs are made without the pauses a person watching gets,
 // except where the pauses themselves are checked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "builder/CommandLine.h"
 #include "builder/tests/GifBytes.h"
@@ -542,6 +548,64 @@ TEST_F(LoomzBuilderTest, ContentThatWouldVanishIsWarnedAboutOnStandardError) {
     EXPECT_EQ(feed[0], "bozo 0 ''");
     EXPECT_EQ(feed[1], "feed tag:kestloomz,2000:project-8 NEWS-atom.xml");
     EXPECT_TRUE(feed[2].starts_with("entry tag:kestloomz,2000:project-8/item_132 w.html#item_132 ")) << feed[2];
+}
+
+// Builds killed at a few moments leave whole files or none; the next build
+// removes the temporary files a killed build leaves.
+TEST_F(LoomzBuilderTest, KilledBuildsLeaveNoHalfFileAndTheNextBuildNoTemporaryFile) {
+    const std::string folder = SiteFolder();
+    // What a build killed while writing leaves behind, and what is not ours.
+    FDir.Write("www/Demo Site/.index.html.0123456789", "<?xml version=\"1.0\"?>\r\n<html");
+    FDir.Write("www/Demo Site/.htaccess", "Options -Indexes\n");
+
+    // argv and environment made before fork: the child only changes folder,
+    // silences its output and starts the program.
+    const std::string program = test::ProgramPath("LoomzBuilder").string();
+    const std::string workDir = FDir / "bin";
+    std::vector<std::string> env = {kZone, "LOOMZBUILDER_PAUSES=30,0"};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("TZ=") && !std::string_view(*e).starts_with("LOOMZBUILDER_PAUSES="))
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string id = "1";
+    std::string out = folder;
+    char* argv[] = {const_cast<char*>(program.c_str()), id.data(), out.data(), nullptr};
+
+    for (const int ms : {150, 400, 700, 1000}) {
+        SCOPED_TRACE("killed after " + std::to_string(ms) + " ms");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            if (::chdir(workDir.c_str()) != 0 || devNull < 0) ::_exit(127);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+            const std::string name = e.path().filename();
+            if (name.starts_with(".") || !e.is_regular_file()) continue;
+            SCOPED_TRACE(name);
+            const std::string text = ReadFileBytes(e.path());
+            const bool whole =
+                text.ends_with("</html>\r\n") || text.ends_with("</feed>\r\n") || text.ends_with("</rdf:RDF>\r\n");
+            EXPECT_TRUE(whole) << "a half-written file";
+        }
+    }
+
+    const TRun run = Run({"1", folder});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    std::vector<std::string> hidden;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(".")) hidden.push_back(e.path().filename());
+    EXPECT_EQ(hidden, std::vector<std::string>{".htaccess"}) << "only what is not ours stays";
 }
 
 TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {
