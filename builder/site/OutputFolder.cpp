@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "common/FileUtil.h"
 #include "common/StringList.h"
 
 namespace kl {
@@ -36,6 +40,63 @@ std::size_t RemoveStaleTemporaryFiles(const std::string& folder, const std::unor
     }
     ::closedir(dir);
     return removed;
+}
+
+TSameContent::TSameContent(const std::string& path) {
+    FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    FSame = FFd >= 0 && ::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+TSameContent::~TSameContent() {
+    if (FFd >= 0) ::close(FFd);
+}
+
+void TSameContent::Feed(std::string_view bytes) {
+    while (FSame && !bytes.empty()) {
+        FBuffer.resize(std::min<std::size_t>(bytes.size(), 1 << 20));
+        const ssize_t got = ::read(FFd, FBuffer.data(), FBuffer.size());
+        if (got <= 0 || std::memcmp(FBuffer.data(), bytes.data(), std::size_t(got)) != 0) {
+            FSame = false;
+            break;
+        }
+        bytes.remove_prefix(std::size_t(got));
+    }
+}
+
+bool TSameContent::Same() {
+    if (!FSame) return false;
+    char extra;
+    FSame = ::read(FFd, &extra, 1) == 0;
+    return FSame;
+}
+
+bool FileHasContent(const std::string& path, std::string_view bytes) {
+    TSameContent same(path);
+    same.Feed(bytes);
+    return same.Same();
+}
+
+std::string WithoutUpdatedTimes(std::string_view feed) {
+    constexpr std::string_view kOpen = "<updated>";
+    constexpr std::string_view kClose = "</updated>";
+    std::string out;
+    out.reserve(feed.size());
+    std::size_t done = 0;
+    for (std::size_t at = feed.find(kOpen); at != std::string_view::npos; at = feed.find(kOpen, done)) {
+        const std::size_t end = feed.find(kClose, at + kOpen.size());
+        if (end == std::string_view::npos) break;
+        out.append(feed.substr(done, at + kOpen.size() - done));
+        done = end;
+    }
+    out.append(feed.substr(done));
+    return out;
+}
+
+bool WriteFileIfChanged(const std::string& path, std::string_view bytes) {
+    if (FileHasContent(path, bytes)) return false;
+    WriteFileAtomic(path, bytes);
+    return true;
 }
 
 }  // namespace kl

@@ -25,11 +25,12 @@ bool IsExistingFile(const std::string& fsPath) {
     return ::stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Pages declare UTF-8, so their Windows-1252 text is written as UTF-8, a
+// Pages declare UTF-8, so their Windows-1252 text is handed on as UTF-8, a
 // slice at a time so a huge page never exists twice in memory.
-void AppendUtf8(TDurableFile& file, std::string_view text) {
+template <class Sink>
+void EachUtf8Slice(std::string_view text, const Sink& sink) {
     constexpr std::size_t kSlice = 1 << 20;
-    for (std::size_t at = 0; at < text.size(); at += kSlice) file.Append(Cp1252ToUtf8(text.substr(at, kSlice)));
+    for (std::size_t at = 0; at < text.size(); at += kSlice) sink(Cp1252ToUtf8(text.substr(at, kSlice)));
 }
 
 }  // namespace
@@ -223,12 +224,21 @@ void TWebFactory::BuildSteps() {
         // the page's link target: later pages and feeds link to it relative
         // to the site root, never by where this machine keeps the file.
         page.FilePath = folder + Cp1252ToUtf8(page.Name);
-        TDurableFile file(page.FilePath);
-        for (const std::string* part : {&page.Header, &page.Output, &page.Footer}) {
-            AppendUtf8(file, *part);
-            file.Append("\r\n");
+        const auto eachSlice = [&page](const auto& sink) {
+            for (const std::string* part : {&page.Header, &page.Output, &page.Footer}) {
+                EachUtf8Slice(*part, sink);
+                sink("\r\n");
+            }
+        };
+        // A page whose bytes did not change keeps its file and its time, so
+        // an upload of what changed sends only real changes.
+        TSameContent same(page.FilePath);
+        eachSlice([&same](std::string_view bytes) { same.Feed(bytes); });
+        if (!same.Same()) {
+            TDurableFile file(page.FilePath);
+            eachSlice([&file](std::string_view bytes) { file.Append(bytes); });
+            file.Commit();
         }
-        file.Commit();
         // The file holds the page now.
         std::string().swap(page.Output);
         ::malloc_trim(0);  // give big freed texts back to the system
@@ -313,13 +323,18 @@ void TWebFactory::WriteAtomFeed(TStyledCollection& styled) {
     if (newest == 0) newest = now;
 
     const std::string path = FBuilder.ProjectFolder() + fileName;
-    WriteFileAtomic(path, ComposeAtomFeed(input, entries, FormatFeedTime(newest, LocalUtcOffsetMinutes(newest))));
+    const std::string feed = ComposeAtomFeed(input, entries, FormatFeedTime(newest, LocalUtcOffsetMinutes(newest)));
+    // Undated items carry the build time: a feed whose items did not change
+    // keeps its file.
+    if (!std::filesystem::is_regular_file(path) ||
+        WithoutUpdatedTimes(ReadFileBytes(path)) != WithoutUpdatedTimes(feed))
+        WriteFileAtomic(path, feed);
     FFiles.Add(path, "");
 }
 
 void TWebFactory::WriteRdfFeed(TWebCollection& collection) {
     const std::string path = FBuilder.ProjectFolder() + Cp1252ToUtf8(collection.Code) + ".rdf.xml";
-    WriteFileAtomic(path, ComposeRdfFeed(FeedInput(collection)));
+    WriteFileIfChanged(path, ComposeRdfFeed(FeedInput(collection)));
     FFiles.Add(path, "");
 }
 

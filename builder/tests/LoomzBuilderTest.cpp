@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "builder/CommandLine.h"
@@ -606,6 +607,39 @@ TEST_F(LoomzBuilderTest, KilledBuildsLeaveNoHalfFileAndTheNextBuildNoTemporaryFi
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().filename().string().starts_with(".")) hidden.push_back(e.path().filename());
     EXPECT_EQ(hidden, std::vector<std::string>{".htaccess"}) << "only what is not ours stays";
+}
+
+// An unchanged rebuild writes nothing (an undated feed item's build time
+// does not count as a change); a file that differs is written again.
+TEST_F(LoomzBuilderTest, UnchangedRebuildLeavesEveryFileAlone) {
+    const std::string folder = FDir / "www/Hostile & Co/";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(Run({"5", folder}).Status, 0);
+    // Files as if written long ago, one of them changed since.
+    const utimbuf old{1000000000, 1000000000};
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        ::utime(e.path().c_str(), &old);
+        before[e.path().filename()] = ReadFileBytes(e.path());
+    }
+    FDir.Write("www/Hostile & Co/about.html", "tampered");
+    ::utime((folder + "about.html").c_str(), &old);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the undated item's time moves on
+    const TRun run = Run({"5", folder});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find(folder + "q&a.html saved."), std::string::npos) << "the console is unchanged";
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename();
+        SCOPED_TRACE(name);
+        ++files;
+        struct stat st {};
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime == old.modtime, name != "about.html") << "modification time";
+        EXPECT_EQ(ReadFileBytes(e.path()), before[name]);
+    }
+    EXPECT_EQ(files, before.size()) << "no temporary file";
 }
 
 TEST_F(LoomzBuilderTest, FailuresEndWithStatusOneAndWriteNothing) {

@@ -53,5 +53,29 @@ TEST(OutputFolderTest, RemovesStaleTemporaryFilesOnly) {
     EXPECT_EQ(RemoveStaleTemporaryFiles(folder + "missing/", {}), 0u);
 }
 
+TEST(OutputFolderTest, ContentComparisonFindsEveryDifference) {
+    test::TTempFolder dir;
+    const std::string path = dir.Write("page.html", "abc\r\ndef");
+    static const struct {
+        std::vector<std::string> slices;
+        bool same;
+    } kCases[] = {
+        {{"abc\r\ndef"}, true},   {{"abc", "\r\n", "def"}, true}, {{"abc\r\nde"}, false},
+        {{"abc\r\ndefg"}, false}, {{"abc\r\ndeF"}, false},        {{}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.slices));
+        TSameContent same(path);
+        for (const auto& slice : c.slices) same.Feed(slice);
+        EXPECT_EQ(same.Same(), c.same);
+    }
+    EXPECT_FALSE(FileHasContent(dir / "missing.html", ""));
+    EXPECT_TRUE(FileHasContent(dir.Write("empty.html", ""), ""));
+    EXPECT_FALSE(FileHasContent(dir.Path().string(), "")) << "a folder";
+
+    EXPECT_EQ(WithoutUpdatedTimes("<updated>1</updated><e><updated>2</updated></e><updated>open"),
+              "<updated></updated><e><updated></updated></e><updated>open");
+}
+
 }  // namespace
 }  // namespace kl
