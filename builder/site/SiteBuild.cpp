@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,6 +32,35 @@ template <class Sink>
 void EachUtf8Slice(std::string_view text, const Sink& sink) {
     constexpr std::size_t kSlice = 1 << 20;
     for (std::size_t at = 0; at < text.size(); at += kSlice) sink(Cp1252ToUtf8(text.substr(at, kSlice)));
+}
+
+constexpr const char* kSitemapName = "sitemap.xml";
+
+// UTF-8 text for an XML file: the five special characters escaped.
+std::string XmlText(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += ch;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -132,6 +162,7 @@ std::vector<std::string> TWebFactory::OwnFileNames() const {
     }
     for (std::size_t c = 0; c < Collections.Count(); ++c)
         if (Collections[c].Code == "NEWS") names.push_back(Cp1252ToUtf8(Collections[c].Code) + ".rdf.xml");
+    if (!TrimText(RemoteRoot).empty()) names.emplace_back(kSitemapName);
     return names;
 }
 
@@ -246,7 +277,51 @@ void TWebFactory::BuildSteps() {
         Log(page.FilePath + " saved.");
     }
 
+    if (!TrimText(RemoteRoot).empty()) WriteSitemap();
+
     LogStep("Build complete");
+}
+
+std::string PercentEncoded(std::string_view utf8) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : utf8) {
+        const auto b = static_cast<unsigned char>(ch);
+        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                                ch == '-' || ch == '.' || ch == '_' || ch == '~';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
+void TWebFactory::WriteSitemap() {
+    // Search engines find every page, each with the time its file last
+    // changed (kept by unchanged rebuilds).
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+    const std::string root = XmlText(Cp1252ToUtf8(WithoutControlBytes(RemoteRoot)));
+    for (std::size_t p = 0; p < Pages.Count(); ++p) {
+        const TWebPage& page = Pages[p];
+        struct stat st {};
+        if (::stat(page.FilePath.c_str(), &st) != 0) continue;
+        char lastmod[32];
+        std::tm utc{};
+        ::gmtime_r(&st.st_mtime, &utc);
+        std::strftime(lastmod, sizeof lastmod, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
+        xml += "<url><loc>" + root + XmlText(PercentEncoded(Cp1252ToUtf8(page.Name))) + "</loc><lastmod>" + lastmod +
+               "</lastmod></url>\n";
+    }
+    xml += "</urlset>\n";
+    const std::string path = FBuilder.ProjectFolder() + kSitemapName;
+    WriteFileIfChanged(path, xml);
+    FFiles.Add(path, "");
 }
 
 void TWebFactory::WarnUnknownPlaceholders(const TWebPage& page) {

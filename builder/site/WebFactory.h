@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,10 @@
 namespace kl {
 
 struct TFeedInput;
+
+// Page name as a URL path segment: UTF-8, every byte but the unreserved
+// ones (letters, digits, "-._~") as "%" + two upper-case hex digits.
+[[nodiscard]] std::string PercentEncoded(std::string_view utf8);
 
 class TWebFactory : public IFactory {
 public:
@@ -80,6 +85,8 @@ private:
     [[nodiscard]] std::vector<std::string> OwnFileNames() const;
     void WriteAtomFeed(TStyledCollection& styled);
     void WriteRdfFeed(TWebCollection& collection);
+    // "sitemap.xml": one <url> per written page under the remote root.
+    void WriteSitemap();
     // The collection's feed facts; item anchors are on its page, else on "index.html".
     [[nodiscard]] TFeedInput FeedInput(const TWebCollection& collection) const;
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <thread>
 
@@ -464,7 +465,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     for (const auto& e : std::filesystem::directory_iterator(SiteFolder())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"NEWS-atom.xml", "NEWS.rdf.xml", "docs.html", "images", "index.html",
-                                               "news.html"}));
+                                               "news.html", "sitemap.xml"}));
 }
 
 // What an independent feed reader (Debian's feedparser) sees in a feed: the
@@ -507,7 +508,28 @@ TEST_F(LoomzBuilderTest, HostileProjectBuildsWellFormedPagesWithRootRelativeLink
             return static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r' && c != '\n';
         })) << "a control byte";
     }
-    EXPECT_EQ(checked, 4) << "two pages and two feeds";
+    EXPECT_EQ(checked, 5) << "two pages, two feeds and the sitemap";
+
+    // The sitemap: every page under the remote root, its name percent-encoded,
+    // with the time of its file.
+    std::string sitemap = ReadFileBytes(folder + "sitemap.xml");
+    const std::vector<std::string> times = CutOut(sitemap, "<lastmod>", "</lastmod>", "T");
+    ASSERT_EQ(times.size(), 2u) << sitemap;
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "q&a.html").c_str(), &st), 0);
+    char expected[32];
+    std::tm utc{};
+    ::gmtime_r(&st.st_mtime, &utc);
+    std::strftime(expected, sizeof expected, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
+    EXPECT_EQ(times[0], expected);
+    EXPECT_EQ(sitemap,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+              "<url><loc>http://example.net/h/q%26a.html</loc><lastmod>T</lastmod></url>\n"
+              "<url><loc>http://example.net/h/about.html</loc><lastmod>T</lastmod></url>\n"
+              "</urlset>\n");
+    const auto listed = Lines(run.Out);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "Build complete"), 1);
 
     // A feed reader finds no fault, absolute links under the remote root and
     // one item per entry; undated items carry the build time.
@@ -595,8 +617,8 @@ TEST_F(LoomzBuilderTest, KilledBuildsLeaveNoHalfFileAndTheNextBuildNoTemporaryFi
             if (name.starts_with(".") || !e.is_regular_file()) continue;
             SCOPED_TRACE(name);
             const std::string text = ReadFileBytes(e.path());
-            const bool whole =
-                text.ends_with("</html>\r\n") || text.ends_with("</feed>\r\n") || text.ends_with("</rdf:RDF>\r\n");
+            const bool whole = text.ends_with("</html>\r\n") || text.ends_with("</feed>\r\n") ||
+                               text.ends_with("</rdf:RDF>\r\n") || text.ends_with("</urlset>\n");
             EXPECT_TRUE(whole) << "a half-written file";
         }
     }
@@ -636,8 +658,10 @@ TEST_F(LoomzBuilderTest, UnchangedRebuildLeavesEveryFileAlone) {
         ++files;
         struct stat st {};
         ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
-        EXPECT_EQ(st.st_mtime == old.modtime, name != "about.html") << "modification time";
-        EXPECT_EQ(ReadFileBytes(e.path()), before[name]);
+        // The sitemap follows the page's new time.
+        const bool changed = name == "about.html" || name == "sitemap.xml";
+        EXPECT_EQ(st.st_mtime == old.modtime, !changed) << "modification time";
+        if (name != "sitemap.xml") EXPECT_EQ(ReadFileBytes(e.path()), before[name]);
     }
     EXPECT_EQ(files, before.size()) << "no temporary file";
 }

@@ -239,6 +239,7 @@ TEST_F(FactoryTest, PageNamesThatNameOneFileTwiceFailBeforeAnyFile) {
         {"the RDF feed", "NEWS.RDF.XML", "the file \"NEWS.rdf.xml\""},
         {"the images folder", "Images", "the folder \"images\" the build reads"},
         {"the download folder", "download", "the folder \"download\" the build reads"},
+        {"the sitemap", "Sitemap.XML", "the file \"sitemap.xml\""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
@@ -247,6 +248,7 @@ TEST_F(FactoryTest, PageNamesThatNameOneFileTwiceFailBeforeAnyFile) {
         builder.SetConverter(&FPort);
         builder.SetProjectFolder(dir.Path().string());
         TWebFactory factory(builder);
+        factory.RemoteRoot = "http://example.org/";
         auto first = std::make_unique<TWebPage>();
         first->Id = 1;
         first->Name = "index.html";
