@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
@@ -57,22 +58,45 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
 namespace {
 
 // Replaces every match that `find(text, from)` reports (each `width` bytes
-// long) in one pass; false when there is none.
+// long) in one pass; false when there is none. Works inside the string's own
+// buffer: pages run to tens of megabytes, and a fresh copy per placeholder
+// costs more in new memory than the replacing itself.
 template <class Finder>
 bool ReplaceEvery(std::string& text, std::size_t width, std::string_view replacement, Finder find) {
-    std::size_t pos = find(text, 0);
-    if (pos == std::string::npos) return false;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t done = 0;
-    while (pos != std::string::npos) {
-        out.append(text, done, pos - done);
-        out.append(replacement);
-        done = pos + width;
-        pos = find(text, done);
+    std::vector<std::size_t> hits;
+    for (std::size_t pos = find(text, 0); pos != std::string::npos; pos = find(text, pos + width)) hits.push_back(pos);
+    if (hits.empty()) return false;
+    // The replacement may point into `text`; keep it apart while text moves.
+    const std::string with(replacement);
+    const std::size_t oldSize = text.size();
+    if (with.size() <= width) {
+        // Shrinking or equal: left to right, the write position never passes the read position.
+        std::size_t out = hits[0];
+        for (std::size_t h = 0; h < hits.size(); ++h) {
+            std::memcpy(text.data() + out, with.data(), with.size());
+            out += with.size();
+            const std::size_t from = hits[h] + width;
+            const std::size_t to = h + 1 < hits.size() ? hits[h + 1] : oldSize;
+            if (to > from) std::memmove(text.data() + out, text.data() + from, to - from);
+            out += to - from;
+        }
+        text.resize(out);
+        return true;
     }
-    out.append(text, done, std::string::npos);
-    text = std::move(out);
+    // Growing: make room once, then fill from the end backwards.
+    const std::size_t grow = with.size() - width;
+    text.resize(oldSize + grow * hits.size());
+    char* data = text.data();
+    std::size_t end = oldSize;      // end of the not yet moved part (old positions)
+    std::size_t out = text.size();  // end of the written part (new positions)
+    for (std::size_t h = hits.size(); h-- > 0;) {
+        const std::size_t tail = hits[h] + width;
+        out -= end - tail;
+        std::memmove(data + out, data + tail, end - tail);
+        out -= with.size();
+        std::memcpy(data + out, with.data(), with.size());
+        end = hits[h];
+    }
     return true;
 }
 

@@ -54,6 +54,9 @@ TEST(BuilderTextTest, ReplaceNoCaseReplacesEveryOccurrenceOnceAsPlainText) {
         {"placeholder longer than text", "%A", "%A%", "X", "%A"},
         {"needle starting with a letter", "abcABCab", "BC", "-", "a-A-ab"},
         {"candidate at the very end", "x%", "%", "!", "x!"},
+        {"growing at both ends and between", "%A%-%A%%A%-", "%A%", "<long>", "<long>-<long><long>-"},
+        {"shrinking at both ends and between", "%AB%x%ab%%AB%", "%AB%", "1", "1x11"},
+        {"same length", "a%A%b%A%", "%A%", "xyz", "axyzbxyz"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
