@@ -6,6 +6,9 @@
 #
 #   bench/builder.sh [N ...]        default: 1000 10000 100000
 #   KL_BENCH_PLAIN=1 bench/builder.sh ...   plain-text items (no RTF conversion)
+#   KL_BENCH_REBUILD=1 bench/builder.sh ... also time an unchanged rebuild right
+#                                           after and count the files it wrote
+#   KL_BENCH_BUILDER=/path/LoomzBuilder ... time another build of the program
 #
 # Not run by ctest. Uses build/bench (Release) and a scratch folder under /tmp.
 set -euo pipefail
@@ -20,6 +23,7 @@ fi
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKL_BUILD_EDITOR=OFF >/dev/null
 cmake --build "$build" --target LoomzBuilder builder_gen -j2 >/dev/null
+builder=$(realpath "${KL_BENCH_BUILDER:-$build/bin/LoomzBuilder}")
 
 # Without the pauses a watching person gets, so wall time is work time.
 export LOOMZBUILDER_PAUSES=0,0
@@ -37,7 +41,7 @@ for n in "${sizes[@]}"; do
   mkdir -p "$work/bin" "$work/db" "$work/www/Bench"
   textBytes=$("$build/bin/builder_gen" "$work/db/KestLoomz.gdb" "$n" $plain)
   (cd "$work/bin" && /usr/bin/time -v -o "$work/time.txt" \
-      "$OLDPWD/$build/bin/LoomzBuilder" 1 "$work/www/Bench/" >"$work/out.txt" 2>"$work/err.txt") || {
+      "$builder" 1 "$work/www/Bench/" >"$work/out.txt" 2>"$work/err.txt") || {
     echo "build of $n items failed:"; tail -5 "$work/out.txt" "$work/err.txt"; exit 1; }
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,t,":"); s=0; for(i=1;i<=n;i++) s=s*60+t[i]; print s}' "$work/time.txt")
   cpu=$(awk -F': ' '/User time|System time/ {s+=$2} END {printf "%.2f", s}' "$work/time.txt")
@@ -48,5 +52,15 @@ for n in "${sizes[@]}"; do
   rate=$(awk -v n="$n" -v t="$net" 'BEGIN {printf "%.0f", (t > 0 ? n/t : 0)}')
   kind=rtf; [ -n "$plain" ] && kind=plain
   printf "%-8s %-6s %8s %8s %8s %9s %12s %9s %9s\n" "$n" "$kind" "$wall" "$net" "$cpu" "$rate" "$rss" "$textMB" "$siteMB"
+  if [ "${KL_BENCH_REBUILD:-0}" = 1 ]; then
+    # The bench pages show the build time in minutes: a rebuild in another
+    # minute rewrites those, so the count of written files says which it was.
+    touch "$work/mark"; sleep 1
+    start=$(date +%s.%N)
+    (cd "$work/bin" && "$builder" 1 "$work/www/Bench/" >"$work/out.txt" 2>"$work/err.txt")
+    again=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {printf "%.2f", e-s}')
+    written=$(find "$work/www/Bench" -maxdepth 1 -type f -newer "$work/mark" | wc -l)
+    printf "%-8s %-6s %8s   unchanged rebuild, files written: %s\n" "$n" "$kind" "$again" "$written"
+  fi
   rm -rf "$work"
 done

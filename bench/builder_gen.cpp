@@ -3,10 +3,12 @@
 // collections rendered by 3 templates each, link templates and references
 // (every 10th item refers to 3 items of the next collection).
 //
-//   builder_gen <database file> <items> [--plain]
+//   builder_gen <database file> <items> [--plain] [--news]
 //
 // --plain stores plain text instead of RTF, to time the build without RTF
-// conversion. Project id 1, project name "Bench". Prints the number of
+// conversion. --news names the first collection (a fifth of the items)
+// "NEWS" and renders it with an "ATOM" template too, so the build writes
+// the news feeds. Project id 1, project name "Bench". Prints the number of
 // bytes of item text it stored.
 #include <charconv>
 #include <cstdio>
@@ -49,7 +51,8 @@ std::string ItemPlain(int id) {
     return text;
 }
 
-int Run(const char* file, int items, bool plain) {
+int Run(const char* file, int items, bool plain, bool news) {
+    const auto codeOf = [news](int c) { return news && c == 0 ? std::string("NEWS") : "C" + std::to_string(c); };
     kl::CreateDatabase(file, kl::SchemaSql());
     kl::TFbConnectParams params;
     params.Database = file;
@@ -70,7 +73,7 @@ int Run(const char* file, int items, bool plain) {
         std::string body = "<h1>Page " + std::to_string(p) + "</h1>\r\n%MENU%\r\n";
         if (p < 15) {
             static const char* const kStyles[] = {"LIST", "FULL", "INDEX"};
-            body += "%C" + std::to_string(p / 3) + "_" + kStyles[p % 3] + "%\r\n";
+            body += "%" + codeOf(p / 3) + "_" + kStyles[p % 3] + "%\r\n";
         }
         body += "%FOOTER%";
         page.SetInteger("ID", p + 1);
@@ -103,7 +106,7 @@ int Run(const char* file, int items, bool plain) {
         return templateId;
     };
     for (int c = 0; c < kCollections; ++c) {
-        const std::string code = "C" + std::to_string(c);
+        const std::string code = codeOf(c);
         coll.SetInteger("ID", c + 1);
         coll.SetText("CODE", code);
         coll.SetText("NAME", "Collection " + std::to_string(c));
@@ -112,8 +115,8 @@ int Run(const char* file, int items, bool plain) {
         coll.SetInteger("PAGE", c * 3 + 2);  // the page with the FULL view
         coll.Execute();
         const int list = addTemplate(
-            "LIST", "<ul>",
-            "<li><a href=\"%HOME%\">%NAME%</a> %C" + std::to_string((c + 1) % kCollections) + "_LINKS%</li>", "</ul>");
+            "LIST", "<ul>", "<li><a href=\"%HOME%\">%NAME%</a> %" + codeOf((c + 1) % kCollections) + "_LINKS%</li>",
+            "</ul>");
         const int full =
             addTemplate("FULL", "<div>", "<h2>%ANCHOR%%NAME%</h2><p>%DATE% %ABSTRACT%</p>%TEXT%", "</div>");
         const int index = addTemplate("INDEX", "<table>", "<tr><td>%NAME%</td><td>%TIMESTAMP%</td></tr>", "</table>");
@@ -121,6 +124,11 @@ int Run(const char* file, int items, bool plain) {
         for (const int t : {list, full, index}) {
             collTmpl.SetInteger("C", c + 1);
             collTmpl.SetInteger("T", t);
+            collTmpl.Execute();
+        }
+        if (code == "NEWS") {
+            collTmpl.SetInteger("C", c + 1);
+            collTmpl.SetInteger("T", addTemplate("ATOM", "", "<h2>%NAME%</h2><p>%ABSTRACT%</p>%TEXT%", ""));
             collTmpl.Execute();
         }
     }
@@ -186,11 +194,17 @@ int main(int argc, char** argv) {
     if (argc < 3 ||
         std::from_chars(argv[2], argv[2] + std::char_traits<char>::length(argv[2]), items).ec != std::errc() ||
         items < kCollections) {
-        std::cerr << "Usage: builder_gen <database file> <items (at least 5)> [--plain]\n";
+        std::cerr << "Usage: builder_gen <database file> <items (at least 5)> [--plain] [--news]\n";
         return 1;
     }
+    bool plain = false;
+    bool news = false;
+    for (int a = 3; a < argc; ++a) {
+        plain = plain || std::string(argv[a]) == "--plain";
+        news = news || std::string(argv[a]) == "--news";
+    }
     try {
-        return Run(argv[1], items, argc > 3 && std::string(argv[3]) == "--plain");
+        return Run(argv[1], items, plain, news);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;

@@ -22,6 +22,8 @@ public:
     virtual void SetHyperlinkList(const std::string& text) = 0;
     // RTF -> body markup. Never throws: failures leave what was converted.
     [[nodiscard]] virtual std::string Convert(const std::string& rtf) = 0;
+    // Why the last Convert could not read its text; empty when it could.
+    [[nodiscard]] virtual std::string LastConvertError() const { return {}; }
     // Head settings of the next HeadText.
     virtual void SetPageHead(const std::string& title, const std::string& headTags, const std::string& description,
                              const std::string& keywords) = 0;

@@ -67,6 +67,7 @@ int RunLoomzBuilder(int argc, const char* const* argv) {
             return 1;
         }
         dataModule.Run(*projectId, folder);
+        if (WarningCount() > 0) std::cerr << "Warnings: " << WarningCount() << std::endl;
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
         return 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string_view>
 
 namespace kl {
@@ -20,5 +21,13 @@ void Log(std::string_view text);
 void LogStep(std::string_view text);
 // Writes a failure line ("Part" + n + " " + message, "Build failed " + message).
 void LogError(std::string_view text);
+
+// Content that the site shows other than its author meant (text the converter
+// cannot read, a placeholder that names nothing) goes to standard error as
+// "Warning: " + text, so the console lines on standard output stay as they
+// are; the run ends with "Warnings: " + count there.
+void LogWarning(std::string_view text);
+// Warnings so far in this process.
+[[nodiscard]] std::size_t WarningCount();
 
 }  // namespace kl

@@ -1,6 +1,8 @@
 // The builder's view of the RTF converter component TKWQuenbyXHTML.
 #pragma once
 
+#include <string>
+
 #include "builder/BuilderInterfaces.h"
 
 namespace kl {
@@ -10,10 +12,12 @@ class TKWQuenbyXHTML;
 // Forwards the build's requests to a converter the caller owns.
 class TQuenbyBuilderConverter : public IBuilderConverter {
 public:
-    explicit TQuenbyBuilderConverter(TKWQuenbyXHTML& converter) : FConverter(converter) {}
+    // Listens to the converter's log for the failures of each conversion.
+    explicit TQuenbyBuilderConverter(TKWQuenbyXHTML& converter);
 
     void SetHyperlinkList(const std::string& text) override;
     [[nodiscard]] std::string Convert(const std::string& rtf) override;
+    [[nodiscard]] std::string LastConvertError() const override { return FLastError; }
     void SetPageHead(const std::string& title, const std::string& headTags, const std::string& description,
                      const std::string& keywords) override;
     [[nodiscard]] std::string HeadText() override;
@@ -21,6 +25,7 @@ public:
 
 private:
     TKWQuenbyXHTML& FConverter;
+    std::string FLastError;
 };
 
 // Sets the options the builder converts with: XHTML 1.0 Transitional,

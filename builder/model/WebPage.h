@@ -13,8 +13,9 @@ class TWebPage {
 public:
     int32_t Id = 0;
     std::string Title;
-    std::string Name;  // PAGE_NAME; after the build the page file's full path
-    std::string Body;  // trimmed
+    std::string Name;      // PAGE_NAME: the file name, and the link target of the page on the site
+    std::string FilePath;  // where the build wrote the page (file-system form); empty before
+    std::string Body;      // trimmed
     std::string Keywords;
     std::string Abstract;
     std::string HeadTags;  // trimmed
@@ -38,7 +39,8 @@ public:
 };
 
 // True when `name` is a plain file name that stays inside the output folder:
-// not empty, not absolute, no "/", "\", ".." or character 0.
+// not empty, not absolute, no "/", "\", "..", control characters, "<", ">"
+// or a double quote.
 [[nodiscard]] bool IsSafePageName(const std::string& name) noexcept;
 
 }  // namespace kl

@@ -24,9 +24,11 @@ void TWebTemplate::ApplyTemplate(const TWebData& data, const TWebData* collectio
     step("%ANCHOR%", [&] { return "<a name=\"item_" + id + "\"></a>"; });
     step("%NAME%", [&] { return convert(data.Name); });
     step("%VERSION%", [&] { return data.Version; });
-    step("%URL%", [&] { return data.Url; });
+    step("%URL%", [&] { return MarkupSafeText(data.Url); });
     step("%LINK%", [&] {
-        return data.Url.empty() ? std::string() : "<a href=\"" + data.Url + "\" target=\"new\">" + data.Name + "</a>";
+        return data.Url.empty() ? std::string()
+                                : "<a href=\"" + MarkupSafeText(data.Url) + "\" target=\"new\">" +
+                                      MarkupSafeText(data.Name) + "</a>";
     });
     step("%ABSTRACT%", [&] { return convert(data.Abstract); });
     step("%DATE%", [&] { return dated ? FormatDate(data.DateTime) : std::string(); });
@@ -43,8 +45,11 @@ void TWebTemplate::ApplyTemplate(const TWebData& data, const TWebData* collectio
         step("%FILE_SIZE%", [&] { return std::to_string(file.SizeKB); });
     }
     step("%TEXT%", [&] { return convert(data.Text); });
-    step("%HOME%",
-         [&] { return collection && collection->Page ? collection->Page->Name + "#item_" + id : std::string(); });
+    // The page name is a link target, written into href attributes.
+    step("%HOME%", [&] {
+        return collection && collection->Page ? AttributeAmpersands(collection->Page->Name) + "#item_" + id
+                                              : std::string();
+    });
     step("%LINKTITLE%", [&] { return convert(linkTitle); });
 }
 

@@ -33,7 +33,9 @@ std::string TWebFactory::RenderCollection(TWebCollection& collection, TWebTempla
 
 std::string TWebFactory::RenderItem(TWebItem& item, TWebTemplate& tmpl, TWebItemLink* link,
                                     const TWebData* collection) {
+    FConverting = &item.Data;
     tmpl.ApplyTemplate(item.Data, collection, std::string());
+    FConverting = nullptr;
     if (link) {
         for (const auto& group : link->Groups) {
             const std::string text = RenderGroup(*group);
@@ -48,7 +50,9 @@ std::string TWebFactory::RenderGroup(TWebLinkGroup& group) {
     TWebTemplate& tmpl = *group.Template;
     std::string text = tmpl.Header;
     for (const auto& [linkTitle, target] : group.Targets) {
+        FConverting = &target->Data;
         tmpl.ApplyTemplate(target->Data, &group.Collection->Data, linkTitle);
+        FConverting = nullptr;
         text += tmpl.Output;
     }
     text += tmpl.Footer;

@@ -16,9 +16,8 @@ constexpr std::string_view kAtomNs = "http://www.w3.org/2005/Atom";
 constexpr std::string_view kXhtmlNs = "http://www.w3.org/1999/xhtml";
 constexpr std::string_view kRdfNs = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr std::string_view kRssNs = "http://my.netscape.com/rdf/simple/0.9/";
-// Relative links inside the entries resolve against the entry link anyway;
-// the base is a fixed example address.
-constexpr std::string_view kContentBase = "http://www.example.com/";
+// Authority and date of the tag: URIs of projects without a remote root.
+constexpr std::string_view kTagPrefix = "tag:kestloomz,2000:project-";
 
 // HTML entity names that templates commonly use, with their code points;
 // XML itself knows only the five predefined ones.
@@ -238,41 +237,47 @@ bool IsWellFormedFragment(std::string_view text) {
     return open.empty();
 }
 
-std::string ComposeAtomFeed(const TFeedInput& input, std::string_view content, std::string_view updated) {
-    const std::string root = XmlEncode(input.RemoteRoot);
+bool HasNoRemoteRoot(const TFeedInput& input) { return TrimText(input.RemoteRoot).empty(); }
+
+std::string ComposeAtomFeed(const TFeedInput& input, const std::vector<TAtomEntry>& entries, std::string_view updated) {
+    const bool tagIds = HasNoRemoteRoot(input);
+    const std::string root = tagIds ? std::string() : XmlEncode(input.RemoteRoot);
+    const std::string tag = std::string(kTagPrefix) + std::to_string(input.ProjectId);
     const std::string link = root + XmlEncode(input.LinkPage) + "#item_";
-    const std::string idBase = root + "index.html#item_";
-    std::string markup = FeedMarkup(content);
-    const bool xhtml = IsWellFormedFragment(markup);
-    std::string contentLines;
-    if (xhtml) {
-        contentLines = Line("<content type=\"xhtml\" xml:base=\"", kContentBase, "\">") +
-                       Line("<div xmlns=\"", kXhtmlNs, "\">") + Line(markup, "</div>");
-    } else {
-        // Not XML: hand it to feed readers as escaped HTML instead.
-        contentLines = Line("<content type=\"html\" xml:base=\"", kContentBase, "\">") + Line(XmlEncode(content));
-    }
-    contentLines += Line("</content>");
+    const std::string idBase = tagIds ? tag + "/item_" : root + "index.html#item_";
+    const std::string base = tagIds ? std::string() : " xml:base=\"" + root + "\"";
 
     std::string out;
     out += Line(kXmlDecl);
     out += Line("<feed xmlns=\"", kAtomNs, "\">");
     out += Line("<title>", XmlEncode(input.ProjectName), "</title>");
-    out += Line("<id>", root, "</id>");
+    out += Line("<id>", tagIds ? tag : root, "</id>");
     out += Line("<updated>", updated, "</updated>");
     out += Line("<author>");
     out += Line(" <name>anonymous</name> ");
     out += Line("</author>");
-    out += Line("<link rel=\"self\" href=\"NEWS-atom.xml\" />");
-    for (const TWebItem* item : input.Items) {
+    out += Line("<link rel=\"self\" href=\"", root + XmlEncode(input.Code) + "-atom.xml", "\" />");
+    for (std::size_t i = 0; i < input.Items.size(); ++i) {
+        const TWebItem* item = input.Items[i];
+        const TAtomEntry& entry = entries.at(i);
         const std::string id = std::to_string(item->Data.Id);
         out += Line("<entry>");
         out += Line("<title>", XmlEncode(item->Data.Name), "</title>");
         out += Line("<id>", idBase + id, "</id>");
-        out += Line("<updated>", updated, "</updated>");
+        out += Line("<updated>", entry.Updated, "</updated>");
         out += Line("<link href=\"", link + id, "\"/>");
         out += Line("<summary>", XmlEncode(item->Data.Abstract), "</summary>");
-        out += contentLines;
+        std::string markup = FeedMarkup(entry.Content);
+        if (IsWellFormedFragment(markup)) {
+            out += Line("<content type=\"xhtml\"", base, ">");
+            out += Line("<div xmlns=\"", kXhtmlNs, "\">");
+            out += Line(markup, "</div>");
+        } else {
+            // Not XML: hand it to feed readers as escaped HTML instead.
+            out += Line("<content type=\"html\"", base, ">");
+            out += Line(XmlEncode(entry.Content));
+        }
+        out += Line("</content>");
         out += Line("</entry>");
     }
     out += Line("</feed>");

@@ -2,6 +2,7 @@
 // RDF ("NEWS.rdf.xml"), both declared ISO-8859-1, lines ending CR LF.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,27 @@ struct TFeedInput {
     std::string RemoteRoot;
     std::string LinkPage = "index.html";  // page that holds the item anchors
     std::vector<const TWebItem*> Items;   // in the collection's order
+    int32_t ProjectId = 0;                // names the feed when there is no remote root
+    std::string Code = "NEWS";            // the collection code, which names the feed file
 };
 
-// The Atom feed. `content` is the rendered collection (placeholders already
-// replaced), shown in every entry; `updated` the build time text.
-[[nodiscard]] std::string ComposeAtomFeed(const TFeedInput& input, std::string_view content, std::string_view updated);
+// What one Atom entry shows: its item rendered through the "ATOM" template
+// (placeholders already replaced) and its <updated> text.
+struct TAtomEntry {
+    std::string Content;
+    std::string Updated;
+};
+
+// True when the remote root is empty or blank: the feed then has no address
+// to build ids and links from.
+[[nodiscard]] bool HasNoRemoteRoot(const TFeedInput& input);
+
+// The Atom feed: one entry per item of `input`, entries[i] for Items[i];
+// `updated` is the feed's own time text. Relative links in the content
+// resolve against the remote root (xml:base). Without a remote root the ids
+// are tag: URIs of the project and the links stay relative.
+[[nodiscard]] std::string ComposeAtomFeed(const TFeedInput& input, const std::vector<TAtomEntry>& entries,
+                                          std::string_view updated);
 // The RDF feed.
 [[nodiscard]] std::string ComposeRdfFeed(const TFeedInput& input);
 

@@ -26,11 +26,13 @@ inline constexpr const char* kReferences =
     "order by data_sequence ";
 
 // The members of a collection in the order of sort field `sortBy` (0 sequence,
-// 1 name, 2 time stamp), descending when asked.
+// 1 name, 2 time stamp), descending when asked. Only the member ids: the
+// items are loaded already, and whole rows (long texts included) would make
+// the sort of a big collection spill to disk.
 [[nodiscard]] inline std::string CollectionMembers(int sortBy, bool descending) {
     static const char* const kOrder[] = {"data_sequence ", "data_name ", "data_datetime "};
     return std::string(
-               "select * from cms_collection_data join cms_data on data_id = fk_data_id "
+               "select fk_data_id from cms_collection_data join cms_data on data_id = fk_data_id "
                "where fk_collection_id = :collection_id order by ") +
            kOrder[sortBy] + (descending ? "desc" : "");
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
@@ -57,22 +58,45 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
 namespace {
 
 // Replaces every match that `find(text, from)` reports (each `width` bytes
-// long) in one pass; false when there is none.
+// long) in one pass; false when there is none. Works inside the string's own
+// buffer: pages run to tens of megabytes, and a fresh copy per placeholder
+// costs more in new memory than the replacing itself.
 template <class Finder>
 bool ReplaceEvery(std::string& text, std::size_t width, std::string_view replacement, Finder find) {
-    std::size_t pos = find(text, 0);
-    if (pos == std::string::npos) return false;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t done = 0;
-    while (pos != std::string::npos) {
-        out.append(text, done, pos - done);
-        out.append(replacement);
-        done = pos + width;
-        pos = find(text, done);
+    std::vector<std::size_t> hits;
+    for (std::size_t pos = find(text, 0); pos != std::string::npos; pos = find(text, pos + width)) hits.push_back(pos);
+    if (hits.empty()) return false;
+    // The replacement may point into `text`; keep it apart while text moves.
+    const std::string with(replacement);
+    const std::size_t oldSize = text.size();
+    if (with.size() <= width) {
+        // Shrinking or equal: left to right, the write position never passes the read position.
+        std::size_t out = hits[0];
+        for (std::size_t h = 0; h < hits.size(); ++h) {
+            std::memcpy(text.data() + out, with.data(), with.size());
+            out += with.size();
+            const std::size_t from = hits[h] + width;
+            const std::size_t to = h + 1 < hits.size() ? hits[h + 1] : oldSize;
+            if (to > from) std::memmove(text.data() + out, text.data() + from, to - from);
+            out += to - from;
+        }
+        text.resize(out);
+        return true;
     }
-    out.append(text, done, std::string::npos);
-    text = std::move(out);
+    // Growing: make room once, then fill from the end backwards.
+    const std::size_t grow = with.size() - width;
+    text.resize(oldSize + grow * hits.size());
+    char* data = text.data();
+    std::size_t end = oldSize;      // end of the not yet moved part (old positions)
+    std::size_t out = text.size();  // end of the written part (new positions)
+    for (std::size_t h = hits.size(); h-- > 0;) {
+        const std::size_t tail = hits[h] + width;
+        out -= end - tail;
+        std::memmove(data + out, data + tail, end - tail);
+        out -= with.size();
+        std::memcpy(data + out, with.data(), with.size());
+        end = hits[h];
+    }
     return true;
 }
 
@@ -101,6 +125,114 @@ std::string HtmlEncode(std::string_view text) {
         } else {
             out += "&#" + std::to_string(b) + ";";
         }
+    }
+    return out;
+}
+
+namespace {
+
+bool IsControlByte(char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return b < 32 && ch != '\t' && ch != '\r' && ch != '\n';
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "&name;", "&#digits;" or "&#xhex;" at text[at] == '&'.
+bool StartsReference(std::string_view text, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i < text.size() && text[i] == '#') {
+        ++i;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const std::size_t digits = i;
+        while (i < text.size() && (hex ? IsHexDigit(text[i]) : IsDigit(text[i]))) ++i;
+        return i > digits && i < text.size() && text[i] == ';';
+    }
+    if (i >= text.size() || !(IsAsciiLetter(text[i]) || text[i] == '_' || text[i] == ':')) return false;
+    while (i < text.size() && (IsAsciiLetter(text[i]) || IsDigit(text[i]) || text[i] == '_' || text[i] == ':' ||
+                               text[i] == '-' || text[i] == '.'))
+        ++i;
+    return i < text.size() && text[i] == ';';
+}
+
+// Windows-1252 letters above 127 are name characters too (not the
+// multiplication and division signs).
+bool IsNameStartChar(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return IsAsciiLetter(c) || c == '_' || c == ':' || (b >= 0xC0 && b != 0xD7 && b != 0xF7);
+}
+bool IsNameChar(char c) { return IsNameStartChar(c) || IsDigit(c) || c == '-' || c == '.'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A whole start tag (name, quoted attributes, ">" or "/>"), end tag, or the
+// start of a comment or CDATA section at text[at] == '<'. "a<b & c" is
+// therefore text, "<b>" and "<a href='x'>" are tags.
+bool StartsMarkup(std::string_view text, std::size_t at) {
+    const std::string_view rest = text.substr(at + 1);
+    if (rest.starts_with("!--") || rest.starts_with("![CDATA[")) return true;
+    const bool endTag = rest.starts_with('/');
+    std::size_t i = at + (endTag ? 2 : 1);
+    if (i >= text.size() || !IsNameStartChar(text[i])) return false;
+    while (i < text.size() && IsNameChar(text[i])) ++i;
+    for (;;) {
+        const std::size_t blanks = i;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i >= text.size()) return false;
+        if (text[i] == '>') return true;
+        if (endTag) return false;
+        if (text.substr(i, 2) == "/>") return true;
+        // An attribute: blank before it, name, "=", quoted value without "<".
+        if (i == blanks || !IsNameStartChar(text[i])) return false;
+        while (i < text.size() && IsNameChar(text[i])) ++i;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i >= text.size() || text[i] != '=') return false;
+        ++i;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return false;
+        const std::size_t close = text.find(text[i], i + 1);
+        if (close == std::string_view::npos || text.substr(i, close - i).find('<') != std::string_view::npos)
+            return false;
+        i = close + 1;
+    }
+}
+
+}  // namespace
+
+std::string MarkupSafeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (IsControlByte(ch)) continue;
+        if (ch == '&' && !StartsReference(text, i))
+            out += "&amp;";
+        else if (ch == '<' && !StartsMarkup(text, i))
+            out += "&lt;";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+std::string WithoutControlBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text)
+        if (!IsControlByte(ch)) out += ch;
+    return out;
+}
+
+std::string AttributeAmpersands(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        if (ch == '&')
+            out += "&amp;";
+        else
+            out += ch;
     }
     return out;
 }

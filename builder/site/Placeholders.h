@@ -26,6 +26,18 @@ bool ReplaceExact(std::string& text, std::string_view from, std::string_view to)
 // every other byte above 127 -> "&#" + its value + ";".
 [[nodiscard]] std::string HtmlEncode(std::string_view text);
 
+// Database text made safe to stand in markup while real markup in it stays:
+// an "&" that starts no character or entity reference becomes "&amp;", a "<"
+// that starts no tag, comment or CDATA section becomes "&lt;", and control
+// bytes other than tab, CR and LF are dropped (no XML document may hold them).
+[[nodiscard]] std::string MarkupSafeText(std::string_view text);
+
+// Control bytes other than tab, CR and LF dropped.
+[[nodiscard]] std::string WithoutControlBytes(std::string_view text);
+
+// Every "&" as "&amp;": a page name placed in an attribute.
+[[nodiscard]] std::string AttributeAmpersands(std::string_view text);
+
 // Text for an XML file declared ISO-8859-1: "&", "<", ">" and '"' escaped,
 // bytes 128-159 as references to their Windows-1252 characters, bytes
 // 160-255 as references, control characters other than tab and line

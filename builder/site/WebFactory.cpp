@@ -19,9 +19,19 @@ TWebFactory::~TWebFactory() = default;
 std::string TWebFactory::ConvertText(const std::string& text) {
     if (!text.empty() && text[0] == '{') {
         IBuilderConverter* converter = FBuilder.Converter();
-        return converter ? converter->Convert(text) : std::string();
+        if (!converter) return std::string();
+        std::string html = converter->Convert(text);
+        if (const std::string error = converter->LastConvertError(); !error.empty()) {
+            const std::string owner =
+                FConverting ? "item " + std::to_string(FConverting->Id) + " \"" + Cp1252ToUtf8(FConverting->Name) + "\""
+                            : std::string("an item");
+            Warn(owner + " has a text that starts with \"{\" but is not readable RTF (" + error +
+                 "); the page shows only what could be read");
+        }
+        return html;
     }
-    return HtmlEncode(text);
+    // Plain text may hold markup on purpose; what would break the page goes.
+    return HtmlEncode(MarkupSafeText(text));
 }
 
 TWebItemLink* TWebFactory::FindItemLink(TWebCollection& collection, TWebItem& item) const {
@@ -42,8 +52,10 @@ void TWebFactory::Attach(TWebItem& item) {
         TWebTemplate* found = FindTemplateByName(name);
         // A link group needs a template of exactly the placeholder's name;
         // without one the group renders nothing. Say so once per name.
-        if (!found && FMissingLinkTemplates.insert(name).second)
+        if (!found && FMissingLinkTemplates.insert(name).second) {
             Log("No link template named " + Cp1252ToUtf8(name) + ": its links are left out");
+            Warn("the link group " + Cp1252ToUtf8(name) + " has no link template of that name; its links are left out");
+        }
         return found;
     };
 }
@@ -56,7 +68,7 @@ void TWebFactory::ShowHomePage() {
     if (!HomePage) return;
     // Detached grandchild: the caller never waits for the browser, and no
     // zombie is left behind.
-    const std::string path = HomePage->Name;
+    const std::string path = HomePage->FilePath.empty() ? HomePage->Name : HomePage->FilePath;
     const pid_t child = ::fork();
     if (child < 0) return;
     if (child == 0) {
@@ -75,6 +87,10 @@ void TWebFactory::ShowHomePage() {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
+}
+
+void TWebFactory::Warn(const std::string& text) {
+    if (FWarned.insert(text).second) LogWarning(text);
 }
 
 void TWebFactory::ReleaseModel() {

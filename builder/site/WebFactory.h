@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "builder/BuilderInterfaces.h"
 #include "builder/model/WebCollection.h"
@@ -19,6 +21,10 @@
 namespace kl {
 
 struct TFeedInput;
+
+// Page name as a URL path segment: UTF-8, every byte but the unreserved
+// ones (letters, digits, "-._~") as "%" + two upper-case hex digits.
+[[nodiscard]] std::string PercentEncoded(std::string_view utf8);
 
 class TWebFactory : public IFactory {
 public:
@@ -72,15 +78,28 @@ public:
 private:
     class TStyledCache;
     void BuildSteps();
+    // Refuses, before anything is written, page names that leave the folder
+    // or that name one file twice (another page, a feed, a folder we read).
     void CheckPageNames() const;
+    // Names of the files the build writes besides the pages.
+    [[nodiscard]] std::vector<std::string> OwnFileNames() const;
     void WriteAtomFeed(TStyledCollection& styled);
     void WriteRdfFeed(TWebCollection& collection);
+    // "sitemap.xml": one <url> per written page under the remote root.
+    void WriteSitemap();
     // The collection's feed facts; item anchors are on its page, else on "index.html".
     [[nodiscard]] TFeedInput FeedInput(const TWebCollection& collection) const;
+
+    // One warning line per cause, however often the cause shows.
+    void Warn(const std::string& text);
+    // Warns about each placeholder left in a page's text that names nothing.
+    void WarnUnknownPlaceholders(const TWebPage& page);
 
     ILoomzBuilder& FBuilder;
     TFileCollection FFiles;
     std::unordered_set<std::string> FMissingLinkTemplates;  // logged once each
+    std::unordered_set<std::string> FWarned;
+    const TWebData* FConverting = nullptr;  // the item whose texts are being converted
 };
 
 }  // namespace kl

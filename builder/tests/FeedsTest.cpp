@@ -63,18 +63,20 @@ std::vector<TWebItem> SampleItems() {
 
 TEST(FeedsTest, AtomFeedLinesAndEscaping) {
     const auto items = SampleItems();
-    TFeedInput input{"My & Site", "http://example.org/", "news.html", {&items[0], &items[1]}};
-    const std::string feed = ComposeAtomFeed(input, "<p>item</p>\n<p>two</p>", "2024-03-07T09:05:04.032+02:00");
+    TFeedInput input{"My & Site", "http://example.org/", "news.html", {&items[0], &items[1]}, 3, "NEWS"};
+    const std::vector<TAtomEntry> entries = {{"<p>item</p>\n", "2024-03-07T09:05:04.000+02:00"},
+                                             {"<p>two</p>", "2024-03-08T10:00:00.000+02:00"}};
+    const std::string feed = ComposeAtomFeed(input, entries, "2024-03-08T10:00:00.000+02:00");
     const std::string entry7 =
         "<entry>\r\n"
         "<title>Q&amp;A &lt;first&gt; &#8220;quoted&#8221; caf&#233;</title>\r\n"
         "<id>http://example.org/index.html#item_7</id>\r\n"
-        "<updated>2024-03-07T09:05:04.032+02:00</updated>\r\n"
+        "<updated>2024-03-07T09:05:04.000+02:00</updated>\r\n"
         "<link href=\"http://example.org/news.html#item_7\"/>\r\n"
         "<summary>Tom &amp; Jerry &#8364; 5</summary>\r\n"
-        "<content type=\"xhtml\" xml:base=\"http://www.example.com/\">\r\n"
+        "<content type=\"xhtml\" xml:base=\"http://example.org/\">\r\n"
         "<div xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
-        "<p>item</p>\r\n<p>two</p></div>\r\n"
+        "<p>item</p>\r\n</div>\r\n"
         "</content>\r\n"
         "</entry>\r\n";
     const std::string head =
@@ -82,12 +84,27 @@ TEST(FeedsTest, AtomFeedLinesAndEscaping) {
         "<feed xmlns=\"http://www.w3.org/2005/Atom\">\r\n"
         "<title>My &amp; Site</title>\r\n"
         "<id>http://example.org/</id>\r\n"
-        "<updated>2024-03-07T09:05:04.032+02:00</updated>\r\n"
+        "<updated>2024-03-08T10:00:00.000+02:00</updated>\r\n"
         "<author>\r\n <name>anonymous</name> \r\n</author>\r\n"
-        "<link rel=\"self\" href=\"NEWS-atom.xml\" />\r\n";
+        "<link rel=\"self\" href=\"http://example.org/NEWS-atom.xml\" />\r\n";
     ASSERT_EQ(feed.substr(0, head.size()), head);
     EXPECT_EQ(feed.substr(head.size(), entry7.size()), entry7);
-    EXPECT_TRUE(feed.ends_with("</entry>\r\n</feed>\r\n"));
+    EXPECT_TRUE(feed.ends_with("<p>two</p></div>\r\n</content>\r\n</entry>\r\n</feed>\r\n")) << feed;
+    EXPECT_EQ(feed.find("<p>two</p>"), feed.rfind("<p>two</p>")) << "each entry shows only its own item";
+}
+
+TEST(FeedsTest, AtomFeedWithoutRemoteRootUsesTagIdsAndRelativeLinks) {
+    const auto items = SampleItems();
+    for (const char* root : {"", " \t"}) {
+        SCOPED_TRACE(std::string("root \"") + root + "\"");
+        TFeedInput input{"Site", root, "index.html", {&items[1]}, 42, "NEWS"};
+        const std::string feed = ComposeAtomFeed(input, {{"<p>x</p>", "U"}}, "U");
+        EXPECT_NE(feed.find("<id>tag:kestloomz,2000:project-42</id>\r\n"), std::string::npos) << feed;
+        EXPECT_NE(feed.find("<id>tag:kestloomz,2000:project-42/item_9</id>\r\n"), std::string::npos) << feed;
+        EXPECT_NE(feed.find("<link rel=\"self\" href=\"NEWS-atom.xml\" />"), std::string::npos) << feed;
+        EXPECT_NE(feed.find("<link href=\"index.html#item_9\"/>"), std::string::npos) << feed;
+        EXPECT_NE(feed.find("<content type=\"xhtml\">"), std::string::npos) << "no empty base";
+    }
 }
 
 TEST(FeedsTest, RdfFeedLines) {
@@ -121,7 +138,9 @@ TEST(FeedsTest, XmllintAcceptsBothFeedsForHostileContent) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
         TFeedInput input{"S\x96<&>\"", "http://h/?a=1&b=\"2\"", "index.html", {&items[0], &items[1]}};
-        const std::string atom = ComposeAtomFeed(input, c.content, "2024-01-01T00:00:00.000Z");
+        const std::string atom =
+            ComposeAtomFeed(input, {{c.content, "2024-01-01T00:00:00.000Z"}, {c.content, "2024-01-01T00:00:00.000Z"}},
+                            "2024-01-01T00:00:00.000Z");
         EXPECT_EQ(atom.find("type=\"xhtml\"") != std::string::npos, c.xhtml);
         WriteFileAtomic(dir.Path() / "NEWS-atom.xml", atom);
         EXPECT_TRUE(test::XmlLintAccepts(dir / "NEWS-atom.xml"));

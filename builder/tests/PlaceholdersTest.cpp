@@ -6,6 +6,36 @@
 namespace kl {
 namespace {
 
+TEST(BuilderTextTest, MarkupSafeTextEscapesWhatBreaksXmlAndKeepsRealMarkup) {
+    static const struct {
+        const char* title;
+        std::string text;
+        const char* expected;
+    } kCases[] = {
+        {"lone ampersand", "Q&A & more", "Q&amp;A &amp; more"},
+        {"references kept", "&amp; &#233; &#xE9; &nbsp;", "&amp; &#233; &#xE9; &nbsp;"},
+        {"reference without end", "&amp &#12 &#x;", "&amp;amp &amp;#12 &amp;#x;"},
+        {"ampersand at the end", "a&", "a&amp;"},
+        {"tags kept", "<b>x</b > <br/> <a href=\"u\" class = 'c'> <x:y/>",
+         "<b>x</b > <br/> <a href=\"u\" class = 'c'> <x:y/>"},
+        {"comment and CDATA kept", "<!-- c --><![CDATA[x]]>", "<!-- c --><![CDATA[x]]>"},
+        {"less than before a word", "a<b & c, x <y z, <p =1>, <a href=x>, <a b='<'>",
+         "a&lt;b &amp; c, x &lt;y z, &lt;p =1>, &lt;a href=x>, &lt;a b='&lt;'>"},
+        {"less than starting no tag", "1 < 2, a<=b, <3, < /x, <?, <!x, <",
+         "1 &lt; 2, a&lt;=b, &lt;3, &lt; /x, &lt;?, &lt;!x, &lt;"},
+        {"control bytes dropped",
+         std::string("a\x01"
+                     "b\x1F\tc\r\n\0d",
+                     11),
+         "ab\tc\r\nd"},
+        {"bytes above 127 untouched", "Caf\xE9 \x80", "Caf\xE9 \x80"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(MarkupSafeText(c.text), c.expected);
+    }
+}
+
 TEST(BuilderTextTest, ReplaceNoCaseReplacesEveryOccurrenceOnceAsPlainText) {
     static const struct {
         const char* title;
@@ -24,6 +54,9 @@ TEST(BuilderTextTest, ReplaceNoCaseReplacesEveryOccurrenceOnceAsPlainText) {
         {"placeholder longer than text", "%A", "%A%", "X", "%A"},
         {"needle starting with a letter", "abcABCab", "BC", "-", "a-A-ab"},
         {"candidate at the very end", "x%", "%", "!", "x!"},
+        {"growing at both ends and between", "%A%-%A%%A%-", "%A%", "<long>", "<long>-<long><long>-"},
+        {"shrinking at both ends and between", "%AB%x%ab%%AB%", "%AB%", "1", "1x11"},
+        {"same length", "a%A%b%A%", "%A%", "xyz", "axyzbxyz"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);

@@ -179,7 +179,8 @@ TEST_F(FactoryTest, PagesAreUtf8WithHeadAndFootAndListedAsProduced) {
     EXPECT_EQ(files[0].RemoteFolder, "download/");
     EXPECT_EQ(files[1].LocalPath, FDir / name);
     EXPECT_EQ(files[1].RemoteFolder, "");
-    EXPECT_EQ(page.Name, FDir / name) << "after the build the name is the full path";
+    EXPECT_EQ(page.FilePath, FDir / name);
+    EXPECT_EQ(page.Name, "caf\xE9.html") << "the name stays the page's link target";
 }
 
 TEST_F(FactoryTest, PageNamesThatWouldLeaveTheFolderFailBeforeAnyFile) {
@@ -195,6 +196,11 @@ TEST_F(FactoryTest, PageNamesThatWouldLeaveTheFolderFailBeforeAnyFile) {
         {"backslash", "sub\\page.html"},
         {"drive", "C:evil.html"},
         {"character 0", std::string("a\0b", 3)},
+        {"control byte", "a\x01.html"},
+        {"line break", "a\n.html"},
+        {"less than", "a<b.html"},
+        {"greater than", "a>b.html"},
+        {"double quote", "a\"b.html"},
     };
     for (const auto& c : kBad) {
         SCOPED_TRACE(c.title);
@@ -218,6 +224,53 @@ TEST_F(FactoryTest, PageNamesThatWouldLeaveTheFolderFailBeforeAnyFile) {
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "www/good.html"));
         EXPECT_FALSE(std::filesystem::exists(dir / "evil.html"));
+    }
+}
+
+TEST_F(FactoryTest, PageNamesThatNameOneFileTwiceFailBeforeAnyFile) {
+    static const struct {
+        const char* title;
+        const char* name;
+        const char* other;  // how the message names what the page collides with
+    } kCases[] = {
+        {"same name", "index.html", "page 1 \"index.html\""},
+        {"other letter case", "INDEX.html", "page 1 \"index.html\""},
+        {"the Atom feed", "news-atom.xml", "the file \"NEWS-atom.xml\""},
+        {"the RDF feed", "NEWS.RDF.XML", "the file \"NEWS.rdf.xml\""},
+        {"the images folder", "Images", "the folder \"images\" the build reads"},
+        {"the download folder", "download", "the folder \"download\" the build reads"},
+        {"the sitemap", "Sitemap.XML", "the file \"sitemap.xml\""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        test::TTempFolder dir;
+        TKWLoomzBuilder builder;
+        builder.SetConverter(&FPort);
+        builder.SetProjectFolder(dir.Path().string());
+        TWebFactory factory(builder);
+        factory.RemoteRoot = "http://example.org/";
+        auto first = std::make_unique<TWebPage>();
+        first->Id = 1;
+        first->Name = "index.html";
+        factory.Pages.Add(std::move(first));
+        auto second = std::make_unique<TWebPage>();
+        second->Id = 2;
+        second->Name = c.name;
+        factory.Pages.Add(std::move(second));
+        auto news = std::make_unique<TWebCollection>();
+        news->Code = "NEWS";
+        TWebCollection& collection = factory.Collections.Add(std::move(news));
+        auto atom = std::make_unique<TWebTemplate>();
+        atom->Name = "ATOM";
+        factory.StyledCollections.Add(collection, factory.Templates.Add("1", std::move(atom)));
+        try {
+            factory.Build();
+            ADD_FAILURE() << "built";
+        } catch (const EKestError& e) {
+            EXPECT_EQ(std::string(e.what()), "Page 2 \"" + std::string(c.name) + "\" and " + c.other +
+                                                 " have the same name (letter case ignored); rename the page");
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing written";
     }
 }
 

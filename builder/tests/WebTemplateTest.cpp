@@ -8,6 +8,7 @@
 #include "builder/model/WebSnippet.h"
 #include "builder/model/WebTemplate.h"
 #include "builder/site/Placeholders.h"
+#include "common/KestError.h"
 #include "testing/TempFolder.h"
 
 namespace kl {
@@ -50,8 +51,8 @@ TEST(TemplateTest, ItemPlaceholdersInTheirOrder) {
         {"anchor", &item, "%ANCHOR%", R"(<a name="item_42"></a>)"},
         {"name keeps markup characters, encodes high bytes", &item, "%name%", "Q&A <caf&#233;>"},
         {"version and url unchanged", &item, "%Version%|%URL%", "1.2|http://example.org/x"},
-        {"link uses the raw name", &item, "%LINK%",
-         "<a href=\"http://example.org/x\" target=\"new\">Q&A <caf\xE9></a>"},
+        {"link uses the name, a lone ampersand escaped", &item, "%LINK%",
+         "<a href=\"http://example.org/x\" target=\"new\">Q&amp;A <caf\xE9></a>"},
         {"no url, no link", &undated, "[%LINK%]", "[]"},
         {"abstract and text through the text conversion", &item, "%ABSTRACT%/%TEXT%", "short &#8482;/plain text"},
         {"dates", &item, "%DATE% %TIMESTAMP% %TIME%", "2024-03-07 2024-03-07 09:05 09:05"},
@@ -134,6 +135,53 @@ TEST(TemplateTest, SnippetsNestFourLevelsAndNeedTheExactCaseOnce) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(snippets.Replace(c.text, local, utc), c.expected);
+    }
+}
+
+TEST(TemplateTest, RunawaySnippetsFailNamingTheSnippet) {
+    TWebSnippetCollection snippets;
+    const auto add = [&](const std::string& name, const std::string& text) {
+        snippets.Add(std::make_unique<TWebSnippet>(TWebSnippet{name, text}));
+    };
+    add("Self", "x%Self%y");
+    add("Ping", "(%Pong%)");
+    add("Pong", "[%Ping%]");
+    add("Fine", "%Leaf%%Leaf%");
+    add("Leaf", "leaf");
+    // Not a loop but a blow-up: 64 x 64 x 20,000 bytes.
+    add("W1", std::string(20000, '.'));
+    add("W2", [] {
+        std::string t;
+        for (int i = 0; i < 64; ++i) t += "%W1%";
+        return t;
+    }());
+    add("W3", [] {
+        std::string t;
+        for (int i = 0; i < 64; ++i) t += "%W2%";
+        return t;
+    }());
+    add("Big", std::string(40u << 20, 'b'));
+
+    static const struct {
+        const char* title;
+        const char* text;
+        const char* error;  // empty: expands
+    } kCases[] = {
+        {"uses itself", "<p>%Self%</p>", "Snippet \"Self\" uses itself"},
+        {"uses itself through another", "%Ping%", "Snippet \"Ping\" uses itself through \"Pong\""},
+        {"the second of a loop", "%Pong%", "Snippet \"Pong\" uses itself through \"Ping\""},
+        {"a loop nobody uses is harmless", "%Fine%", ""},
+        {"growth past 64 MB", "%W3%", "Snippet \"W1\" makes the text larger than 64 MB"},
+        {"one large text twice", "%Big% %Big%", "Snippet \"Big\" makes the text larger than 64 MB"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        try {
+            const std::string out = snippets.Replace(c.text, 1.0, 1.0);
+            EXPECT_STREQ(c.error, "") << "expanded to " << out.size() << " bytes";
+        } catch (const EKestError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
     }
 }
 

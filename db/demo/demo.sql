@@ -127,7 +127,7 @@ INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT)
 INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT)
   VALUES (2, 1, 'MENU', '<ul class="menu"><li><a href="index.html">News</a></li><li><a href="guide.html">Guide</a></li><li><a href="about.html">About</a></li></ul>');
 INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT)
-  VALUES (3, 1, 'FOOTER', '<div class="footer"><p>Built with KestLoomz on %TIMESTAMP% (build %TIMESTAMP_UTC%). %CONTACT%</p></div>');
+  VALUES (3, 1, 'FOOTER', '<div class="footer"><p>Built with KestLoomz on %TIMESTAMP%. %CONTACT%</p></div>');
 INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT)
   VALUES (4, 1, 'CONTACT', '<a href="mailto:team@example.com">Write to us</a>.');
 INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE)
