@@ -22,6 +22,10 @@ void TFtpConnection::Info(const std::u16string& text) const {
     if (FLogger) FLogger->Info(text);
 }
 
+void TFtpConnection::Error(const std::u16string& text) const {
+    if (FLogger) FLogger->Error(text);
+}
+
 std::string TFtpConnection::DirName(const std::u16string& dir) const {
     // Both encodings are UTF-8 here; the switch stays for servers' sake
     // should the native side ever differ.
@@ -173,6 +177,35 @@ bool TFtpConnection::RemoveDir(const std::u16string& dir) {
 bool TFtpConnection::Rename(const std::u16string& oldName, const std::u16string& newName) {
     if (!FFtp) return false;
     return Guarded([&] { FFtp->Rename(Utf16ToUtf8(oldName), Utf16ToUtf8(newName)); });
+}
+
+bool TFtpConnection::EnsureDir(const std::u16string& dir) {
+    if (!FFtp) return false;
+    const std::string name = DirName(dir);
+    std::u16string refusal;
+    try {
+        FFtp->MakeDir(name);
+        return true;
+    } catch (const EFtpReplyError&) {
+        refusal = ReplyLine(FFtp->LastReply());
+    } catch (const std::exception& e) {
+        Error(Utf8ToUtf16(e.what()));
+        return false;
+    }
+    // Refused: most often because it is there already (a second publish).
+    try {
+        const std::string back = FFtp->RetrieveCurrentDir();
+        FFtp->ChangeDir(name);
+        FFtp->ChangeDir(back);
+        if (FLogger) FLogger->Debug(FormatText(Tr("Directory \"%s\" exists"), {dir}));
+        return true;
+    } catch (const EFtpReplyError&) {
+    } catch (const std::exception& e) {
+        Error(Utf8ToUtf16(e.what()));
+        return false;
+    }
+    Error(refusal);
+    return false;
 }
 
 void TFtpConnection::LogLastReply() {

@@ -40,6 +40,7 @@ public:
     bool RemoveDir(const std::u16string& dir) override;
     bool Rename(const std::u16string& oldName, const std::u16string& newName) override;
     void LogLastReply() override;
+    bool EnsureDir(const std::u16string& dir) override;
 
     // True when the check passed or the server offers none.
     bool VerifyTransfer(const std::u16string& remoteFile, const std::u16string& localFile);
@@ -47,6 +48,7 @@ public:
 private:
     bool Guarded(const std::function<void()>& action);
     void Info(const std::u16string& text) const;
+    void Error(const std::u16string& text) const;
     [[nodiscard]] std::string DirName(const std::u16string& dir) const;
 
     TLogger* FLogger = nullptr;

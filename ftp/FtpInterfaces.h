@@ -51,6 +51,11 @@ public:
     virtual bool RemoveDir(const std::u16string& dir) = 0;
     virtual bool Rename(const std::u16string& oldName, const std::u16string& newName) = 0;
     virtual void LogLastReply() = 0;
+    // Makes the folder, or finds it there already (a refused MKD for a folder
+    // that can be entered is no failure). False, with the server's refusal
+    // logged as an error, only for a folder that can neither be made nor
+    // entered. The working folder stays where it was.
+    virtual bool EnsureDir(const std::u16string& dir) = 0;
 };
 
 class IProgressIndicator {
@@ -92,10 +97,19 @@ public:
     virtual void SetFilesProgress(std::shared_ptr<IProgressIndicator> progress) = 0;
 };
 
+// What one batch did, for a summary line.
+struct TBatchStats {
+    int64_t Done = 0;     // files sent, fetched or deleted
+    int64_t Skipped = 0;  // files and folders left out on purpose
+    int64_t Failed = 0;   // files and folders that failed
+    int64_t Bytes = 0;    // bytes of the files done
+};
+
 class IFtpFileUploader : public virtual IFtpFileTransporter {
 public:
     // `paths`: local files and folders, one per line. Returns true when every
-    // file went up (callers may ignore it; the log tells the same).
+    // file went up (callers may ignore it; the log tells the same). A file
+    // that fails does not stop the batch; the failures are counted.
     virtual bool Upload(const std::u16string& paths) = 0;
 };
 

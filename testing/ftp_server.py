@@ -27,6 +27,8 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.banner = "KestLoomz test server ready."
+    # names are bytes: whatever a client sends arrives on disk unchanged
+    Handler.unicode_errors = "surrogateescape"
     if "--no-mlsd" in sys.argv:
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
     logging.basicConfig(level=logging.ERROR)

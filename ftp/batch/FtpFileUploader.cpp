@@ -4,6 +4,7 @@
 
 #include "common/Cp1252.h"
 #include "ftp/FtpSimpleLogger.h"
+#include "ftp/FtpTranslate.h"
 #include "ftp/NativeNames.h"
 #include "ftp/batch/PathList.h"
 
@@ -56,43 +57,74 @@ void TFtpFileUploader::WalkLocal(const std::u16string& dir, const std::u16string
     }
 }
 
+bool TFtpFileUploader::InFailedDir(const std::u16string& remote) const {
+    for (const auto& d : FFailedDirs)
+        if (remote.compare(0, d.size(), d) == 0) return true;
+    return false;
+}
+
 bool TFtpFileUploader::CreateDirectories() {
     if (!FRemoteDirs.empty()) LogFmt("Create %s directories", {Utf8ToUtf16(std::to_string(FRemoteDirs.size()))});
     for (const auto& d : FRemoteDirs) {
-        if (!FConnection->MakeDir(d)) {
-            LogFmt("Failed to create directory \"%s\"", {d});
-            return false;
+        if (InFailedDir(d)) continue;  // below a failed folder: its files are reported one by one
+        if (!FConnection->EnsureDir(d)) {
+            LogError("Failed to create directory \"%s\"", {d});
+            FFailedDirs.push_back(d);
+            ++FStats.Failed;
         }
     }
-    return true;
+    return FFailedDirs.empty();
 }
 
 bool TFtpFileUploader::UploadFiles() {
     const std::size_t n = FLocalFiles.size();
     FilesMaximum(static_cast<int64_t>(n));
     LogFmt("Start upload of %0:s files", {Utf8ToUtf16(std::to_string(n))});
+    bool all = true;
     for (std::size_t i = 0; i < n; ++i) {
+        if (InFailedDir(FRemoteNames[i])) {
+            LogError("Failed to put %s", {FRemoteNames[i]});
+            ++FStats.Failed;
+            all = false;
+            continue;
+        }
         LogFmt("Put %s", {FRemoteNames[i]});
         if (!FConnection->Put(FLocalFiles[i], FRemoteNames[i])) {
-            LogFmt("Failed to put %s", {FRemoteNames[i]});
-            return false;
+            LogError("Failed to put %s", {FRemoteNames[i]});
+            ++FStats.Failed;
+            all = false;
+            if (!FConnection->Connected()) {
+                // Nothing more can go; say so once rather than once per file.
+                const auto rest = static_cast<int64_t>(n - i - 1);
+                if (rest > 0) LogError("Connection lost: %s files not sent", {Utf8ToUtf16(std::to_string(rest))});
+                FStats.Failed += rest;
+                return false;
+            }
+            continue;
         }
+        ++FStats.Done;
+        std::error_code ec;
+        const auto size = fs::file_size(ToLocalPath(FLocalFiles[i]), ec);
+        if (!ec) FStats.Bytes += static_cast<int64_t>(size);
         FilesPosition(static_cast<int64_t>(i + 1));
     }
-    return true;
+    return all;
 }
 
 bool TFtpFileUploader::Upload(const std::u16string& paths) {
     FLocalFiles.clear();
     FRemoteDirs.clear();
     FRemoteNames.clear();
+    FFailedDirs.clear();
     FWalked.clear();
+    FStats = {};
     if (!FConnection) return false;
     for (const auto& p : SplitLines16(paths)) AddLocal(p);
-    (void)CreateDirectories();  // a folder that fails ends folder creation; the files still go
-    const bool ok = UploadFiles();
-    LogFmt("Ready", {});
-    return ok;
+    // A folder that cannot be made fails only the files below it.
+    const bool dirsOk = CreateDirectories();
+    const bool filesOk = UploadFiles();
+    if (dirsOk && filesOk) LogFmt("Ready", {});
+    return dirsOk && filesOk;
 }
 
 }  // namespace kl

@@ -29,8 +29,10 @@ private:
     void WalkLocal(const std::u16string& dir, const std::u16string& prefix);
     bool CreateDirectories();
     bool UploadFiles();
+    // Whether `remote` lies in a folder that could not be made.
+    [[nodiscard]] bool InFailedDir(const std::u16string& remote) const;
 
-    std::vector<std::u16string> FLocalFiles, FRemoteDirs, FRemoteNames;
+    std::vector<std::u16string> FLocalFiles, FRemoteDirs, FRemoteNames, FFailedDirs;
     std::set<std::filesystem::path> FWalked;
 };
 

@@ -221,23 +221,27 @@ TEST_F(Batch, UploadASingleFileIntoTheWorkingFolder) {
     EXPECT_EQ(ReadFile(Root() / "pub/readme.txt"), "read me");
 }
 
-TEST_F(Batch, UploadStopsAtTheFirstFailedFileAndStillSaysReady) {
+TEST_F(Batch, UploadGoesOnPastAFailedFileAndCountsIt) {
     WriteFile(Local("a.txt"), "a");
     WriteFile(Local("c.txt"), "c");
     fs::create_directory(Root() / "existing");
     ConnectClient();
     EXPECT_FALSE(FUploader.Upload(Utf8ToUtf16(Local("a.txt") + "\n" + Local("missing.txt") + "\r\n" + Local("c.txt"))));
     EXPECT_TRUE(fs::exists(Root() / "a.txt"));
-    EXPECT_FALSE(fs::exists(Root() / "c.txt"));
-    EXPECT_TRUE(Logged("Failed to put missing.txt"));
-    EXPECT_EQ(FLog.back().Text, "Ready");
+    EXPECT_TRUE(fs::exists(Root() / "c.txt"));
+    EXPECT_NE(LogText().find("E Failed to put missing.txt\n"), std::string::npos) << LogText();
+    EXPECT_FALSE(Logged("Ready"));
+    EXPECT_EQ(FUploader.Stats().Done, 2);
+    EXPECT_EQ(FUploader.Stats().Failed, 1);
+    EXPECT_EQ(FUploader.Stats().Bytes, 2);
 
-    // a folder that cannot be made ends folder creation; the files still go
+    // a folder that is there already is entered, not a failure
     WriteFile(Local("existing/e.txt"), "e");
     ClearLog();
     EXPECT_TRUE(FUploader.Upload(Utf8ToUtf16(Local("existing"))));
-    EXPECT_TRUE(Logged("Failed to create directory \"existing/\""));
     EXPECT_EQ(ReadFile(Root() / "existing/e.txt"), "e");
+    EXPECT_EQ(LogText().find("E "), std::string::npos) << LogText();
+    EXPECT_EQ(FLog.back().Text, "Ready");
 }
 
 TEST_F(Batch, DeleteRemovesFilesThenFoldersDeepestFirst) {

@@ -1,10 +1,21 @@
+#include <iostream>
 #include <sstream>
 
 #include "ftp/tools/LoomzFtpTool.h"
 #include "testing/FtpServerFixture.h"
+#include "testing/VsftpdServer.h"
 
 namespace kl::test {
 namespace {
+
+// One real server a test runs against: where it keeps its files, how
+// loomz-ftp reaches it and the remote name of that folder.
+struct Peer {
+    std::string Name;
+    fs::path Root;
+    std::string Host, RemoteRoot;
+    std::vector<std::string> Login;
+};
 
 class LoomzFtp : public FtpServerTest {
 protected:
@@ -15,8 +26,75 @@ protected:
             if (a == "HOST") a = "127.0.0.1:" + std::to_string(FServer->Port());
         return RunLoomzFtp(args, FOut, FErr, false);
     }
+    // Runs loomz-ftp against `peer`: "HOST" and "ROOT" in `args` become its
+    // address and remote folder, and its login goes first.
+    int RunOn(const Peer& peer, std::vector<std::string> args) {
+        for (auto& a : args) {
+            if (a == "HOST") a = peer.Host;
+            if (a.rfind("ROOT", 0) == 0) a = peer.RemoteRoot + a.substr(4);
+        }
+        args.insert(args.begin(), peer.Login.begin(), peer.Login.end());
+        FOut.str("");
+        FErr.str("");
+        return RunLoomzFtp(args, FOut, FErr, false);
+    }
+    // Runs `test` against pyftpdlib and, where it is installed, vsftpd
+    // (each on an empty folder of its own); the test is skipped visibly
+    // for vsftpd when it is missing.
+    template <typename F>
+    void ForEachPeer(F test) {
+        {
+            const Peer py{"pyftpdlib",
+                          Root(),
+                          "127.0.0.1:" + std::to_string(FServer->Port()),
+                          "",
+                          {"--user", "user", "--password", "secret"}};
+            SCOPED_TRACE(py.Name);
+            test(py);
+        }
+        if (!VsftpdServer::Available()) {
+            std::cout << "[  SKIPPED ] the vsftpd half: " << VsftpdServer::kMissing << std::endl;
+            return;
+        }
+        TTempFolder root;
+        VsftpdServer vsftpd(root.Path());
+        const Peer vs{"vsftpd", root.Path(), "127.0.0.1:" + std::to_string(vsftpd.Port()), vsftpd.RemoteRoot(), {}};
+        SCOPED_TRACE(vs.Name);
+        test(vs);
+    }
     std::ostringstream FOut, FErr;
 };
+
+// A second publish of a grown site: folders that are there already are
+// entered, new ones (nested too) are made, and a folder that can be neither
+// made nor entered fails only the files below it.
+TEST_F(LoomzFtp, RepublishAddsNewFolders) {
+    ForEachPeer([&](const Peer& peer) {
+        TTempFolder local;
+        local.Write("site/index.html", "<p>home</p>");
+        local.Write("site/a/one.html", "one");
+        ASSERT_EQ(RunOn(peer, {"put", "HOST", "ROOT", local / "site"}), 0) << FErr.str();
+
+        local.Write("site/a/new/deep/two.html", "two");
+        local.Write("site/b/three.html", "three");
+        local.Write("site/blocked/four.html", "four");
+        local.Write("site/zzz.html", "last");
+        WriteFile(peer.Root / "site/blocked", "a file where a folder should go");
+        EXPECT_EQ(RunOn(peer, {"put", "HOST", "ROOT", local / "site"}), 1) << FErr.str();
+        EXPECT_EQ(ReadFile(peer.Root / "site/a/new/deep/two.html"), "two");
+        EXPECT_EQ(ReadFile(peer.Root / "site/b/three.html"), "three");
+        EXPECT_EQ(ReadFile(peer.Root / "site/zzz.html"), "last");  // the batch went on past the failure
+        EXPECT_TRUE(fs::is_regular_file(peer.Root / "site/blocked"));
+        const std::string err = FErr.str();
+        EXPECT_NE(err.find("error: Failed to create directory \"site/blocked/\"\n"), std::string::npos) << err;
+        EXPECT_NE(err.find("error: Failed to put site/blocked/four.html\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find("Put site/blocked/four.html"), std::string::npos) << err;  // not even tried
+        EXPECT_EQ(err.find("Ready"), std::string::npos) << err;
+
+        fs::remove_all(local / "site/blocked");
+        EXPECT_EQ(RunOn(peer, {"put", "HOST", "ROOT", local / "site"}), 0) << FErr.str();
+    });
+}
 
 TEST_F(LoomzFtp, PublishListFetchAndRemove) {
     WriteFile(Local("site/index.html"), "<p>home</p>");
