@@ -1,8 +1,11 @@
 #include "ftp/FtpConnection.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "common/Cp1252.h"
+#include "common/DurableFile.h"
 #include "common/StringList.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
@@ -37,11 +40,12 @@ bool TFtpConnection::Guarded(const std::function<void()>& action) {
         action();
         return true;
     } catch (const EFtpReplyError&) {
-        // the reply is the message
+        LogLastReply();  // the reply is the message
     } catch (const std::exception& e) {
+        // A local failure or a broken connection: the last reply belongs to
+        // an earlier command and would only mislead.
         if (FLogger) FLogger->Error(Utf8ToUtf16(e.what()));
     }
-    LogLastReply();
     return false;
 }
 
@@ -55,6 +59,8 @@ bool TFtpConnection::Connect(const std::u16string& initialDir) {
         if (FLogger) FLogger->Error(Utf8ToUtf16(e.what()));
         return false;
     }
+    FRenameRefused = false;
+    FCleanedFolders.clear();
     Info(ReplyLine(FFtp->Greeting()));
     Info(ReplyLine(FFtp->LoginReply()));
     if (!initialDir.empty()) (void)ChangeDir(initialDir);
@@ -94,6 +100,7 @@ bool TFtpConnection::ChangeDir(const std::u16string& dir) {
     else
         Info(FormatText(Tr("Setting working directory to %0:s"), {dir}));
     if (!FFtp) return false;
+    FCleanedFolders.clear();  // folder names are relative to the working folder
     return Guarded([&] { FFtp->ChangeDir(DirName(dir)); });
 }
 
@@ -129,8 +136,43 @@ bool TFtpConnection::VerifyTransfer(const std::u16string& remoteFile, const std:
     return false;
 }
 
-bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& remoteFile) {
-    if (!FFtp) return false;
+bool TFtpConnection::IsUploadTemporary(std::string_view name) {
+    constexpr std::string_view kMark = ".loomz-";
+    constexpr std::size_t kHex = 8;
+    if (name.size() < 1 + kMark.size() + kHex + 1 || name[0] != '.') return false;
+    const std::string_view tail = name.substr(name.size() - kHex);
+    if (name.substr(name.size() - kHex - kMark.size(), kMark.size()) != kMark) return false;
+    for (char c : tail)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+void TFtpConnection::QuietDelete(const std::string& name) noexcept {
+    try {
+        if (FFtp && FFtp->Connected()) FFtp->Delete(name);
+    } catch (...) {
+    }
+}
+
+void TFtpConnection::RemoveStaleTemporaries(const std::string& folder) {
+    if (!FCleanedFolders.insert(folder).second) return;
+    try {
+        FFtp->List(folder);
+    } catch (const std::exception&) {
+        return;  // nothing to clean we can see; the upload itself decides
+    }
+    const std::vector<TFtpListEntry> entries = FFtp->ListResult();
+    for (const auto& e : entries) {
+        if (e.ItemType != TFtpItemKind::ditFile || !IsUploadTemporary(e.FileName)) continue;
+        try {
+            FFtp->Delete(folder + e.FileName);
+            Info(FormatText(Tr("Removed the stale temporary file %s"), {FromNativeName(folder + e.FileName)}));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+bool TFtpConnection::PutDirect(const std::u16string& localFile, const std::u16string& remoteFile) {
     bool verified = true;
     const bool ok = Guarded([&] {
         FFtp->Put(ToLocalPath(localFile), Utf16ToUtf8(remoteFile));
@@ -138,6 +180,47 @@ bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& 
         verified = VerifyTransfer(remoteFile, localFile);
     });
     return ok && verified;
+}
+
+bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& remoteFile) {
+    if (!FFtp) return false;
+    if (!FUseTempName || FRenameRefused) return PutDirect(localFile, remoteFile);
+    const std::string target = Utf16ToUtf8(remoteFile);
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size());
+    if (name.empty()) return PutDirect(localFile, remoteFile);
+    RemoveStaleTemporaries(folder);
+
+    static thread_local std::mt19937 random{std::random_device{}()};
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "loomz-%08x", static_cast<unsigned>(random()));
+    const std::string temp = folder + TemporaryFileName(name, suffix);
+    const std::u16string temp16 = Utf8ToUtf16(temp);
+
+    bool verified = true;
+    const bool sent = Guarded([&] {
+        FFtp->Put(ToLocalPath(localFile), temp);
+        verified = VerifyTransfer(temp16, localFile);
+    });
+    if (!sent || !verified) {
+        QuietDelete(temp);  // when the connection is gone, the next run clears it
+        return false;
+    }
+    try {
+        FFtp->Rename(temp, target);
+        return true;
+    } catch (const EFtpReplyError&) {
+        if (FLogger)
+            FLogger->Warn(FormatText(Tr("The server refused to rename \"%s\" (%s); uploading directly from now on"),
+                                     {temp16, ReplyLine(FFtp->LastReply())}));
+    } catch (const std::exception& e) {
+        Error(Utf8ToUtf16(e.what()));
+        return false;
+    }
+    FRenameRefused = true;
+    QuietDelete(temp);
+    return PutDirect(localFile, remoteFile);
 }
 
 bool TFtpConnection::Get(const std::u16string& remoteFile, const std::u16string& localFile) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "ftp/FtpInterfaces.h"
 
@@ -29,8 +31,11 @@ public:
     bool ChangeDir(const std::u16string& dir) override;
     [[nodiscard]] std::u16string CurrentDir() override;
     void Abort() override;
-    // Replaces the remote file. False when the upload failed or the server's
-    // checksum shows the uploaded copy differs.
+    // Replaces the remote file. The bytes go to a temporary name beside the
+    // target first and are renamed over it once the transfer and its check
+    // are through, so a broken upload never leaves a part under the live name
+    // (see SetUseTempName). False when the upload failed or the server's
+    // checksum shows the uploaded copy differs; the live file is then as it was.
     bool Put(const std::u16string& localFile, const std::u16string& remoteFile) override;
     // An existing local file is kept and counts as done. False when the
     // download failed or its checksum differs (the bad copy is removed).
@@ -42,11 +47,25 @@ public:
     void LogLastReply() override;
     bool EnsureDir(const std::u16string& dir) override;
 
+    // Uploads through a temporary name (default) or straight to the target.
+    // A server that refuses the rename gets direct uploads for the rest of
+    // the session, with a log line.
+    void SetUseTempName(bool value) { FUseTempName = value; }
+    [[nodiscard]] bool GetUseTempName() const { return FUseTempName; }
+    // Whether `name` is one of our upload temporaries (".NAME.loomz-XXXXXXXX").
+    [[nodiscard]] static bool IsUploadTemporary(std::string_view name);
+
     // True when the check passed or the server offers none.
     bool VerifyTransfer(const std::u16string& remoteFile, const std::u16string& localFile);
 
 private:
     bool Guarded(const std::function<void()>& action);
+    bool PutDirect(const std::u16string& localFile, const std::u16string& remoteFile);
+    // Removes temporaries that an earlier, broken run left in the folder of
+    // `remote` (once per folder and session; best effort).
+    void RemoveStaleTemporaries(const std::string& folder);
+    // Deletes a remote file without logging a refusal (cleaning up).
+    void QuietDelete(const std::string& name) noexcept;
     void Info(const std::u16string& text) const;
     void Error(const std::u16string& text) const;
     [[nodiscard]] std::string DirName(const std::u16string& dir) const;
@@ -54,6 +73,9 @@ private:
     TLogger* FLogger = nullptr;
     TFtpClient* FFtp = nullptr;
     bool FUseUtf8 = false;
+    bool FUseTempName = true;
+    bool FRenameRefused = false;
+    std::set<std::string> FCleanedFolders;
 };
 
 }  // namespace kl

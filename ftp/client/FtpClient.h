@@ -119,9 +119,12 @@ public:
     // throws EFtpFileExists unless `canOverwrite`; it is replaced only once
     // the whole file has arrived.
     void Get(const std::string& remoteName, const std::filesystem::path& localFile, bool canOverwrite);
-    // Detailed listing of the working folder (MLSD when offered, else LIST)
-    // into ListResult(). On failure ListResult() keeps the previous entries.
-    void List();
+    // Detailed listing of `dir`, or of the working folder when empty (MLSD
+    // when offered, else "LIST -a", so names starting with "." show too, or
+    // plain LIST for servers that refuse the option) into ListResult(). The
+    // working folder stays where it was. On failure ListResult() keeps the
+    // previous entries.
+    void List(const std::string& dir = "");
     [[nodiscard]] const std::vector<TFtpListEntry>& ListResult() const noexcept { return FListResult; }
     // Facts of one path (or the working folder when empty) through MLST;
     // false when the server has no MLST or refuses.

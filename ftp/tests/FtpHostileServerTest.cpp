@@ -136,6 +136,25 @@ TEST_F(Hostile, IntegrityCheckDecidesTheResult) {
     }
 }
 
+TEST_F(Hostile, RefusedRenameFallsBackToDirectUploads) {
+    Start("no_rename");
+    ASSERT_TRUE(FConn->Connect(u""));
+    const std::string file = (FLocal.Path() / "a.bin").string();
+    for (int round = 1; round <= 2; ++round) {  // the first makes the target, the second meets it
+        SCOPED_TRACE(round);
+        WriteFile(file, TestBytes(5000, unsigned(round)));
+        EXPECT_TRUE(FConn->Put(Utf8ToUtf16(file), u"a.bin")) << FLog;
+        EXPECT_TRUE(FConn->Get(u"a.bin", Utf8ToUtf16(file + ".back"))) << FLog;
+        EXPECT_EQ(ReadFile(file + ".back"), TestBytes(5000, unsigned(round)));
+        fs::remove(file + ".back");
+    }
+    EXPECT_TRUE(Has("W The server refused to rename")) << FLog;
+    EXPECT_TRUE(Has("uploading directly from now on")) << FLog;
+    FClient.List();
+    ASSERT_EQ(FClient.ListResult().size(), 1u);  // no temporary file left behind
+    EXPECT_EQ(FClient.ListResult()[0].FileName, "a.bin");
+}
+
 TEST_F(Hostile, DataChannelFallsBackToPasvAndPort) {
     static const struct {
         const char* scenario;

@@ -22,6 +22,7 @@ Scenarios:
   traversal          listings with names that would escape the target folder
   endless_tree       every folder holds a deeper one, no folder identities
   record             plain server that answers "CWD .." and "CDUP" differently
+  no_rename          refuses RNTO onto an existing name, as some servers do
 """
 import hashlib
 import os
@@ -94,6 +95,7 @@ def serve(conn):
     say("220-still greeting")
     say("220 ready")
     cwd = "/"
+    rename_from = None
     pasv = None
     active = None
     while True:
@@ -225,6 +227,17 @@ def serve(conn):
                 say("213 %s 0-%d %08x %s" % (hash_algo, len(body), zlib.crc32(body) & 0xFFFFFFFF, arg))
             else:
                 say("213 %s 0-%d %s %s" % (hash_algo, len(body), algo(body).hexdigest(), arg))
+        elif cmd == "RNFR":
+            rename_from = path_of(arg)
+            say("350 ready for RNTO" if rename_from in FILES else "550 no such file")
+        elif cmd == "RNTO":
+            if SCENARIO == "no_rename" and path_of(arg) in FILES:
+                say("550 Cannot create a file when that file already exists.")
+            else:
+                FILES[path_of(arg)] = FILES.pop(rename_from)
+                say("250 renamed")
+        elif cmd == "DELE":
+            say("250 deleted" if FILES.pop(path_of(arg), None) is not None else "550 no such file")
         elif cmd == "MLST":
             say("500 no MLST")
         elif cmd == "QUIT":

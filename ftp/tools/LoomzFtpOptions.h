@@ -12,6 +12,7 @@ extern const char* const kUsage;
 // One parsed command line.
 struct Options {
     bool Active = false, Verbose = false;
+    bool NoTemp = false;  // upload straight to the target name
     std::string User, Password;
     int TimeoutSeconds = 60;
     std::string Command, Host, RemoteDir;

@@ -41,6 +41,7 @@ Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool pr
     FClient.ConnectTimeoutMs = std::min(o.TimeoutSeconds, 30) * 1000;
     FConn->SetFtp(&FClient);
     FConn->SetLogger(&FLogger);
+    FConn->SetUseTempName(!o.NoTemp);
     for (auto* t : std::initializer_list<TFtpFileTransporter*>{&FUploader, &FDownloader, &FDeleter}) {
         t->SetConnection(FConn);
         t->SetFileProgress(FFileProgress);
