@@ -126,11 +126,31 @@ void TFtpConnection::Abort() {
 }
 
 bool TFtpConnection::VerifyTransfer(const std::u16string& remoteFile, const std::u16string& localFile) {
-    if (!SupportsVerification()) return true;
-    Info(Tr("Verifying transfer integrity ..."));
-    if (FFtp->VerifyFile(ToLocalPath(localFile), Utf16ToUtf8(remoteFile))) {
-        Info(Tr("Transfer integrity verification successful!"));
+    if (FVerifyMode == TVerifyMode::vmOff || !FFtp) return true;
+    const auto local = ToLocalPath(localFile);
+    std::error_code ec;
+    if (std::filesystem::file_size(local, ec) == 0 && !ec) return true;
+    const auto notVerified = [&](const std::string& why) {
+        const std::u16string line = FormatText(Tr("Transfer integrity not verified: %s"), {Utf8ToUtf16(why)});
+        if (FVerifyMode == TVerifyMode::vmRequire) {
+            Error(line);
+            return false;
+        }
+        if (FLogger) FLogger->Warn(line);
         return true;
+    };
+    if (!SupportsVerification())  // nothing to say unless a check was asked for
+        return FVerifyMode == TVerifyMode::vmRequire ? notVerified("the server offers no checksum command") : true;
+    Info(Tr("Verifying transfer integrity ..."));
+    try {
+        if (FFtp->VerifyFile(local, Utf16ToUtf8(remoteFile))) {
+            Info(Tr("Transfer integrity verification successful!"));
+            return true;
+        }
+    } catch (const EFtpReplyError&) {
+        return notVerified("\"" + Utf16ToUtf8(ReplyLine(FFtp->LastReply())) + "\"");
+    } catch (const EFtpError& e) {
+        return notVerified(e.what());
     }
     if (FLogger) FLogger->Warn(Tr("Transfer integrity verification FAILED!"));
     return false;

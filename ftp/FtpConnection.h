@@ -11,6 +11,13 @@
 
 namespace kl {
 
+// How uploads and downloads are checked against the server's checksum.
+enum class TVerifyMode {
+    vmAuto,    // when the server offers a check; one it cannot run is logged as "not verified"
+    vmOff,     // never
+    vmRequire  // a transfer that cannot be checked fails
+};
+
 class TFtpConnection : public IFtpConnection {
 public:
     TFtpConnection() = default;
@@ -55,7 +62,11 @@ public:
     // Whether `name` is one of our upload temporaries (".NAME.loomz-XXXXXXXX").
     [[nodiscard]] static bool IsUploadTemporary(std::string_view name);
 
-    // True when the check passed or the server offers none.
+    void SetVerifyMode(TVerifyMode mode) { FVerifyMode = mode; }
+    [[nodiscard]] TVerifyMode GetVerifyMode() const { return FVerifyMode; }
+
+    // False only when the server's checksum differs, or when the check cannot
+    // be run under vmRequire. An empty file needs no check: its size tells.
     bool VerifyTransfer(const std::u16string& remoteFile, const std::u16string& localFile);
 
 private:
@@ -74,6 +85,7 @@ private:
     TFtpClient* FFtp = nullptr;
     bool FUseUtf8 = false;
     bool FUseTempName = true;
+    TVerifyMode FVerifyMode = TVerifyMode::vmAuto;
     bool FRenameRefused = false;
     std::set<std::string> FCleanedFolders;
 };

@@ -372,7 +372,9 @@ bool TFtpClient::SupportsVerification() const {
 
 bool TFtpClient::VerifyFile(const std::filesystem::path& localFile, const std::string& remoteName) {
     VerifyPlan plan;
-    if (!PlanVerification(*this, plan)) throw EFtpError("The server offers no checksum command.");
+    if (!PlanVerification(*this, plan)) throw EFtpNotVerifiable("The server offers no checksum command.");
+    if (!plan.WholeLinePath && remoteName.find(' ') != std::string::npos)
+        throw EFtpNotVerifiable("The server's " + plan.Command + " cannot take a name with blanks.");
     if (!plan.HashOption.empty()) FImpl->FControl.Checked(plan.HashOption);
     const std::string local = FileChecksumHex(plan.Kind, localFile);
     FImpl->FControl.Checked(plan.Command + " " + remoteName);

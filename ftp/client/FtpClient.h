@@ -38,6 +38,11 @@ class EFtpTimeout : public EFtpError {
 public:
     using EFtpError::EFtpError;
 };
+// No checksum command the server offers can check this file.
+class EFtpNotVerifiable : public EFtpError {
+public:
+    using EFtpError::EFtpError;
+};
 // Get without overwrite onto an existing local file.
 class EFtpFileExists : public EFtpError {
 public:
@@ -136,8 +141,10 @@ public:
 
     // The server offers XSHA1, XMD5, XCRC or HASH with an algorithm we know.
     [[nodiscard]] bool SupportsVerification() const;
-    // Compares the local file with the remote one over their whole length;
-    // throws when the server cannot compute its checksum.
+    // Compares the local file with the remote one over their whole length.
+    // Throws EFtpNotVerifiable when no offered command can take the name (the
+    // X commands split at blanks), EFtpReplyError when the server refuses
+    // and EFtpError when its reply holds no checksum.
     [[nodiscard]] bool VerifyFile(const std::filesystem::path& localFile, const std::string& remoteName);
 
 private:

@@ -136,6 +136,57 @@ TEST_F(Hostile, IntegrityCheckDecidesTheResult) {
     }
 }
 
+// A check the server cannot run leaves a good transfer good: names with
+// blanks never go to a command that splits them, HASH comes first, an empty
+// file needs no check, a refusal is "not verified". Only --verify=require
+// turns that into a failure.
+TEST_F(Hostile, ChecksFromServersThatCannotRunThem) {
+    static const struct {
+        const char* scenario;
+        const char* name;
+        std::size_t size;
+        TVerifyMode mode;
+        bool ok;
+        const char* line;  // expected in the log; "" for no check at all
+    } kCases[] = {
+        {"split_checksum", "with space.txt", 7000, TVerifyMode::vmAuto, true,
+         "W Transfer integrity not verified: The server's XSHA1 cannot take a name with blanks."},
+        {"split_checksum", "plain.txt", 7000, TVerifyMode::vmAuto, true, "Transfer integrity verification successful!"},
+        {"split_checksum", "empty.txt", 0, TVerifyMode::vmAuto, true, ""},
+        {"split_checksum", "empty.txt", 0, TVerifyMode::vmRequire, true, ""},
+        {"hash_and_x", "with space.txt", 7000, TVerifyMode::vmAuto, true,
+         "Transfer integrity verification successful!"},
+        {"refused_checksum", "a.txt", 7000, TVerifyMode::vmAuto, true,
+         "W Transfer integrity not verified: \"550 checksums are switched off here\""},
+        {"refused_checksum", "a.txt", 7000, TVerifyMode::vmRequire, false,
+         "E Transfer integrity not verified: \"550 checksums are switched off here\""},
+        {"bad_checksum", "a.txt", 7000, TVerifyMode::vmOff, true, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.scenario) + " " + c.name + " mode " + std::to_string(int(c.mode)));
+        FLog.clear();
+        Start(c.scenario);
+        FConn->SetVerifyMode(c.mode);
+        ASSERT_TRUE(FConn->Connect(u""));
+        const std::string file = (FLocal.Path() / c.name).string();
+        WriteFile(file, TestBytes(c.size));
+        EXPECT_EQ(FConn->Put(Utf8ToUtf16(file), Utf8ToUtf16(c.name)), c.ok) << FLog;
+        const std::string back = file + ".back";
+        EXPECT_EQ(FConn->Get(Utf8ToUtf16(c.name), Utf8ToUtf16(back)), c.ok) << FLog;
+        if (c.ok) {
+            EXPECT_EQ(ReadFile(back), TestBytes(c.size));  // the complete file stays
+        }
+        if (*c.line) {
+            EXPECT_TRUE(Has(c.line)) << FLog;
+        } else {
+            EXPECT_FALSE(Has("Verifying")) << FLog;
+        }
+        fs::remove(file);
+        fs::remove(back);
+        FConn->Disconnect();
+    }
+}
+
 TEST_F(Hostile, RefusedRenameFallsBackToDirectUploads) {
     Start("no_rename");
     ASSERT_TRUE(FConn->Connect(u""));

@@ -135,6 +135,11 @@ TEST_F(LoomzFtp, ExitStatusTellsFailures) {
         {{"fetch", "HOST", "/", "x"}, 2, "unknown command \"fetch\""},
         {{"--timeout", "soon", "ls", "HOST", "/"}, 2, "--timeout needs a number of seconds"},
         {{"ls", "127.0.0.1:99999", "/"}, 2, "bad HOST[:PORT]"},
+        {{"ls", "HOST", "/", "--verify=sometimes"}, 2, "--verify takes auto, off or require"},
+        // pyftpdlib offers no checksum command: a required check fails the file
+        {{"put", "--verify", "require", "HOST", "/", "@LOCAL", "--user", "user", "--password", "secret"},
+         1,
+         "error: Transfer integrity not verified: the server offers no checksum command"},
         {{"ls", "HOST", "/nowhere"}, 1, "No such file or directory"},
         {{"put", "HOST", "/", "/no/such/file.txt"}, 1, "Failed to put file.txt"},  // anonymous, and no file
         {{"get", "HOST", "/", "@TARGET", "absent.txt"}, 1, "No such remote file or folder: absent.txt"},
@@ -142,7 +147,10 @@ TEST_F(LoomzFtp, ExitStatusTellsFailures) {
     };
     for (auto c : kCases) {
         for (auto& a : c.args)
-            if (a == "@TARGET") a = Local("t");
+            if (a == "@TARGET")
+                a = Local("t");
+            else if (a == "@LOCAL")
+                a = Local("a.txt");
         SCOPED_TRACE(c.message);
         EXPECT_EQ(Run(c.args), c.status);
         EXPECT_NE(FErr.str().find(c.message), std::string::npos) << FErr.str();

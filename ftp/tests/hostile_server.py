@@ -23,6 +23,10 @@ Scenarios:
   endless_tree       every folder holds a deeper one, no folder identities
   record             plain server that answers "CWD .." and "CDUP" differently
   no_rename          refuses RNTO onto an existing name, as some servers do
+  split_checksum     offers XSHA1, XMD5 and XCRC that split their argument at
+                     blanks and refuse an empty range (as ProFTPD does)
+  hash_and_x         offers HASH SHA-1 and an XSHA1 that answers wrongly
+  refused_checksum   offers XCRC and refuses every request
 """
 import hashlib
 import os
@@ -85,9 +89,16 @@ def serve(conn):
         feats.append("XMD5")
     if SCENARIO == "check_xsha1":
         feats.append("XSHA1")
+    if SCENARIO == "split_checksum":
+        feats += ["XSHA1", "XMD5", "XCRC"]
+    if SCENARIO == "hash_and_x":
+        feats += ["XSHA1", "HASH SHA-1*"]
+        hash_algo = "SHA-1"
+    if SCENARIO == "refused_checksum":
+        feats.append("XCRC")
     if SCENARIO == "check_hash":
         feats.append("HASH SHA-256*;SHA-1;MD5;CRC32")
-    hash_algo = "SHA-256"
+    hash_algo = "SHA-1" if SCENARIO == "hash_and_x" else "SHA-256"
     if SCENARIO not in ("pasv_foreign", "active_foreign"):
         feats.append("MLST type*;size*;")
     say("220-hostile ready")
@@ -210,6 +221,14 @@ def serve(conn):
             d.sendall(body)
             d.close()
             say("226 sent")
+        elif cmd in ("XCRC", "XMD5", "XSHA1") and SCENARIO == "refused_checksum":
+            say("550 checksums are switched off here")
+        elif cmd in ("XCRC", "XMD5", "XSHA1") and SCENARIO == "split_checksum" and " " in arg:
+            say("501 Invalid number of arguments")
+        elif cmd in ("XCRC", "XMD5", "XSHA1") and SCENARIO == "split_checksum" and not FILES.get(path_of(arg)):
+            say("501 Requested range is empty")
+        elif cmd == "XSHA1" and SCENARIO == "hash_and_x":
+            say("250 " + "0" * 40)
         elif cmd == "XCRC":
             body = FILES.get(path_of(arg), b"abc")
             crc = zlib.crc32(body) & 0xFFFFFFFF

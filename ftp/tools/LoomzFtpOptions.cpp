@@ -13,6 +13,9 @@ const char* const kUsage =
     "         --timeout SECONDS   longest wait for the server (default 60)\n"
     "         --no-temp           upload straight to the target name (default: to a temporary\n"
     "                             name, renamed over the target once complete)\n"
+    "         --verify=MODE       checksum check after each transfer: auto (when the server\n"
+    "                             can run one; default), off, or require (a transfer that\n"
+    "                             cannot be checked fails)\n"
     "         --verbose           log debug lines too\n"
     "Options may stand before or after the arguments; \"--\" ends them.\n";
 
@@ -65,7 +68,16 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             o.Verbose = true;
         else if (a == "--no-temp")
             o.NoTemp = true;
-        else if (a == "--user") {
+        else if (a.rfind("--verify", 0) == 0 && (a.size() == 8 || a[8] == '=')) {
+            if (a.size() > 8)
+                o.Verify = a.substr(9);
+            else if (!value(o.Verify))
+                return false;
+            if (o.Verify != "auto" && o.Verify != "off" && o.Verify != "require") {
+                error = "--verify takes auto, off or require";
+                return false;
+            }
+        } else if (a == "--user") {
             if (!value(o.User)) return false;
         } else if (a == "--password") {
             if (!value(o.Password)) return false;

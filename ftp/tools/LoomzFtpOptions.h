@@ -12,7 +12,8 @@ extern const char* const kUsage;
 // One parsed command line.
 struct Options {
     bool Active = false, Verbose = false;
-    bool NoTemp = false;  // upload straight to the target name
+    bool NoTemp = false;          // upload straight to the target name
+    std::string Verify = "auto";  // auto, off or require
     std::string User, Password;
     int TimeoutSeconds = 60;
     std::string Command, Host, RemoteDir;

@@ -42,6 +42,9 @@ Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool pr
     FConn->SetFtp(&FClient);
     FConn->SetLogger(&FLogger);
     FConn->SetUseTempName(!o.NoTemp);
+    FConn->SetVerifyMode(o.Verify == "off"       ? TVerifyMode::vmOff
+                         : o.Verify == "require" ? TVerifyMode::vmRequire
+                                                 : TVerifyMode::vmAuto);
     for (auto* t : std::initializer_list<TFtpFileTransporter*>{&FUploader, &FDownloader, &FDeleter}) {
         t->SetConnection(FConn);
         t->SetFileProgress(FFileProgress);
