@@ -30,9 +30,9 @@ void TFtpConnection::Error(const std::u16string& text) const {
 }
 
 std::string TFtpConnection::DirName(const std::u16string& dir) const {
-    // Both encodings are UTF-8 here; the switch stays for servers' sake
-    // should the native side ever differ.
-    return FUseUtf8 ? Utf16ToUtf8(dir) : ToNativeName(dir);
+    // A name goes out as the bytes it came from whatever the UTF-8 setting;
+    // a typed name goes out as UTF-8, the native encoding here.
+    return ToNativeName(dir);
 }
 
 bool TFtpConnection::Guarded(const std::function<void()>& action) {
@@ -108,7 +108,7 @@ std::u16string TFtpConnection::CurrentDir() {
     if (!FFtp) return {};
     try {
         const std::string dir = FFtp->RetrieveCurrentDir();
-        return FUseUtf8 ? Utf8ToUtf16(dir) : FromNativeName(dir);
+        return FromNativeName(dir);
     } catch (...) {
         return {};
     }
@@ -143,7 +143,7 @@ bool TFtpConnection::VerifyTransfer(const std::u16string& remoteFile, const std:
         return FVerifyMode == TVerifyMode::vmRequire ? notVerified("the server offers no checksum command") : true;
     Info(Tr("Verifying transfer integrity ..."));
     try {
-        if (FFtp->VerifyFile(local, Utf16ToUtf8(remoteFile))) {
+        if (FFtp->VerifyFile(local, ToNativeName(remoteFile))) {
             Info(Tr("Transfer integrity verification successful!"));
             return true;
         }
@@ -195,7 +195,7 @@ void TFtpConnection::RemoveStaleTemporaries(const std::string& folder) {
 bool TFtpConnection::PutDirect(const std::u16string& localFile, const std::u16string& remoteFile) {
     bool verified = true;
     const bool ok = Guarded([&] {
-        FFtp->Put(ToLocalPath(localFile), Utf16ToUtf8(remoteFile));
+        FFtp->Put(ToLocalPath(localFile), ToNativeName(remoteFile));
         // A copy known to be corrupt must not count as uploaded.
         verified = VerifyTransfer(remoteFile, localFile);
     });
@@ -205,7 +205,7 @@ bool TFtpConnection::PutDirect(const std::u16string& localFile, const std::u16st
 bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& remoteFile) {
     if (!FFtp) return false;
     if (!FUseTempName || FRenameRefused) return PutDirect(localFile, remoteFile);
-    const std::string target = Utf16ToUtf8(remoteFile);
+    const std::string target = ToNativeName(remoteFile);
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = target.substr(folder.size());
@@ -216,7 +216,7 @@ bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& 
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "loomz-%08x", static_cast<unsigned>(random()));
     const std::string temp = folder + TemporaryFileName(name, suffix);
-    const std::u16string temp16 = Utf8ToUtf16(temp);
+    const std::u16string temp16 = FromNativeName(temp);
 
     bool verified = true;
     const bool sent = Guarded([&] {
@@ -264,7 +264,7 @@ bool TFtpConnection::Get(const std::u16string& remoteFile, const std::u16string&
 
 bool TFtpConnection::Delete(const std::u16string& remoteFile) {
     if (!FFtp) return false;
-    return Guarded([&] { FFtp->Delete(Utf16ToUtf8(remoteFile)); });
+    return Guarded([&] { FFtp->Delete(ToNativeName(remoteFile)); });
 }
 
 bool TFtpConnection::MakeDir(const std::u16string& dir) {
@@ -274,12 +274,12 @@ bool TFtpConnection::MakeDir(const std::u16string& dir) {
 
 bool TFtpConnection::RemoveDir(const std::u16string& dir) {
     if (!FFtp) return false;
-    return Guarded([&] { FFtp->RemoveDir(Utf16ToUtf8(dir)); });
+    return Guarded([&] { FFtp->RemoveDir(ToNativeName(dir)); });
 }
 
 bool TFtpConnection::Rename(const std::u16string& oldName, const std::u16string& newName) {
     if (!FFtp) return false;
-    return Guarded([&] { FFtp->Rename(Utf16ToUtf8(oldName), Utf16ToUtf8(newName)); });
+    return Guarded([&] { FFtp->Rename(ToNativeName(oldName), ToNativeName(newName)); });
 }
 
 bool TFtpConnection::EnsureDir(const std::u16string& dir) {

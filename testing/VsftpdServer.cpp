@@ -48,6 +48,11 @@ bool Accepts(int port) {
 bool VsftpdServer::Available() { return ::access(kProgram, X_OK) == 0; }
 
 VsftpdServer::VsftpdServer(const std::filesystem::path& root) : FRoot(root) {
+    // vsftpd lists folders with fewer rights than it writes them: the private
+    // temporary folder must be readable to others.
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
     // The free port may be taken between our look and the server's bind: try a few.
     for (int attempt = 0; attempt < 5; ++attempt)
         if (TryStart(FreeLoopbackPort())) return;

@@ -11,6 +11,7 @@ import os
 import sys
 import threading
 
+from pyftpdlib.handlers import asynchat
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
@@ -23,7 +24,9 @@ def main():
     authorizer.add_anonymous(root)
 
     class Handler(FTPHandler):
-        pass
+        def push(self, data):
+            # replies quote names, which may hold any bytes (see unicode_errors)
+            asynchat.async_chat.push(self, data.encode("utf8", "surrogateescape"))
 
     Handler.authorizer = authorizer
     Handler.banner = "KestLoomz test server ready."

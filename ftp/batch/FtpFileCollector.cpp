@@ -6,6 +6,7 @@
 #include "ftp/FtpExtraFileData.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
+#include "ftp/NativeNames.h"
 #include "ftp/batch/PathList.h"
 #include "ftp/client/FtpClient.h"
 
@@ -53,7 +54,7 @@ void TFtpFileCollector::AddFile(const std::u16string& name, const std::u16string
 
 void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string& files) {
     if (!FFtp) throw EFtpError("No FTP client assigned.");
-    const std::u16string cur = Utf8ToUtf16(FFtp->RetrieveCurrentDir());
+    const std::u16string cur = FromNativeName(FFtp->RetrieveCurrentDir());
     FDirectories.clear();
     FFiles.clear();
     FQueue.clear();
@@ -77,12 +78,12 @@ void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string
     while (FQueueHead < FQueue.size()) WalkFirstDirectory();
     SortPaths(FDirectories);
     FDirectories.erase(std::unique(FDirectories.begin(), FDirectories.end()), FDirectories.end());
-    FFtp->ChangeDir(Utf16ToUtf8(cur));
+    FFtp->ChangeDir(ToNativeName(cur));
 }
 
 void TFtpFileCollector::WalkFirstDirectory() {
     const QueuedDir d = FQueue[FQueueHead];
-    FFtp->ChangeDir(Utf16ToUtf8(d.Path));
+    FFtp->ChangeDir(ToNativeName(d.Path));
     std::string unique = d.Unique;
     TFtpListEntry self;
     if (unique.empty() && FFtp->MlstEntry("", self)) unique = self.UniqueId;
@@ -95,16 +96,16 @@ void TFtpFileCollector::WalkFirstDirectory() {
         return;
     }
     FFtp->List();
-    const std::u16string here = Utf8ToUtf16(FFtp->RetrieveCurrentDir());
+    const std::u16string here = FromNativeName(FFtp->RetrieveCurrentDir());
     const std::vector<TFtpListEntry> listing = FFtp->ListResult();
     for (TFtpListEntry entry : listing) {
         if (entry.ItemType == TFtpItemKind::ditSymbolicLink && entry.UniqueId.empty() &&
             entry.FileName.find('/') == std::string::npos && !entry.FileName.empty()) {
             // "ls -l" does not tell where a link leads: a folder is what we can enter
             try {
-                FFtp->ChangeDir(Utf16ToUtf8(here) + "/" + entry.FileName);
+                FFtp->ChangeDir(ToNativeName(here) + "/" + entry.FileName);
                 entry.ItemType = TFtpItemKind::ditSymbolicLinkDir;
-                FFtp->ChangeDir(Utf16ToUtf8(here));
+                FFtp->ChangeDir(ToNativeName(here));
             } catch (const EFtpReplyError&) {
             }
         }
@@ -126,7 +127,7 @@ void TFtpFileCollector::WalkFirstDirectory() {
             }
             if (data->IsLink && !entry.LinkTarget.empty()) {
                 // Without folder identities, a link into its own ancestry is the cycle to avoid.
-                const std::u16string target = Utf8ToUtf16(entry.LinkTarget);
+                const std::u16string target = FromNativeName(entry.LinkTarget);
                 const std::u16string t = NormalizeRemote(target[0] == u'/' ? target : here + u"/" + target);
                 const std::u16string h = NormalizeRemote(here);
                 if (t == u"/" || h == t || h.rfind(t + u"/", 0) == 0 ||

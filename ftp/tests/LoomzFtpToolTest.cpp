@@ -1,4 +1,5 @@
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "ftp/tools/LoomzFtpTool.h"
@@ -61,9 +62,39 @@ protected:
         const Peer vs{"vsftpd", root.Path(), "127.0.0.1:" + std::to_string(vsftpd.Port()), vsftpd.RemoteRoot(), {}};
         SCOPED_TRACE(vs.Name);
         test(vs);
+        if (HasFailure()) std::cout << "vsftpd's log:\n" << vsftpd.LogText();
     }
     std::ostringstream FOut, FErr;
 };
+
+// Every file below `dir` by its path relative to it (bytes as they are),
+// with its content; folders as "<dir>".
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        out[e.path().lexically_relative(dir).string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
+    return out;
+}
+
+// Names are bytes: Windows-1252 names (not UTF-8) and UTF-8 names go up and
+// come back byte for byte.
+TEST_F(LoomzFtp, AnyFileNameArrivesAsItIs) {
+    ForEachPeer([&](const Peer& peer) {
+        TTempFolder local;
+        local.Write("site/fotos_\xe9t\xe9/caf\xe9.txt", "cp1252 in a cp1252 folder");
+        local.Write("site/caf\xe9.txt", "cp1252");
+        local.Write(
+            "site/Gr\xc3\xbc\xc3\x9f"
+            "e/\xe2\x82\xac.txt",
+            "utf-8");
+        local.Write("site/mixed \xe9 \xc3\xa9.txt", "both");
+        ASSERT_EQ(RunOn(peer, {"put", "HOST", "ROOT", local / "site"}), 0) << FErr.str();
+        EXPECT_EQ(Tree(peer.Root / "site"), Tree(local.Path() / "site"));
+
+        ASSERT_EQ(RunOn(peer, {"get", "HOST", "ROOT", local / "back", "site"}), 0) << FErr.str();
+        EXPECT_EQ(Tree(local.Path() / "back/site"), Tree(local.Path() / "site"));
+    });
+}
 
 // A second publish of a grown site: folders that are there already are
 // entered, new ones (nested too) are made, and a folder that can be neither

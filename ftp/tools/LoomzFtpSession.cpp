@@ -8,6 +8,7 @@
 
 #include "common/Cp1252.h"
 #include "ftp/FtpExtraFileData.h"
+#include "ftp/NativeNames.h"
 
 namespace kl::loomzftp {
 namespace {
@@ -72,7 +73,7 @@ int Session::Run() {
         return 1;
     }
     int status = 1;
-    if (FConn->ChangeDir(Utf8ToUtf16(FOptions.RemoteDir))) {
+    if (FConn->ChangeDir(FromNativeName(FOptions.RemoteDir))) {
         if (FOptions.Command == "put")
             status = Put();
         else if (FOptions.Command == "get")
@@ -89,7 +90,7 @@ int Session::Run() {
 
 int Session::Put() {
     std::u16string paths;
-    for (const auto& p : FOptions.Rest) paths += Utf8ToUtf16(p) + u"\n";
+    for (const auto& p : FOptions.Rest) paths += FromNativeName(p) + u"\n";
     return FUploader.Upload(paths) ? 0 : 1;
 }
 
@@ -151,7 +152,7 @@ int Session::Get() {
     TFtpFileCollector collector;
     const bool found = Collect(collector, {FOptions.Rest.begin() + 1, FOptions.Rest.end()});
     if (collector.Files().empty() && collector.Directories().empty()) return found ? 0 : 1;
-    std::u16string dir = Utf8ToUtf16(target);
+    std::u16string dir = FromNativeName(target);
     while (dir.size() > 1 && dir.back() == u'/') dir.pop_back();
     FDownloader.SetTargetDir(dir);
     const bool ok = FDownloader.Download(collector);
