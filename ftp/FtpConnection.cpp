@@ -40,7 +40,7 @@ bool TFtpConnection::Guarded(const std::function<void()>& action) {
         action();
         return true;
     } catch (const EFtpReplyError&) {
-        LogLastReply();  // the reply is the message
+        Error(ReplyLine(FFtp->LastReply()));  // the server's refusal is the message
     } catch (const std::exception& e) {
         // A local failure or a broken connection: the last reply belongs to
         // an earlier command and would only mislead.

@@ -1,5 +1,7 @@
 // TFtpConnection: every remote operation of the library as one call that
-// returns a result and logs, never throws.
+// returns a result and logs, never throws. A failure is logged as an error:
+// the server's reply to the failing command (code and text), or the local
+// reason when there was no reply.
 #pragma once
 
 #include <functional>

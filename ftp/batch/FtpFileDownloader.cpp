@@ -36,6 +36,7 @@ bool TFtpFileDownloader::Inside(const std::u16string& local) const {
 }
 
 bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
+    FStats = {};
     if (!FConnection) return false;
     const std::u16string root = FConnection->CurrentDir();
     SortPaths(collector.Directories());
@@ -49,6 +50,7 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
         if (underRoot && Inside(folder ? l + u"/x" : l)) return l;  // a folder is checked by a name inside it
         Log(logWarn, FormatText(Tr("Refusing \"%s\": it would be written outside the target folder"), {r}));
         all = false;
+        ++FStats.Failed;
         return std::nullopt;
     };
     for (const auto& f : collector.Directories()) {
@@ -67,13 +69,23 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
         const std::u16string& r = files[i];
         const auto l = localFor(r, false);
         if (!l) continue;
+        std::error_code ec;
+        const bool existed = fs::exists(fs::symlink_status(ToLocalPath(*l), ec));
         if (!FConnection->Get(r, *l)) {
-            LogFmt("Failed to get %s", {r});
+            LogError("Failed to get %s", {r});
+            ++FStats.Failed;
             return false;
+        }
+        if (existed) {
+            ++FStats.Skipped;
+        } else {
+            ++FStats.Done;
+            const auto size = fs::file_size(ToLocalPath(*l), ec);
+            if (!ec) FStats.Bytes += static_cast<int64_t>(size);
         }
         FilesPosition(static_cast<int64_t>(i + 1));
     }
-    LogFmt("Ready", {});
+    if (all) LogFmt("Ready", {});
     return all;
 }
 

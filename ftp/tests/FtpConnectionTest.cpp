@@ -225,7 +225,10 @@ TEST_F(Connection, RemoteFileOperationsAndTheirRefusals) {
         ClearLog();
         EXPECT_FALSE(c.op(*FConn));
         ASSERT_FALSE(FLog.empty());
-        EXPECT_EQ(FLog.back().Text, std::string(Trim(FClient.LastReply().Text)));  // the server's refusal
+        // the server's refusal, as an error
+        EXPECT_EQ(FLog.back().Text,
+                  std::to_string(FClient.LastReply().Code) + " " + std::string(Trim(FClient.LastReply().Text)));
+        EXPECT_EQ(FLog.back().Level, logError);
         EXPECT_GE(FClient.LastReply().Code, 500);
     }
     EXPECT_TRUE(fs::exists(Root() / "full" / "inside.txt"));

@@ -187,6 +187,18 @@ TEST_F(Hostile, ChecksFromServersThatCannotRunThem) {
     }
 }
 
+// A server that hangs up is a lost connection, told as such.
+TEST_F(Hostile, ConnectionLostIsNoGracefulEnd) {
+    Start("hangup");
+    ASSERT_TRUE(FConn->Connect(u""));
+    const std::string file = (FLocal.Path() / "a.bin").string();
+    WriteFile(file, TestBytes(1000));
+    EXPECT_FALSE(FConn->Put(Utf8ToUtf16(file), u"a.bin"));
+    EXPECT_TRUE(Has("E Connection lost: the server closed the connection.\n")) << FLog;
+    EXPECT_FALSE(Has("gracefully")) << FLog;
+    EXPECT_FALSE(FConn->Connected());
+}
+
 TEST_F(Hostile, RefusedRenameFallsBackToDirectUploads) {
     Start("no_rename");
     ASSERT_TRUE(FConn->Connect(u""));
@@ -259,7 +271,7 @@ TEST_F(Hostile, DownloadStaysInsideTheTargetFolder) {
     EXPECT_TRUE(Has("W Refusing remote name \"../evil.txt\"")) << FLog;
     EXPECT_TRUE(Has(std::string("W Refusing remote name \"a\0b.txt\"", 32))) << FLog;
     EXPECT_TRUE(Has("W Refusing remote name \"../../up\"")) << FLog;
-    EXPECT_TRUE(Has("Ready")) << FLog;  // the batch went on to the end
+    EXPECT_FALSE(Has("Ready")) << FLog;  // not everything was taken
 }
 
 TEST_F(Hostile, EndlessFolderTreeStopsAtTheDepthBound) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -152,6 +153,58 @@ TEST_F(LoomzFtp, PublishListFetchAndRemove) {
 
     ASSERT_EQ(Run(with({"rm", "HOST", "www", "site", "feed.xml"})), 0) << FErr.str();
     EXPECT_TRUE(fs::is_empty(Root() / "www"));
+}
+
+// Failures are "error:" lines with the server's reply quoted or the local
+// reason (never an earlier command's reply), no "Ready" after one, and one
+// summary line at the end.
+TEST_F(LoomzFtp, MessagesSayWhatHappened) {
+    WriteFile(Local("a.txt"), "a");
+    static const struct {
+        std::vector<std::string> args;
+        std::vector<const char*> lines;  // expected among the output lines, in this order
+        const char* summary;             // the last line up to the time
+    } kCases[] = {
+        {{"put", "HOST", "/", "@a.txt"},  // anonymous may not write
+         {"Put a.txt", "error: 550 Not enough privileges.", "error: Failed to put a.txt"},
+         "0 files sent, 0 skipped, 1 failed, 0 bytes, "},
+        {{"--user", "user", "--password", "secret", "put", "HOST", "/", "@nope.txt", "@a.txt"},
+         {"Put nope.txt", "error: Cannot open local file \"@nope.txt\"", "error: Failed to put nope.txt", "Put a.txt"},
+         "1 files sent, 0 skipped, 1 failed, 1 bytes, "},
+        {{"ls", "HOST", "/nowhere"},
+         {"error: 550 No such file or directory.", "error: Cannot change to the remote folder /nowhere"},
+         ""},
+        {{"get", "HOST", "/", "@dl", "absent.txt"},
+         {"error: No such remote file or folder: absent.txt"},
+         "0 files received, 0 skipped, 0 failed, 0 bytes, "},
+    };
+    for (auto c : kCases) {
+        for (auto& a : c.args)
+            if (a[0] == '@') a = Local(a.substr(1));
+        SCOPED_TRACE(c.args[c.args.size() - 1]);
+        EXPECT_EQ(Run(c.args), 1);
+        std::vector<std::string> lines;
+        std::istringstream in(FErr.str());
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        auto at = lines.begin();
+        for (std::string want : c.lines) {
+            if (want.find('@') != std::string::npos) want.replace(want.find('@'), 9, Local("nope.txt"));
+            at = std::find(at, lines.end(), want);
+            ASSERT_NE(at, lines.end()) << want << "\n" << FErr.str();
+        }
+        EXPECT_EQ(FErr.str().find("Ready"), std::string::npos) << FErr.str();
+        EXPECT_EQ(FErr.str().find("Login successful.\nerror"), std::string::npos) << FErr.str();
+        for (const auto& l : lines) {
+            if (l.find("Failed") != std::string::npos || l.find("Cannot") != std::string::npos) {
+                EXPECT_EQ(l.rfind("error: ", 0), 0u) << l;
+            }
+        }
+        if (*c.summary) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back().rfind(c.summary, 0), 0u) << FErr.str();
+            EXPECT_EQ(lines.back().substr(lines.back().size() - 2), " s");
+        }
+    }
 }
 
 TEST_F(LoomzFtp, ExitStatusTellsFailures) {

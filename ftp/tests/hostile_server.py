@@ -22,6 +22,7 @@ Scenarios:
   traversal          listings with names that would escape the target folder
   endless_tree       every folder holds a deeper one, no folder identities
   record             plain server that answers "CWD .." and "CDUP" differently
+  hangup             closes the connection when asked to store a file
   no_rename          refuses RNTO onto an existing name, as some servers do
   split_checksum     offers XSHA1, XMD5 and XCRC that split their argument at
                      blanks and refuse an empty range (as ProFTPD does)
@@ -193,6 +194,8 @@ def serve(conn):
             d.sendall(("\r\n".join(listing_for(cwd)) + "\r\n").encode("utf-8", "surrogateescape"))
             d.close()
             say("226 done")
+        elif cmd == "STOR" and SCENARIO == "hangup":
+            return
         elif cmd == "STOR":
             if SCENARIO == "active_foreign":
                 try:

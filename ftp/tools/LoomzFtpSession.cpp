@@ -1,12 +1,14 @@
 #include "ftp/tools/LoomzFtpSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
 
 #include "common/Cp1252.h"
+#include "common/StringList.h"
 #include "ftp/FtpExtraFileData.h"
 #include "ftp/NativeNames.h"
 
@@ -21,6 +23,14 @@ std::string FormatStatus(const TTransferStatus& s) {
          << " KB/sec. (remaining time: " << secs / 3600 << ':' << std::setw(2) << std::setfill('0') << (secs / 60) % 60
          << ':' << std::setw(2) << secs % 60 << ')';
     return line.str();
+}
+
+// A failure as the user should read it: the server's reply quoted, or the
+// local reason.
+std::string Describe(const std::exception& e) {
+    if (const auto* reply = dynamic_cast<const EFtpReplyError*>(&e))
+        return "\"" + std::to_string(reply->Code) + " " + std::string(Trim(reply->what())) + "\"";
+    return e.what();
 }
 
 }  // namespace
@@ -66,6 +76,24 @@ Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool pr
 }
 
 int Session::Run() {
+    const auto started = std::chrono::steady_clock::now();
+    const int status = RunCommand();
+    if (FOptions.Command != "ls") {
+        const TBatchStats& s = FOptions.Command == "put"   ? FUploader.Stats()
+                               : FOptions.Command == "get" ? FDownloader.Stats()
+                                                           : FDeleter.Stats();
+        const char* verb = FOptions.Command == "put" ? "sent" : FOptions.Command == "get" ? "received" : "deleted";
+        std::ostringstream line;
+        line << s.Done << " files " << verb << ", " << s.Skipped << " skipped, " << s.Failed << " failed, " << s.Bytes
+             << " bytes, " << std::fixed << std::setprecision(1)
+             << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s";
+        ClearProgress();
+        FErr << line.str() << '\n' << std::flush;
+    }
+    return status;
+}
+
+int Session::RunCommand() {
     FLogger.Info(Utf8ToUtf16("Connecting to " + FOptions.Host + ":" + std::to_string(FOptions.Port) + " as " +
                              (FOptions.User.empty() ? std::string("anonymous") : FOptions.User)));
     if (!FConn->Connect(u"")) {
@@ -73,7 +101,9 @@ int Session::Run() {
         return 1;
     }
     int status = 1;
-    if (FConn->ChangeDir(FromNativeName(FOptions.RemoteDir))) {
+    if (!FConn->ChangeDir(FromNativeName(FOptions.RemoteDir))) {
+        FLogger.Error(FromNativeName("Cannot change to the remote folder " + FOptions.RemoteDir));
+    } else {
         if (FOptions.Command == "put")
             status = Put();
         else if (FOptions.Command == "get")
@@ -99,7 +129,7 @@ bool Session::Classify(const std::vector<std::string>& names, std::u16string& di
     try {
         FClient.List();
     } catch (const std::exception& e) {
-        FLogger.Error(Utf8ToUtf16(std::string("Cannot list the remote folder: ") + e.what()));
+        FLogger.Error(FromNativeName("Cannot list the remote folder: " + Describe(e)));
         return false;
     }
     bool all = true;
@@ -114,7 +144,7 @@ bool Session::Classify(const std::vector<std::string>& names, std::u16string& di
             break;
         }
         if (!found) {
-            FLogger.Error(Utf8ToUtf16("No such remote file or folder: " + name));
+            FLogger.Error(FromNativeName("No such remote file or folder: " + name));
             all = false;
         }
     }
@@ -131,8 +161,7 @@ bool Session::Collect(TFtpFileCollector& collector, const std::vector<std::strin
     try {
         collector.Collect(dirs, files);
     } catch (const std::exception& e) {
-        FLogger.Error(Utf8ToUtf16(std::string("Cannot collect the remote files: ") + e.what()));
-        FConn->LogLastReply();
+        FLogger.Error(FromNativeName("Cannot collect the remote files: " + Describe(e)));
         return false;
     }
     FLogger.Info(Utf8ToUtf16(std::to_string(collector.Files().size()) + " files, " +
@@ -170,8 +199,7 @@ int Session::List() {
     try {
         FClient.List();
     } catch (const std::exception& e) {
-        FLogger.Error(Utf8ToUtf16(e.what()));
-        FConn->LogLastReply();
+        FLogger.Error(FromNativeName("Cannot list the remote folder: " + Describe(e)));
         return 1;
     }
     for (const auto& e : FClient.ListResult()) {
