@@ -247,17 +247,29 @@ bool TFtpConnection::Get(const std::u16string& remoteFile, const std::u16string&
     Info(FormatText(Tr("Get %s"), {remoteFile}));
     Info(FormatText(Tr("-> %s"), {localFile}));
     if (!FFtp) return false;
-    const auto local = ToLocalPath(localFile);
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(local, ec))) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(ToLocalPath(localFile), ec))) {
         Info(FormatText(Tr("Skipping \"%s\" (file already exists)"), {remoteFile}));
         return true;
     }
+    return Download(remoteFile, localFile);
+}
+
+bool TFtpConnection::Fetch(const std::u16string& remoteFile, const std::u16string& localFile) {
+    Info(FormatText(Tr("Get %s"), {remoteFile}));
+    Info(FormatText(Tr("-> %s"), {localFile}));
+    if (!FFtp) return false;
+    return Download(remoteFile, localFile);
+}
+
+bool TFtpConnection::Download(const std::u16string& remoteFile, const std::u16string& localFile) {
+    const auto local = ToLocalPath(localFile);
     bool verified = true;
     const bool ok = Guarded([&] {
         FFtp->Get(ToNativeName(remoteFile), local, true);
         verified = VerifyTransfer(remoteFile, localFile);
     });
+    std::error_code ec;
     if (ok && !verified) std::filesystem::remove(local, ec);  // a later run must not skip a corrupt copy
     return ok && verified;
 }

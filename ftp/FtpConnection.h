@@ -55,6 +55,7 @@ public:
     bool Rename(const std::u16string& oldName, const std::u16string& newName) override;
     void LogLastReply() override;
     bool EnsureDir(const std::u16string& dir) override;
+    bool Fetch(const std::u16string& remoteFile, const std::u16string& localFile) override;
 
     // Uploads through a temporary name (default) or straight to the target.
     // A server that refuses the rename gets direct uploads for the rest of
@@ -73,6 +74,7 @@ public:
 
 private:
     bool Guarded(const std::function<void()>& action);
+    bool Download(const std::u16string& remoteFile, const std::u16string& localFile);
     bool PutDirect(const std::u16string& localFile, const std::u16string& remoteFile);
     // Removes temporaries that an earlier, broken run left in the folder of
     // `remote` (once per folder and session; best effort).

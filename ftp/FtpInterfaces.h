@@ -56,6 +56,9 @@ public:
     // logged as an error, only for a folder that can neither be made nor
     // entered. The working folder stays where it was.
     virtual bool EnsureDir(const std::u16string& dir) = 0;
+    // Downloads like Get, but over an existing local file, which is replaced
+    // only once the whole new one has arrived.
+    virtual bool Fetch(const std::u16string& remoteFile, const std::u16string& localFile) = 0;
 };
 
 class IProgressIndicator {
@@ -71,6 +74,12 @@ public:
     virtual void GetStatus(int64_t position, TTransferStatus& status) = 0;
 };
 
+// What a listing told about one remote file.
+struct TRemoteFacts {
+    int64_t Size = -1;    // -1 when unknown
+    double Modified = 0;  // days since 1899-12-30 as the server tells it; 0 when unknown
+};
+
 // Expands a selection of remote files and folders into every remote file
 // and folder below it (absolute paths).
 class IFtpFileCollector {
@@ -84,6 +93,8 @@ public:
     [[nodiscard]] virtual std::vector<std::u16string>& Files() = 0;
     // `dirs` and `files`: one name per line, relative to the working folder.
     virtual void Collect(const std::u16string& dirs, const std::u16string& files) = 0;
+    // Size and time of a collected file, when the server told them.
+    [[nodiscard]] virtual const TRemoteFacts* Facts(const std::u16string& /*path*/) const { return nullptr; }
 };
 
 class IFtpFileTransporter {
@@ -116,6 +127,8 @@ public:
 class IFtpFileDownloader : public virtual IFtpFileTransporter {
 public:
     // Returns true when every collected file arrived or already existed.
+    // A file or folder that fails does not stop the batch; the failures are
+    // counted.
     virtual bool Download(IFtpFileCollector& collector) = 0;
     [[nodiscard]] virtual std::u16string GetTargetDir() const = 0;
     virtual void SetTargetDir(const std::u16string& dir) = 0;

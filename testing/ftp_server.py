@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Real FTP server for the tests and the benchmark: pyftpdlib on 127.0.0.1.
 
-usage: ftp_server.py ROOT [--no-mlsd]
+usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]...
 Binds a free port, prints it on one line and serves ROOT to the user "user"
 (password "secret", every permission) and to anonymous (read only). Ends when
 its standard input closes, so a crashed test never leaves it behind.
+--deny FOLDER (relative to ROOT) takes every permission on it away, so
+nobody may enter, list or change it.
 """
 import logging
 import os
@@ -22,6 +24,12 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user("user", "secret", root, perm="elradfmwMT")
     authorizer.add_anonymous(root)
+    args = sys.argv[2:]
+    for i, a in enumerate(args):
+        if a == "--deny":
+            os.makedirs(os.path.join(root, args[i + 1]), exist_ok=True)
+            for who in ("user", "anonymous"):
+                authorizer.override_perm(who, os.path.join(root, args[i + 1]), "", recursive=True)
 
     class Handler(FTPHandler):
         def push(self, data):

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Cp1252.h"
+#include "common/StringList.h"
 #include "ftp/FtpExtraFileData.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
@@ -52,11 +53,18 @@ void TFtpFileCollector::AddFile(const std::u16string& name, const std::u16string
     FFiles.push_back(Join(dir, name));
 }
 
+const TRemoteFacts* TFtpFileCollector::Facts(const std::u16string& path) const {
+    const auto it = FFacts.find(path);
+    return it == FFacts.end() ? nullptr : &it->second;
+}
+
 void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string& files) {
     if (!FFtp) throw EFtpError("No FTP client assigned.");
     const std::u16string cur = FromNativeName(FFtp->RetrieveCurrentDir());
     FDirectories.clear();
     FFiles.clear();
+    FFailedDirs.clear();
+    FFacts.clear();
     FQueue.clear();
     FQueueHead = 0;
     FSeenUnique.clear();
@@ -66,6 +74,11 @@ void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string
             continue;
         }
         AddFile(name, cur);
+        if (FactsForSelectedFiles) {
+            TRemoteFacts& f = FFacts[FFiles.back()];
+            f.Size = FFtp->Size(ToNativeName(name));
+            f.Modified = FFtp->FileDate(ToNativeName(name));
+        }
     }
     for (const auto& name : SplitLines16(dirs)) {
         if (!IsPlainName(name) || name == u"." || name == u"..") {
@@ -83,7 +96,22 @@ void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string
 
 void TFtpFileCollector::WalkFirstDirectory() {
     const QueuedDir d = FQueue[FQueueHead];
-    FFtp->ChangeDir(ToNativeName(d.Path));
+    const auto fail = [&](const std::exception& e) {
+        if (!FFtp->Connected()) throw;  // nothing more to walk
+        std::string why = e.what();
+        if (const auto* reply = dynamic_cast<const EFtpReplyError*>(&e))
+            why = "\"" + std::to_string(reply->Code) + " " + std::string(Trim(why)) + "\"";
+        if (FLogger) FLogger->Error(FormatText(Tr("Cannot enter \"%s\": %s"), {d.Path, FromNativeName(why)}));
+        FFailedDirs.push_back(d.Path);
+        FDirectories.erase(std::remove(FDirectories.begin(), FDirectories.end(), d.Path), FDirectories.end());
+        ++FQueueHead;
+    };
+    try {
+        FFtp->ChangeDir(ToNativeName(d.Path));
+    } catch (const EFtpError& e) {
+        fail(e);
+        return;
+    }
     std::string unique = d.Unique;
     TFtpListEntry self;
     if (unique.empty() && FFtp->MlstEntry("", self)) unique = self.UniqueId;
@@ -95,7 +123,13 @@ void TFtpFileCollector::WalkFirstDirectory() {
         ++FQueueHead;
         return;
     }
-    FFtp->List();
+    try {
+        FFtp->List();
+    } catch (const EFtpError& e) {
+        if (FFtp->Connected()) FFtp->ChangeDirUp();
+        fail(e);
+        return;
+    }
     const std::u16string here = FromNativeName(FFtp->RetrieveCurrentDir());
     const std::vector<TFtpListEntry> listing = FFtp->ListResult();
     for (TFtpListEntry entry : listing) {
@@ -141,6 +175,7 @@ void TFtpFileCollector::WalkFirstDirectory() {
         } else if (!data->IsDirectory) {
             AddFile(data->Name, here);
             FTotalKB += static_cast<int32_t>(data->SizeKB());
+            FFacts[FFiles.back()] = {entry.SizeAvail ? entry.Size : -1, entry.ModifiedDate};
         }
     }
     FFtp->ChangeDirUp();

@@ -79,9 +79,16 @@ TEST_F(Batch, CollectAFolderBreadthFirstAndReturnToTheWorkingFolder) {
     EXPECT_EQ(FConn->CurrentDir(), u"/pub");
 }
 
-TEST_F(Batch, CollectFailureReachesTheCaller) {
+// A folder that cannot be entered is reported and left out; the walk goes on.
+TEST_F(Batch, CollectGoesOnPastAFolderItCannotEnter) {
+    MakeTree();
     ConnectClient();
-    EXPECT_THROW(FCollector.Collect(u"missing", u""), EFtpReplyError);
+    FCollector.Collect(u"missing\npub", u"");
+    EXPECT_EQ(Utf8(FCollector.FailedDirectories()), std::vector<std::string>{"/missing"});
+    EXPECT_EQ(FCollector.Files().size(), 4u);
+    EXPECT_EQ(std::count(FCollector.Directories().begin(), FCollector.Directories().end(), u"/missing"), 0);
+    EXPECT_NE(LogText().find("E Cannot enter \"/missing\": \"550 "), std::string::npos) << LogText();
+    EXPECT_EQ(FConn->CurrentDir(), u"/");
 }
 
 TEST_F(Batch, LinkCyclesAreNotWalkedAgain) {
@@ -160,7 +167,7 @@ TEST_F(Batch, DownloadMapsRemotePathsBelowTheTarget) {
     EXPECT_LT(log.find("Create directory \"" + Local("dl2") + "/pub\""), log.find("Get /pub/x/a.txt"));
 }
 
-TEST_F(Batch, FailingGetEndsTheDownloadWithoutReady) {
+TEST_F(Batch, FailingGetIsCountedAndTheDownloadGoesOn) {
     WriteFile(Root() / "a.txt", "a");
     WriteFile(Root() / "c.txt", "c");
     ConnectClient();
@@ -168,10 +175,11 @@ TEST_F(Batch, FailingGetEndsTheDownloadWithoutReady) {
     FDownloader.SetTargetDir(Utf8ToUtf16(Local().string()));
     EXPECT_FALSE(FDownloader.Download(FCollector));
     EXPECT_TRUE(fs::exists(Local("a.txt")));
-    EXPECT_FALSE(fs::exists(Local("c.txt")));
-    EXPECT_TRUE(Logged("Failed to get /missing.txt"));
+    EXPECT_TRUE(fs::exists(Local("c.txt")));
+    EXPECT_NE(LogText().find("E Failed to get /missing.txt\n"), std::string::npos) << LogText();
     EXPECT_FALSE(Logged("Ready"));
-    EXPECT_EQ(FFilesProgress->GetPosition(), 1);
+    EXPECT_EQ(FDownloader.Stats().Done, 2);
+    EXPECT_EQ(FDownloader.Stats().Failed, 1);
 }
 
 TEST_F(Batch, DownloadNeverWritesThroughALocalLinkOutOfTheTarget) {

@@ -207,6 +207,43 @@ TEST_F(LoomzFtp, MessagesSayWhatHappened) {
     }
 }
 
+class LoomzFtpWithLockedFolder : public LoomzFtp {
+protected:
+    LoomzFtpWithLockedFolder() { FServerOptions = {"--deny", "site/locked"}; }
+};
+
+// get goes on past a folder it cannot enter, reports it and ends with
+// status 1; --update fetches what changed on the server since.
+TEST_F(LoomzFtpWithLockedFolder, GetGoesOnPastAFolderItCannotEnterAndUpdates) {
+    WriteFile(Root() / "site/a.txt", "a");
+    WriteFile(Root() / "site/locked/x.txt", "x");
+    WriteFile(Root() / "site/z/z.txt", "z");
+    const std::string dl = Local("dl");
+    EXPECT_EQ(Run({"get", "HOST", "/", dl, "site"}), 1);
+    EXPECT_EQ(ReadFile(fs::path(dl) / "site/a.txt"), "a");
+    EXPECT_EQ(ReadFile(fs::path(dl) / "site/z/z.txt"), "z");
+    EXPECT_FALSE(fs::exists(fs::path(dl) / "site/locked"));
+    EXPECT_NE(FErr.str().find("error: Cannot enter \"/site/locked\": \"550 "), std::string::npos) << FErr.str();
+    EXPECT_NE(FErr.str().find("\n2 files received, 0 skipped, 1 failed, 2 bytes, "), std::string::npos) << FErr.str();
+
+    // changed on the server: in size, and in time alone
+    WriteFile(Root() / "site/a.txt", "a, longer");
+    WriteFile(Root() / "site/z/z.txt", "Z");
+    fs::last_write_time(Root() / "site/z/z.txt", fs::last_write_time(Root() / "site/z/z.txt") + std::chrono::hours(2));
+    fs::remove_all(Root() / "site/locked");
+    EXPECT_EQ(Run({"get", "HOST", "/", dl, "site"}), 0) << FErr.str();
+    EXPECT_EQ(ReadFile(fs::path(dl) / "site/a.txt"), "a");  // kept without --update
+    EXPECT_NE(FErr.str().find("\n0 files received, 2 skipped, 0 failed, 0 bytes, "), std::string::npos) << FErr.str();
+    EXPECT_EQ(Run({"get", "--update", "HOST", "/", dl, "site"}), 0) << FErr.str();
+    EXPECT_EQ(ReadFile(fs::path(dl) / "site/a.txt"), "a, longer");
+    EXPECT_EQ(ReadFile(fs::path(dl) / "site/z/z.txt"), "Z");
+    EXPECT_NE(FErr.str().find("\n2 files received, 0 skipped, 0 failed, 10 bytes, "), std::string::npos) << FErr.str();
+    // and a file that did not change is not fetched again
+    EXPECT_EQ(Run({"get", "--update", "HOST", "/", dl, "site"}), 0) << FErr.str();
+    EXPECT_NE(FErr.str().find("\n0 files received, 2 skipped, 0 failed, 0 bytes, "), std::string::npos) << FErr.str();
+    EXPECT_EQ(FErr.str().find("Failed"), std::string::npos) << FErr.str();  // its folders are there: no failure
+}
+
 TEST_F(LoomzFtp, ExitStatusTellsFailures) {
     WriteFile(Local("a.txt"), "a");
     static const struct {

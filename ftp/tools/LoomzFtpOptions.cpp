@@ -16,6 +16,8 @@ const char* const kUsage =
     "         --verify=MODE       checksum check after each transfer: auto (when the server\n"
     "                             can run one; default), off, or require (a transfer that\n"
     "                             cannot be checked fails)\n"
+    "         --update            get: fetch an existing local file again when the remote one\n"
+    "                             differs in size or time (default: existing files are kept)\n"
     "         --verbose           log debug lines too\n"
     "Options may stand before or after the arguments; \"--\" ends them.\n";
 
@@ -66,6 +68,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             o.Active = true;
         else if (a == "--verbose")
             o.Verbose = true;
+        else if (a == "--update")
+            o.Update = true;
         else if (a == "--no-temp")
             o.NoTemp = true;
         else if (a.rfind("--verify", 0) == 0 && (a.size() == 8 || a[8] == '=')) {

@@ -84,8 +84,8 @@ int Session::Run() {
                                                            : FDeleter.Stats();
         const char* verb = FOptions.Command == "put" ? "sent" : FOptions.Command == "get" ? "received" : "deleted";
         std::ostringstream line;
-        line << s.Done << " files " << verb << ", " << s.Skipped << " skipped, " << s.Failed << " failed, " << s.Bytes
-             << " bytes, " << std::fixed << std::setprecision(1)
+        line << s.Done << " files " << verb << ", " << s.Skipped << " skipped, " << s.Failed + FFailedFolders
+             << " failed, " << s.Bytes << " bytes, " << std::fixed << std::setprecision(1)
              << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s";
         ClearProgress();
         FErr << line.str() << '\n' << std::flush;
@@ -154,16 +154,19 @@ bool Session::Classify(const std::vector<std::string>& names, std::u16string& di
 bool Session::Collect(TFtpFileCollector& collector, const std::vector<std::string>& names) {
     std::u16string dirs, files;
     int32_t kb = 0;
-    const bool all = Classify(names, dirs, files, kb);
+    bool all = Classify(names, dirs, files, kb);
     collector.SetFtp(&FClient);
     collector.SetLogger(&FLogger);
     collector.SetTotalKB(kb);
+    collector.FactsForSelectedFiles = FOptions.Update;
     try {
         collector.Collect(dirs, files);
     } catch (const std::exception& e) {
         FLogger.Error(FromNativeName("Cannot collect the remote files: " + Describe(e)));
         return false;
     }
+    FFailedFolders += static_cast<int64_t>(collector.FailedDirectories().size());
+    if (!collector.FailedDirectories().empty()) all = false;
     FLogger.Info(Utf8ToUtf16(std::to_string(collector.Files().size()) + " files, " +
                              std::to_string(collector.Directories().size()) + " folders, " +
                              std::to_string(collector.GetTotalKB()) + " KB"));
@@ -184,6 +187,7 @@ int Session::Get() {
     std::u16string dir = FromNativeName(target);
     while (dir.size() > 1 && dir.back() == u'/') dir.pop_back();
     FDownloader.SetTargetDir(dir);
+    FDownloader.Update = FOptions.Update;
     const bool ok = FDownloader.Download(collector);
     return ok && found ? 0 : 1;
 }

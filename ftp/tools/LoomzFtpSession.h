@@ -50,6 +50,7 @@ private:
     std::ostream& FErr;
     bool FProgressLine;
     bool FProgressShown = false;
+    int64_t FFailedFolders = 0;  // remote folders a collection could not enter
     TLogger FLogger;
     TFtpClient FClient;
     std::shared_ptr<TFtpConnection> FConn = std::make_shared<TFtpConnection>();
