@@ -33,24 +33,48 @@ void TFtpFileUploader::AddLocal(std::u16string path) {
     WalkLocal(path, prefix);
 }
 
+void TFtpFileUploader::Skip(const char* format, const std::u16string& path) {
+    LogFmt(format, {path});
+    ++FStats.Skipped;
+}
+
 void TFtpFileUploader::WalkLocal(const std::u16string& dir, const std::u16string& prefix) {
     std::error_code ec;
     std::vector<std::u16string> files, folders;
-    for (fs::directory_iterator it(ToLocalPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    fs::directory_iterator it(ToLocalPath(dir), ec);
+    if (ec) {
+        Log(logError, FormatText(Tr("Cannot read the local folder \"%s\": %s"), {dir, Utf8ToUtf16(ec.message())}));
+        ++FStats.Failed;
+        return;
+    }
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::u16string name = FromNativeName(it->path().filename().string());
         std::error_code e2;
         if (it->is_directory(e2))
             folders.push_back(name);
         else if (it->is_regular_file(e2))
-            files.push_back(name);  // no pipes or devices: reading them may never end
+            files.push_back(name);
+        else
+            Skip("Skipping \"%s\" (not a regular file)", dir + name);  // pipes, devices: reading may never end
     }
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
-    for (const auto& f : files) AddFile(dir + f, prefix);
+    for (const auto& f : files) {
+        if (SkipHiddenFiles && f[0] == u'.')
+            Skip("Skipping hidden file \"%s\"", dir + f);
+        else
+            AddFile(dir + f, prefix);
+    }
     for (const auto& s : folders) {
-        if (s.empty() || s[0] == u'.') continue;  // hidden folders stay home
+        if (SkipHiddenFolders && s[0] == u'.') {
+            Skip("Skipping hidden folder \"%s\"", dir + s);
+            continue;
+        }
         const fs::path canonical = fs::canonical(ToLocalPath(dir + s), ec);
-        if (ec || !FWalked.insert(canonical).second) continue;  // a link back into the tree
+        if (ec || !FWalked.insert(canonical).second) {
+            Skip("Skipping \"%s\" (a link back into the tree)", dir + s);
+            continue;
+        }
         const std::u16string sub = prefix + s + u"/";
         FRemoteDirs.push_back(sub);
         WalkLocal(dir + s + u"/", sub);
@@ -123,8 +147,9 @@ bool TFtpFileUploader::Upload(const std::u16string& paths) {
     // A folder that cannot be made fails only the files below it.
     const bool dirsOk = CreateDirectories();
     const bool filesOk = UploadFiles();
-    if (dirsOk && filesOk) LogFmt("Ready", {});
-    return dirsOk && filesOk;
+    const bool ok = dirsOk && filesOk && FStats.Failed == 0;  // a local folder may have failed to read
+    if (ok) LogFmt("Ready", {});
+    return ok;
 }
 
 }  // namespace kl

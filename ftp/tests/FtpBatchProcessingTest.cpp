@@ -210,9 +210,10 @@ TEST_F(Batch, UploadAFolderCreatesItsFoldersThenPutsItsFiles) {
     EXPECT_EQ(Utf8(FUploader.RemoteDirs()), (std::vector<std::string>{"site/", "site/img/"}));
     EXPECT_EQ(Utf8(FUploader.RemoteNames()),
               (std::vector<std::string>{"site/.hidden.txt", "site/a.html", "site/img/b.png"}));
-    EXPECT_EQ(LogText(),
-              "Create 2 directories\nStart upload of 3 files\nPut site/.hidden.txt\nPut site/a.html\n"
-              "Put site/img/b.png\nReady\n");
+    EXPECT_EQ(LogText(), "Skipping hidden folder \"" + Local("site/.git") + "\"\nSkipping \"" + Local("site/img/loop") +
+                             "\" (a link back into the tree)\nCreate 2 directories\nStart upload of 3 files\n"
+                             "Put site/.hidden.txt\nPut site/a.html\nPut site/img/b.png\nReady\n");
+    EXPECT_EQ(FUploader.Stats().Skipped, 2);
     EXPECT_EQ(ReadFile(Root() / "site/img/b.png"), TestBytes(3000));
     EXPECT_FALSE(fs::exists(Root() / "site/.git"));
     EXPECT_EQ(FFilesProgress->GetPosition(), 3);

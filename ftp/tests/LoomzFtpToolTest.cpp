@@ -68,6 +68,14 @@ protected:
     std::ostringstream FOut, FErr;
 };
 
+// The names in `dir`, sorted.
+std::vector<std::string> NamesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // Every file below `dir` by its path relative to it (bytes as they are),
 // with its content; folders as "<dir>".
 std::map<std::string, std::string> Tree(const fs::path& dir) {
@@ -205,6 +213,27 @@ TEST_F(LoomzFtp, MessagesSayWhatHappened) {
             EXPECT_EQ(lines.back().substr(lines.back().size() - 2), " s");
         }
     }
+}
+
+// loomz-ftp sends hidden files and folders (a site's .well-known/) unless
+// told not to, and counts what it leaves out.
+TEST_F(LoomzFtp, HiddenEntriesGoUnlessExcluded) {
+    WriteFile(Local("site/index.html"), "home");
+    WriteFile(Local("site/.htaccess"), "rules");
+    WriteFile(Local("site/.well-known/acme-challenge/token"), "proof");
+    fs::create_directory(Root() / "a");
+    fs::create_directory(Root() / "b");
+    ASSERT_EQ(Run({"put", "HOST", "a", Local("site"), "--user", "user", "--password", "secret"}), 0) << FErr.str();
+    EXPECT_EQ(ReadFile(Root() / "a/site/.well-known/acme-challenge/token"), "proof");
+    EXPECT_EQ(ReadFile(Root() / "a/site/.htaccess"), "rules");
+    EXPECT_NE(FErr.str().find("\n3 files sent, 0 skipped, 0 failed, 14 bytes, "), std::string::npos) << FErr.str();
+
+    ASSERT_EQ(Run({"--no-hidden", "put", "HOST", "b", Local("site"), "--user", "user", "--password", "secret"}), 0)
+        << FErr.str();
+    EXPECT_EQ(NamesIn(Root() / "b/site"), std::vector<std::string>{"index.html"});
+    EXPECT_NE(FErr.str().find("Skipping hidden folder \"" + Local("site/.well-known") + "\"\n"), std::string::npos)
+        << FErr.str();
+    EXPECT_NE(FErr.str().find("\n1 files sent, 2 skipped, 0 failed, 4 bytes, "), std::string::npos) << FErr.str();
 }
 
 class LoomzFtpWithLockedFolder : public LoomzFtp {

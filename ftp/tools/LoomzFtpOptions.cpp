@@ -11,6 +11,8 @@ const char* const kUsage =
     "         --user U            account (default: anonymous)\n"
     "         --password P        password (or the environment variable LOOMZ_FTP_PASSWORD)\n"
     "         --timeout SECONDS   longest wait for the server (default 60)\n"
+    "         --no-hidden         put: leave files and folders whose names start with \".\"\n"
+    "                             at home (default: they go, .well-known/ and .htaccess too)\n"
     "         --no-temp           upload straight to the target name (default: to a temporary\n"
     "                             name, renamed over the target once complete)\n"
     "         --verify=MODE       checksum check after each transfer: auto (when the server\n"
@@ -70,6 +72,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             o.Verbose = true;
         else if (a == "--update")
             o.Update = true;
+        else if (a == "--no-hidden")
+            o.NoHidden = true;
         else if (a == "--no-temp")
             o.NoTemp = true;
         else if (a.rfind("--verify", 0) == 0 && (a.size() == 8 || a[8] == '=')) {

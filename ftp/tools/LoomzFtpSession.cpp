@@ -53,6 +53,8 @@ Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool pr
     FConn->SetFtp(&FClient);
     FConn->SetLogger(&FLogger);
     FConn->SetUseTempName(!o.NoTemp);
+    // A site's hidden entries (.well-known/, .htaccess) are part of it.
+    FUploader.SkipHiddenFolders = FUploader.SkipHiddenFiles = o.NoHidden;
     FConn->SetVerifyMode(o.Verify == "off"       ? TVerifyMode::vmOff
                          : o.Verify == "require" ? TVerifyMode::vmRequire
                                                  : TVerifyMode::vmAuto);
