@@ -36,6 +36,13 @@ std::string TFtpConnection::DirName(const std::u16string& dir) const {
 }
 
 bool TFtpConnection::Guarded(const std::function<void()>& action) {
+    struct Notes {
+        TFtpConnection& C;
+        ~Notes() {
+            if (C.FFtp)
+                for (const auto& n : C.FFtp->TakeNotes()) C.Info(FromNativeName(n));
+        }
+    } notes{*this};
     try {
         action();
         return true;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/KestError.h"
@@ -100,6 +101,13 @@ public:
     [[nodiscard]] const std::vector<std::string>& Features() const noexcept { return FFeatures; }
     [[nodiscard]] bool SupportsFeature(std::string_view name) const;
 
+    // Things worth telling the user that are no failure (a passive address
+    // replaced), oldest first; taking them empties the list.
+    [[nodiscard]] std::vector<std::string> TakeNotes() { return std::exchange(FNotes, {}); }
+    void AddNote(std::string note) {
+        if (FNotes.size() < 16) FNotes.push_back(std::move(note));
+    }
+
     // Sends one command and returns the reply code; throws EFtpReplyError
     // when the code is 400 or above. Commands holding CR, LF or NUL are
     // refused before anything is sent.
@@ -153,6 +161,7 @@ private:
     TFtpReply FGreeting, FLoginReply;
     std::vector<std::string> FFeatures;
     std::vector<TFtpListEntry> FListResult;
+    std::vector<std::string> FNotes;
 };
 
 }  // namespace kl

@@ -68,14 +68,21 @@ TEST_F(Hostile, BrokenGreetingsEndInBoundedTime) {
     }
 }
 
-TEST_F(Hostile, PassiveAddressOfAnotherHostIsRefused) {
+// A server behind NAT announces its private address in PASV: the data
+// connection goes to the server's own address with the announced port.
+TEST_F(Hostile, PassiveAddressOfAnotherHostIsReplacedByTheServers) {
     Start("pasv_foreign");
     ASSERT_TRUE(FConn->Connect(u""));
-    EXPECT_THROW(FClient.List(), EFtpError);
     const std::string file = (FLocal.Path() / "a.txt").string();
-    WriteFile(file, "a");
-    EXPECT_FALSE(FConn->Put(Utf8ToUtf16(file), u"a.txt"));
-    EXPECT_TRUE(Has("E Refusing the passive address 10.1.2.3")) << FLog;
+    WriteFile(file, TestBytes(100000));
+    EXPECT_TRUE(FConn->Put(Utf8ToUtf16(file), u"a.txt")) << FLog;
+    EXPECT_TRUE(FConn->Put(Utf8ToUtf16(file), u"b.txt")) << FLog;
+    EXPECT_TRUE(FConn->Get(u"a.txt", Utf8ToUtf16(file + ".back"))) << FLog;
+    EXPECT_EQ(ReadFile(file + ".back"), TestBytes(100000));
+    const std::string note =
+        "The server announced the passive address 10.1.2.3; connecting to its address 127.0.0.1 instead\n";
+    ASSERT_TRUE(Has(note)) << FLog;
+    EXPECT_EQ(FLog.find(note), FLog.rfind(note));  // said once
 }
 
 TEST_F(Hostile, MalformedPassiveAnswersAreRefused) {
