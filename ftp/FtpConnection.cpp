@@ -1,8 +1,11 @@
 #include "ftp/FtpConnection.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "common/Cp1252.h"
+#include "common/DurableFile.h"
 #include "common/StringList.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
@@ -22,22 +25,34 @@ void TFtpConnection::Info(const std::u16string& text) const {
     if (FLogger) FLogger->Info(text);
 }
 
+void TFtpConnection::Error(const std::u16string& text) const {
+    if (FLogger) FLogger->Error(text);
+}
+
 std::string TFtpConnection::DirName(const std::u16string& dir) const {
-    // Both encodings are UTF-8 here; the switch stays for servers' sake
-    // should the native side ever differ.
-    return FUseUtf8 ? Utf16ToUtf8(dir) : ToNativeName(dir);
+    // A name goes out as the bytes it came from whatever the UTF-8 setting;
+    // a typed name goes out as UTF-8, the native encoding here.
+    return ToNativeName(dir);
 }
 
 bool TFtpConnection::Guarded(const std::function<void()>& action) {
+    struct Notes {
+        TFtpConnection& C;
+        ~Notes() {
+            if (C.FFtp)
+                for (const auto& n : C.FFtp->TakeNotes()) C.Info(FromNativeName(n));
+        }
+    } notes{*this};
     try {
         action();
         return true;
     } catch (const EFtpReplyError&) {
-        // the reply is the message
+        Error(ReplyLine(FFtp->LastReply()));  // the server's refusal is the message
     } catch (const std::exception& e) {
+        // A local failure or a broken connection: the last reply belongs to
+        // an earlier command and would only mislead.
         if (FLogger) FLogger->Error(Utf8ToUtf16(e.what()));
     }
-    LogLastReply();
     return false;
 }
 
@@ -51,6 +66,8 @@ bool TFtpConnection::Connect(const std::u16string& initialDir) {
         if (FLogger) FLogger->Error(Utf8ToUtf16(e.what()));
         return false;
     }
+    FRenameRefused = false;
+    FCleanedFolders.clear();
     Info(ReplyLine(FFtp->Greeting()));
     Info(ReplyLine(FFtp->LoginReply()));
     if (!initialDir.empty()) (void)ChangeDir(initialDir);
@@ -90,6 +107,7 @@ bool TFtpConnection::ChangeDir(const std::u16string& dir) {
     else
         Info(FormatText(Tr("Setting working directory to %0:s"), {dir}));
     if (!FFtp) return false;
+    FCleanedFolders.clear();  // folder names are relative to the working folder
     return Guarded([&] { FFtp->ChangeDir(DirName(dir)); });
 }
 
@@ -97,7 +115,7 @@ std::u16string TFtpConnection::CurrentDir() {
     if (!FFtp) return {};
     try {
         const std::string dir = FFtp->RetrieveCurrentDir();
-        return FUseUtf8 ? Utf8ToUtf16(dir) : FromNativeName(dir);
+        return FromNativeName(dir);
     } catch (...) {
         return {};
     }
@@ -115,49 +133,157 @@ void TFtpConnection::Abort() {
 }
 
 bool TFtpConnection::VerifyTransfer(const std::u16string& remoteFile, const std::u16string& localFile) {
-    if (!SupportsVerification()) return true;
-    Info(Tr("Verifying transfer integrity ..."));
-    if (FFtp->VerifyFile(ToLocalPath(localFile), Utf16ToUtf8(remoteFile))) {
-        Info(Tr("Transfer integrity verification successful!"));
+    if (FVerifyMode == TVerifyMode::vmOff || !FFtp) return true;
+    const auto local = ToLocalPath(localFile);
+    std::error_code ec;
+    if (std::filesystem::file_size(local, ec) == 0 && !ec) return true;
+    const auto notVerified = [&](const std::string& why) {
+        const std::u16string line = FormatText(Tr("Transfer integrity not verified: %s"), {Utf8ToUtf16(why)});
+        if (FVerifyMode == TVerifyMode::vmRequire) {
+            Error(line);
+            return false;
+        }
+        if (FLogger) FLogger->Warn(line);
         return true;
+    };
+    if (!SupportsVerification())  // nothing to say unless a check was asked for
+        return FVerifyMode == TVerifyMode::vmRequire ? notVerified("the server offers no checksum command") : true;
+    Info(Tr("Verifying transfer integrity ..."));
+    try {
+        if (FFtp->VerifyFile(local, ToNativeName(remoteFile))) {
+            Info(Tr("Transfer integrity verification successful!"));
+            return true;
+        }
+    } catch (const EFtpReplyError&) {
+        return notVerified("\"" + Utf16ToUtf8(ReplyLine(FFtp->LastReply())) + "\"");
+    } catch (const EFtpError& e) {
+        return notVerified(e.what());
     }
     if (FLogger) FLogger->Warn(Tr("Transfer integrity verification FAILED!"));
     return false;
 }
 
-bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& remoteFile) {
-    if (!FFtp) return false;
+bool TFtpConnection::IsUploadTemporary(std::string_view name) {
+    constexpr std::string_view kMark = ".loomz-";
+    constexpr std::size_t kHex = 8;
+    if (name.size() < 1 + kMark.size() + kHex + 1 || name[0] != '.') return false;
+    const std::string_view tail = name.substr(name.size() - kHex);
+    if (name.substr(name.size() - kHex - kMark.size(), kMark.size()) != kMark) return false;
+    for (char c : tail)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+void TFtpConnection::QuietDelete(const std::string& name) noexcept {
+    try {
+        if (FFtp && FFtp->Connected()) FFtp->Delete(name);
+    } catch (...) {
+    }
+}
+
+void TFtpConnection::RemoveStaleTemporaries(const std::string& folder) {
+    if (!FCleanedFolders.insert(folder).second) return;
+    try {
+        FFtp->List(folder);
+    } catch (const std::exception&) {
+        return;  // nothing to clean we can see; the upload itself decides
+    }
+    const std::vector<TFtpListEntry> entries = FFtp->ListResult();
+    for (const auto& e : entries) {
+        if (e.ItemType != TFtpItemKind::ditFile || !IsUploadTemporary(e.FileName)) continue;
+        try {
+            FFtp->Delete(folder + e.FileName);
+            Info(FormatText(Tr("Removed the stale temporary file %s"), {FromNativeName(folder + e.FileName)}));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+bool TFtpConnection::PutDirect(const std::u16string& localFile, const std::u16string& remoteFile) {
     bool verified = true;
     const bool ok = Guarded([&] {
-        FFtp->Put(ToLocalPath(localFile), Utf16ToUtf8(remoteFile));
+        FFtp->Put(ToLocalPath(localFile), ToNativeName(remoteFile));
         // A copy known to be corrupt must not count as uploaded.
         verified = VerifyTransfer(remoteFile, localFile);
     });
     return ok && verified;
 }
 
+bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& remoteFile) {
+    if (!FFtp) return false;
+    if (!FUseTempName || FRenameRefused) return PutDirect(localFile, remoteFile);
+    const std::string target = ToNativeName(remoteFile);
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size());
+    if (name.empty()) return PutDirect(localFile, remoteFile);
+    RemoveStaleTemporaries(folder);
+
+    static thread_local std::mt19937 random{std::random_device{}()};
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "loomz-%08x", static_cast<unsigned>(random()));
+    const std::string temp = folder + TemporaryFileName(name, suffix);
+    const std::u16string temp16 = FromNativeName(temp);
+
+    bool verified = true;
+    const bool sent = Guarded([&] {
+        FFtp->Put(ToLocalPath(localFile), temp);
+        verified = VerifyTransfer(temp16, localFile);
+    });
+    if (!sent || !verified) {
+        QuietDelete(temp);  // when the connection is gone, the next run clears it
+        return false;
+    }
+    try {
+        FFtp->Rename(temp, target);
+        return true;
+    } catch (const EFtpReplyError&) {
+        if (FLogger)
+            FLogger->Warn(FormatText(Tr("The server refused to rename \"%s\" (%s); uploading directly from now on"),
+                                     {temp16, ReplyLine(FFtp->LastReply())}));
+    } catch (const std::exception& e) {
+        Error(Utf8ToUtf16(e.what()));
+        return false;
+    }
+    FRenameRefused = true;
+    QuietDelete(temp);
+    return PutDirect(localFile, remoteFile);
+}
+
 bool TFtpConnection::Get(const std::u16string& remoteFile, const std::u16string& localFile) {
     Info(FormatText(Tr("Get %s"), {remoteFile}));
     Info(FormatText(Tr("-> %s"), {localFile}));
     if (!FFtp) return false;
-    const auto local = ToLocalPath(localFile);
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(local, ec))) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(ToLocalPath(localFile), ec))) {
         Info(FormatText(Tr("Skipping \"%s\" (file already exists)"), {remoteFile}));
         return true;
     }
+    return Download(remoteFile, localFile);
+}
+
+bool TFtpConnection::Fetch(const std::u16string& remoteFile, const std::u16string& localFile) {
+    Info(FormatText(Tr("Get %s"), {remoteFile}));
+    Info(FormatText(Tr("-> %s"), {localFile}));
+    if (!FFtp) return false;
+    return Download(remoteFile, localFile);
+}
+
+bool TFtpConnection::Download(const std::u16string& remoteFile, const std::u16string& localFile) {
+    const auto local = ToLocalPath(localFile);
     bool verified = true;
     const bool ok = Guarded([&] {
         FFtp->Get(ToNativeName(remoteFile), local, true);
         verified = VerifyTransfer(remoteFile, localFile);
     });
+    std::error_code ec;
     if (ok && !verified) std::filesystem::remove(local, ec);  // a later run must not skip a corrupt copy
     return ok && verified;
 }
 
 bool TFtpConnection::Delete(const std::u16string& remoteFile) {
     if (!FFtp) return false;
-    return Guarded([&] { FFtp->Delete(Utf16ToUtf8(remoteFile)); });
+    return Guarded([&] { FFtp->Delete(ToNativeName(remoteFile)); });
 }
 
 bool TFtpConnection::MakeDir(const std::u16string& dir) {
@@ -167,12 +293,41 @@ bool TFtpConnection::MakeDir(const std::u16string& dir) {
 
 bool TFtpConnection::RemoveDir(const std::u16string& dir) {
     if (!FFtp) return false;
-    return Guarded([&] { FFtp->RemoveDir(Utf16ToUtf8(dir)); });
+    return Guarded([&] { FFtp->RemoveDir(ToNativeName(dir)); });
 }
 
 bool TFtpConnection::Rename(const std::u16string& oldName, const std::u16string& newName) {
     if (!FFtp) return false;
-    return Guarded([&] { FFtp->Rename(Utf16ToUtf8(oldName), Utf16ToUtf8(newName)); });
+    return Guarded([&] { FFtp->Rename(ToNativeName(oldName), ToNativeName(newName)); });
+}
+
+bool TFtpConnection::EnsureDir(const std::u16string& dir) {
+    if (!FFtp) return false;
+    const std::string name = DirName(dir);
+    std::u16string refusal;
+    try {
+        FFtp->MakeDir(name);
+        return true;
+    } catch (const EFtpReplyError&) {
+        refusal = ReplyLine(FFtp->LastReply());
+    } catch (const std::exception& e) {
+        Error(Utf8ToUtf16(e.what()));
+        return false;
+    }
+    // Refused: most often because it is there already (a second publish).
+    try {
+        const std::string back = FFtp->RetrieveCurrentDir();
+        FFtp->ChangeDir(name);
+        FFtp->ChangeDir(back);
+        if (FLogger) FLogger->Debug(FormatText(Tr("Directory \"%s\" exists"), {dir}));
+        return true;
+    } catch (const EFtpReplyError&) {
+    } catch (const std::exception& e) {
+        Error(Utf8ToUtf16(e.what()));
+        return false;
+    }
+    Error(refusal);
+    return false;
 }
 
 void TFtpConnection::LogLastReply() {

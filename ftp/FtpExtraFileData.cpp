@@ -1,6 +1,7 @@
 #include "ftp/FtpExtraFileData.h"
 
 #include "common/Cp1252.h"
+#include "ftp/NativeNames.h"
 
 namespace kl {
 
@@ -27,7 +28,7 @@ int32_t FileIconIndex(const std::u16string& name, bool isDirectory) {
 std::unique_ptr<TExtraFileData> TExtraFileData::FromListEntry(const TFtpListEntry& entry) {
     auto d = std::make_unique<TExtraFileData>();
     d->IsLink = entry.ItemType == TFtpItemKind::ditSymbolicLink || entry.ItemType == TFtpItemKind::ditSymbolicLinkDir;
-    d->Name = Utf8ToUtf16(entry.LocalFileName);
+    d->Name = FromNativeName(entry.LocalFileName);
     d->IsDirectory = entry.ItemType == TFtpItemKind::ditDirectory || entry.ItemType == TFtpItemKind::ditSymbolicLinkDir;
     d->Size = entry.SizeAvail ? entry.Size : 0;
     d->UpdateIcon();

@@ -51,6 +51,14 @@ public:
     virtual bool RemoveDir(const std::u16string& dir) = 0;
     virtual bool Rename(const std::u16string& oldName, const std::u16string& newName) = 0;
     virtual void LogLastReply() = 0;
+    // Makes the folder, or finds it there already (a refused MKD for a folder
+    // that can be entered is no failure). False, with the server's refusal
+    // logged as an error, only for a folder that can neither be made nor
+    // entered. The working folder stays where it was.
+    virtual bool EnsureDir(const std::u16string& dir) = 0;
+    // Downloads like Get, but over an existing local file, which is replaced
+    // only once the whole new one has arrived.
+    virtual bool Fetch(const std::u16string& remoteFile, const std::u16string& localFile) = 0;
 };
 
 class IProgressIndicator {
@@ -66,6 +74,12 @@ public:
     virtual void GetStatus(int64_t position, TTransferStatus& status) = 0;
 };
 
+// What a listing told about one remote file.
+struct TRemoteFacts {
+    int64_t Size = -1;    // -1 when unknown
+    double Modified = 0;  // days since 1899-12-30 as the server tells it; 0 when unknown
+};
+
 // Expands a selection of remote files and folders into every remote file
 // and folder below it (absolute paths).
 class IFtpFileCollector {
@@ -79,6 +93,8 @@ public:
     [[nodiscard]] virtual std::vector<std::u16string>& Files() = 0;
     // `dirs` and `files`: one name per line, relative to the working folder.
     virtual void Collect(const std::u16string& dirs, const std::u16string& files) = 0;
+    // Size and time of a collected file, when the server told them.
+    [[nodiscard]] virtual const TRemoteFacts* Facts(const std::u16string& /*path*/) const { return nullptr; }
 };
 
 class IFtpFileTransporter {
@@ -92,16 +108,27 @@ public:
     virtual void SetFilesProgress(std::shared_ptr<IProgressIndicator> progress) = 0;
 };
 
+// What one batch did, for a summary line.
+struct TBatchStats {
+    int64_t Done = 0;     // files sent, fetched or deleted
+    int64_t Skipped = 0;  // files and folders left out on purpose
+    int64_t Failed = 0;   // files and folders that failed
+    int64_t Bytes = 0;    // bytes of the files done
+};
+
 class IFtpFileUploader : public virtual IFtpFileTransporter {
 public:
     // `paths`: local files and folders, one per line. Returns true when every
-    // file went up (callers may ignore it; the log tells the same).
+    // file went up (callers may ignore it; the log tells the same). A file
+    // that fails does not stop the batch; the failures are counted.
     virtual bool Upload(const std::u16string& paths) = 0;
 };
 
 class IFtpFileDownloader : public virtual IFtpFileTransporter {
 public:
     // Returns true when every collected file arrived or already existed.
+    // A file or folder that fails does not stop the batch; the failures are
+    // counted.
     virtual bool Download(IFtpFileCollector& collector) = 0;
     [[nodiscard]] virtual std::u16string GetTargetDir() const = 0;
     virtual void SetTargetDir(const std::u16string& dir) = 0;

@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 """Real FTP server for the tests and the benchmark: pyftpdlib on 127.0.0.1.
 
-usage: ftp_server.py ROOT [--no-mlsd]
+usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]...
 Binds a free port, prints it on one line and serves ROOT to the user "user"
 (password "secret", every permission) and to anonymous (read only). Ends when
 its standard input closes, so a crashed test never leaves it behind.
+--deny FOLDER (relative to ROOT) takes every permission on it away, so
+nobody may enter, list or change it.
 """
 import logging
 import os
 import sys
 import threading
 
+from pyftpdlib.handlers import asynchat
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
@@ -21,12 +24,22 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user("user", "secret", root, perm="elradfmwMT")
     authorizer.add_anonymous(root)
+    args = sys.argv[2:]
+    for i, a in enumerate(args):
+        if a == "--deny":
+            os.makedirs(os.path.join(root, args[i + 1]), exist_ok=True)
+            for who in ("user", "anonymous"):
+                authorizer.override_perm(who, os.path.join(root, args[i + 1]), "", recursive=True)
 
     class Handler(FTPHandler):
-        pass
+        def push(self, data):
+            # replies quote names, which may hold any bytes (see unicode_errors)
+            asynchat.async_chat.push(self, data.encode("utf8", "surrogateescape"))
 
     Handler.authorizer = authorizer
     Handler.banner = "KestLoomz test server ready."
+    # names are bytes: whatever a client sends arrives on disk unchanged
+    Handler.unicode_errors = "surrogateescape"
     if "--no-mlsd" in sys.argv:
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
     logging.basicConfig(level=logging.ERROR)

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "common/Cp1252.h"
+#include "common/StringList.h"
 #include "ftp/FtpExtraFileData.h"
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
+#include "ftp/NativeNames.h"
 #include "ftp/batch/PathList.h"
 #include "ftp/client/FtpClient.h"
 
@@ -51,11 +53,18 @@ void TFtpFileCollector::AddFile(const std::u16string& name, const std::u16string
     FFiles.push_back(Join(dir, name));
 }
 
+const TRemoteFacts* TFtpFileCollector::Facts(const std::u16string& path) const {
+    const auto it = FFacts.find(path);
+    return it == FFacts.end() ? nullptr : &it->second;
+}
+
 void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string& files) {
     if (!FFtp) throw EFtpError("No FTP client assigned.");
-    const std::u16string cur = Utf8ToUtf16(FFtp->RetrieveCurrentDir());
+    const std::u16string cur = FromNativeName(FFtp->RetrieveCurrentDir());
     FDirectories.clear();
     FFiles.clear();
+    FFailedDirs.clear();
+    FFacts.clear();
     FQueue.clear();
     FQueueHead = 0;
     FSeenUnique.clear();
@@ -65,6 +74,11 @@ void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string
             continue;
         }
         AddFile(name, cur);
+        if (FactsForSelectedFiles) {
+            TRemoteFacts& f = FFacts[FFiles.back()];
+            f.Size = FFtp->Size(ToNativeName(name));
+            f.Modified = FFtp->FileDate(ToNativeName(name));
+        }
     }
     for (const auto& name : SplitLines16(dirs)) {
         if (!IsPlainName(name) || name == u"." || name == u"..") {
@@ -77,12 +91,27 @@ void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string
     while (FQueueHead < FQueue.size()) WalkFirstDirectory();
     SortPaths(FDirectories);
     FDirectories.erase(std::unique(FDirectories.begin(), FDirectories.end()), FDirectories.end());
-    FFtp->ChangeDir(Utf16ToUtf8(cur));
+    FFtp->ChangeDir(ToNativeName(cur));
 }
 
 void TFtpFileCollector::WalkFirstDirectory() {
     const QueuedDir d = FQueue[FQueueHead];
-    FFtp->ChangeDir(Utf16ToUtf8(d.Path));
+    const auto fail = [&](const std::exception& e) {
+        if (!FFtp->Connected()) throw;  // nothing more to walk
+        std::string why = e.what();
+        if (const auto* reply = dynamic_cast<const EFtpReplyError*>(&e))
+            why = "\"" + std::to_string(reply->Code) + " " + std::string(Trim(why)) + "\"";
+        if (FLogger) FLogger->Error(FormatText(Tr("Cannot enter \"%s\": %s"), {d.Path, FromNativeName(why)}));
+        FFailedDirs.push_back(d.Path);
+        FDirectories.erase(std::remove(FDirectories.begin(), FDirectories.end(), d.Path), FDirectories.end());
+        ++FQueueHead;
+    };
+    try {
+        FFtp->ChangeDir(ToNativeName(d.Path));
+    } catch (const EFtpError& e) {
+        fail(e);
+        return;
+    }
     std::string unique = d.Unique;
     TFtpListEntry self;
     if (unique.empty() && FFtp->MlstEntry("", self)) unique = self.UniqueId;
@@ -94,17 +123,23 @@ void TFtpFileCollector::WalkFirstDirectory() {
         ++FQueueHead;
         return;
     }
-    FFtp->List();
-    const std::u16string here = Utf8ToUtf16(FFtp->RetrieveCurrentDir());
+    try {
+        FFtp->List();
+    } catch (const EFtpError& e) {
+        if (FFtp->Connected()) FFtp->ChangeDirUp();
+        fail(e);
+        return;
+    }
+    const std::u16string here = FromNativeName(FFtp->RetrieveCurrentDir());
     const std::vector<TFtpListEntry> listing = FFtp->ListResult();
     for (TFtpListEntry entry : listing) {
         if (entry.ItemType == TFtpItemKind::ditSymbolicLink && entry.UniqueId.empty() &&
             entry.FileName.find('/') == std::string::npos && !entry.FileName.empty()) {
             // "ls -l" does not tell where a link leads: a folder is what we can enter
             try {
-                FFtp->ChangeDir(Utf16ToUtf8(here) + "/" + entry.FileName);
+                FFtp->ChangeDir(ToNativeName(here) + "/" + entry.FileName);
                 entry.ItemType = TFtpItemKind::ditSymbolicLinkDir;
-                FFtp->ChangeDir(Utf16ToUtf8(here));
+                FFtp->ChangeDir(ToNativeName(here));
             } catch (const EFtpReplyError&) {
             }
         }
@@ -126,7 +161,7 @@ void TFtpFileCollector::WalkFirstDirectory() {
             }
             if (data->IsLink && !entry.LinkTarget.empty()) {
                 // Without folder identities, a link into its own ancestry is the cycle to avoid.
-                const std::u16string target = Utf8ToUtf16(entry.LinkTarget);
+                const std::u16string target = FromNativeName(entry.LinkTarget);
                 const std::u16string t = NormalizeRemote(target[0] == u'/' ? target : here + u"/" + target);
                 const std::u16string h = NormalizeRemote(here);
                 if (t == u"/" || h == t || h.rfind(t + u"/", 0) == 0 ||
@@ -140,6 +175,7 @@ void TFtpFileCollector::WalkFirstDirectory() {
         } else if (!data->IsDirectory) {
             AddFile(data->Name, here);
             FTotalKB += static_cast<int32_t>(data->SizeKB());
+            FFacts[FFiles.back()] = {entry.SizeAvail ? entry.Size : -1, entry.ModifiedDate};
         }
     }
     FFtp->ChangeDirUp();

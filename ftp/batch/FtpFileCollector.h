@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +13,9 @@
 namespace kl {
 
 // Expands a selection into absolute remote paths, breadth-first. Talks to
-// the client directly; its failures (a folder that cannot be entered or
-// listed) reach the caller. Remote names holding "/" or NUL are refused, a
+// the client directly. A folder that cannot be entered or listed is logged
+// as an error, left out and noted in FailedDirectories(); the walk goes on
+// with the rest. A lost connection reaches the caller. Remote names holding "/" or NUL are refused, a
 // folder already collected (a link cycle) is not walked again and the walk
 // stops `MaxDepth` levels below the selection.
 class TFtpFileCollector : public IFtpFileCollector {
@@ -27,6 +29,12 @@ public:
     [[nodiscard]] std::vector<std::u16string>& Directories() override { return FDirectories; }
     [[nodiscard]] std::vector<std::u16string>& Files() override { return FFiles; }
     void Collect(const std::u16string& dirs, const std::u16string& files) override;
+    [[nodiscard]] const TRemoteFacts* Facts(const std::u16string& path) const override;
+    // The folders the walk could not enter or list.
+    [[nodiscard]] const std::vector<std::u16string>& FailedDirectories() const { return FFailedDirs; }
+    // Asks the server for size and time of the directly selected files too
+    // (walked files have them from their listing).
+    bool FactsForSelectedFiles = false;
 
     // Receives the refusal lines (optional, not owned).
     void SetLogger(TLogger* logger) { FLogger = logger; }
@@ -45,7 +53,8 @@ private:
     TFtpClient* FFtp = nullptr;
     TLogger* FLogger = nullptr;
     int32_t FTotalKB = 0;
-    std::vector<std::u16string> FDirectories, FFiles;
+    std::vector<std::u16string> FDirectories, FFiles, FFailedDirs;
+    std::map<std::u16string, TRemoteFacts> FFacts;
     std::vector<QueuedDir> FQueue;
     std::size_t FQueueHead = 0;
     std::set<std::string> FSeenUnique;

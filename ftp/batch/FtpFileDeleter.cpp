@@ -9,13 +9,17 @@
 namespace kl {
 
 bool TFtpFileDeleter::Delete(IFtpFileCollector& collector) {
+    FStats = {};
     if (!FConnection) return false;
     bool all = true;
     for (const auto& r : collector.Files()) {
         Log(logDebug, u"Delete " + r);
         if (!FConnection->Delete(r)) {
-            LogFmt("\"%s\" not deleted", {r});
+            LogError("\"%s\" not deleted", {r});
             all = false;
+            ++FStats.Failed;
+        } else {
+            ++FStats.Done;
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs));
@@ -24,7 +28,8 @@ bool TFtpFileDeleter::Delete(IFtpFileCollector& collector) {
     for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) {
         Log(logDebug, u"Delete " + *it);
         if (!FConnection->RemoveDir(*it)) {
-            LogFmt("\"%s\" not deleted, aborted", {*it});
+            LogError("\"%s\" not deleted, aborted", {*it});
+            ++FStats.Failed;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs));

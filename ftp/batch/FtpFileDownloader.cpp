@@ -1,6 +1,8 @@
 #include "ftp/batch/FtpFileDownloader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -11,6 +13,35 @@
 
 namespace kl {
 namespace fs = std::filesystem;
+namespace {
+
+// The local file's time as days since 1899-12-30 (UTC), as listings give it.
+double LocalModified(const fs::path& p) {
+    std::error_code ec;
+    const auto t = fs::last_write_time(p, ec);
+    if (ec) return 0;
+    const auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(t).time_since_epoch()).count();
+    return 25569.0 + double(secs) / 86400.0;
+}
+
+void SetLocalModified(const fs::path& p, double days) {
+    if (days <= 0) return;
+    const auto secs = std::chrono::seconds(static_cast<int64_t>(std::llround((days - 25569.0) * 86400.0)));
+    std::error_code ec;
+    fs::last_write_time(p, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(secs)), ec);
+}
+
+// Whether the remote file differs from the local copy by what its listing told.
+bool Differs(const fs::path& local, const TRemoteFacts& remote) {
+    std::error_code ec;
+    const auto size = fs::file_size(local, ec);
+    if (ec) return true;
+    if (remote.Size >= 0 && static_cast<int64_t>(size) != remote.Size) return true;
+    return remote.Modified > 0 && std::fabs(LocalModified(local) - remote.Modified) * 86400.0 >= 1.0;
+}
+
+}  // namespace
 
 bool TFtpFileDownloader::Inside(const std::u16string& local) const {
     // `local` is TargetDir followed by the remote part; every component of
@@ -36,6 +67,7 @@ bool TFtpFileDownloader::Inside(const std::u16string& local) const {
 }
 
 bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
+    FStats = {};
     if (!FConnection) return false;
     const std::u16string root = FConnection->CurrentDir();
     SortPaths(collector.Directories());
@@ -49,6 +81,7 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
         if (underRoot && Inside(folder ? l + u"/x" : l)) return l;  // a folder is checked by a name inside it
         Log(logWarn, FormatText(Tr("Refusing \"%s\": it would be written outside the target folder"), {r}));
         all = false;
+        ++FStats.Failed;
         return std::nullopt;
     };
     for (const auto& f : collector.Directories()) {
@@ -58,8 +91,8 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
         std::error_code ec;
         if (fs::create_directory(ToLocalPath(*l), ec) && !ec)
             Log(logInfo, *l);
-        else
-            LogFmt("Failed to create directory \"%s\"", {*l});
+        else if (!fs::is_directory(fs::symlink_status(ToLocalPath(*l), ec)))  // there already is fine
+            LogError("Failed to create directory \"%s\"", {*l});
     }
     const auto& files = collector.Files();
     FilesMaximum(static_cast<int64_t>(files.size()));
@@ -67,13 +100,42 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
         const std::u16string& r = files[i];
         const auto l = localFor(r, false);
         if (!l) continue;
-        if (!FConnection->Get(r, *l)) {
-            LogFmt("Failed to get %s", {r});
-            return false;
+        std::error_code ec;
+        const fs::path local = ToLocalPath(*l);
+        bool existed = fs::exists(fs::symlink_status(local, ec));
+        const TRemoteFacts* facts = collector.Facts(r);
+        bool ok;
+        if (existed && Update && facts && fs::is_regular_file(fs::symlink_status(local, ec)) &&
+            Differs(local, *facts)) {
+            LogFmt("Updating \"%s\" (changed on the server)", {*l});
+            ok = FConnection->Fetch(r, *l);
+            existed = false;
+        } else {
+            ok = FConnection->Get(r, *l);
+        }
+        if (!ok) {
+            LogError("Failed to get %s", {r});
+            ++FStats.Failed;
+            all = false;
+            if (!FConnection->Connected()) {
+                const auto rest = static_cast<int64_t>(files.size() - i - 1);
+                if (rest > 0) LogError("Connection lost: %s files not fetched", {FromNativeName(std::to_string(rest))});
+                FStats.Failed += rest;
+                return false;
+            }
+            continue;
+        }
+        if (!existed && facts) SetLocalModified(local, facts->Modified);
+        if (existed) {
+            ++FStats.Skipped;
+        } else {
+            ++FStats.Done;
+            const auto size = fs::file_size(ToLocalPath(*l), ec);
+            if (!ec) FStats.Bytes += static_cast<int64_t>(size);
         }
         FilesPosition(static_cast<int64_t>(i + 1));
     }
-    LogFmt("Ready", {});
+    if (all) LogFmt("Ready", {});
     return all;
 }
 

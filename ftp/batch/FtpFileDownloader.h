@@ -16,6 +16,11 @@ public:
     [[nodiscard]] std::u16string GetTargetDir() const override { return FTargetDir; }
     void SetTargetDir(const std::u16string& dir) override { FTargetDir = dir; }
 
+    // An existing local file is fetched again when the remote one differs in
+    // size or time (default: existing files are kept). Fetched files take
+    // the remote time, so an unchanged file is seen as such next time.
+    bool Update = false;
+
 private:
     [[nodiscard]] bool Inside(const std::u16string& local) const;
     std::u16string FTargetDir;

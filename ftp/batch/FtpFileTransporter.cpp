@@ -14,6 +14,10 @@ void TFtpFileTransporter::LogFmt(const char* format, std::initializer_list<std::
     Log(logInfo, FormatText(Tr(format), args));
 }
 
+void TFtpFileTransporter::LogError(const char* format, std::initializer_list<std::u16string_view> args) const {
+    Log(logError, FormatText(Tr(format), args));
+}
+
 void TFtpFileTransporter::FilesMaximum(int64_t n) const {
     if (!FFilesProgress) return;
     FFilesProgress->SetMaximum(n);

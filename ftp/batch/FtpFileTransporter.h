@@ -20,17 +20,23 @@ public:
     [[nodiscard]] std::shared_ptr<IProgressIndicator> GetFilesProgress() const override { return FFilesProgress; }
     void SetFilesProgress(std::shared_ptr<IProgressIndicator> p) override { FFilesProgress = std::move(p); }
 
+    // What the last batch did (reset when a batch starts).
+    [[nodiscard]] const TBatchStats& Stats() const { return FStats; }
+
 protected:
     // Translates `format`, fills "%s"/"%0:s" and logs at Info.
     void LogFmt(const char* format, std::initializer_list<std::u16string_view> args) const;
     // Logs through the connection's logger, when there is one.
     void Log(int level, const std::u16string& text) const;
+    // Translates `format`, fills it and logs it as an error.
+    void LogError(const char* format, std::initializer_list<std::u16string_view> args) const;
     // The whole batch's progress: `n` files from now on, `i` of them done.
     void FilesMaximum(int64_t n) const;
     void FilesPosition(int64_t i) const;
 
     std::shared_ptr<IFtpConnection> FConnection;
     std::shared_ptr<IProgressIndicator> FFileProgress, FFilesProgress;
+    TBatchStats FStats;
 };
 
 }  // namespace kl

@@ -4,6 +4,7 @@
 
 #include "common/Cp1252.h"
 #include "ftp/FtpSimpleLogger.h"
+#include "ftp/FtpTranslate.h"
 #include "ftp/NativeNames.h"
 #include "ftp/batch/PathList.h"
 
@@ -32,66 +33,122 @@ void TFtpFileUploader::AddLocal(std::u16string path) {
     WalkLocal(path, prefix);
 }
 
+void TFtpFileUploader::Skip(const char* format, const std::u16string& path) {
+    LogFmt(format, {path});
+    ++FStats.Skipped;
+}
+
 void TFtpFileUploader::WalkLocal(const std::u16string& dir, const std::u16string& prefix) {
     std::error_code ec;
     std::vector<std::u16string> files, folders;
-    for (fs::directory_iterator it(ToLocalPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    fs::directory_iterator it(ToLocalPath(dir), ec);
+    if (ec) {
+        Log(logError, FormatText(Tr("Cannot read the local folder \"%s\": %s"), {dir, Utf8ToUtf16(ec.message())}));
+        ++FStats.Failed;
+        return;
+    }
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::u16string name = FromNativeName(it->path().filename().string());
         std::error_code e2;
         if (it->is_directory(e2))
             folders.push_back(name);
         else if (it->is_regular_file(e2))
-            files.push_back(name);  // no pipes or devices: reading them may never end
+            files.push_back(name);
+        else
+            Skip("Skipping \"%s\" (not a regular file)", dir + name);  // pipes, devices: reading may never end
     }
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
-    for (const auto& f : files) AddFile(dir + f, prefix);
+    for (const auto& f : files) {
+        if (SkipHiddenFiles && f[0] == u'.')
+            Skip("Skipping hidden file \"%s\"", dir + f);
+        else
+            AddFile(dir + f, prefix);
+    }
     for (const auto& s : folders) {
-        if (s.empty() || s[0] == u'.') continue;  // hidden folders stay home
+        if (SkipHiddenFolders && s[0] == u'.') {
+            Skip("Skipping hidden folder \"%s\"", dir + s);
+            continue;
+        }
         const fs::path canonical = fs::canonical(ToLocalPath(dir + s), ec);
-        if (ec || !FWalked.insert(canonical).second) continue;  // a link back into the tree
+        if (ec || !FWalked.insert(canonical).second) {
+            Skip("Skipping \"%s\" (a link back into the tree)", dir + s);
+            continue;
+        }
         const std::u16string sub = prefix + s + u"/";
         FRemoteDirs.push_back(sub);
         WalkLocal(dir + s + u"/", sub);
     }
 }
 
+bool TFtpFileUploader::InFailedDir(const std::u16string& remote) const {
+    for (const auto& d : FFailedDirs)
+        if (remote.compare(0, d.size(), d) == 0) return true;
+    return false;
+}
+
 bool TFtpFileUploader::CreateDirectories() {
     if (!FRemoteDirs.empty()) LogFmt("Create %s directories", {Utf8ToUtf16(std::to_string(FRemoteDirs.size()))});
     for (const auto& d : FRemoteDirs) {
-        if (!FConnection->MakeDir(d)) {
-            LogFmt("Failed to create directory \"%s\"", {d});
-            return false;
+        if (InFailedDir(d)) continue;  // below a failed folder: its files are reported one by one
+        if (!FConnection->EnsureDir(d)) {
+            LogError("Failed to create directory \"%s\"", {d});
+            FFailedDirs.push_back(d);
+            ++FStats.Failed;
         }
     }
-    return true;
+    return FFailedDirs.empty();
 }
 
 bool TFtpFileUploader::UploadFiles() {
     const std::size_t n = FLocalFiles.size();
     FilesMaximum(static_cast<int64_t>(n));
     LogFmt("Start upload of %0:s files", {Utf8ToUtf16(std::to_string(n))});
+    bool all = true;
     for (std::size_t i = 0; i < n; ++i) {
+        if (InFailedDir(FRemoteNames[i])) {
+            LogError("Failed to put %s", {FRemoteNames[i]});
+            ++FStats.Failed;
+            all = false;
+            continue;
+        }
         LogFmt("Put %s", {FRemoteNames[i]});
         if (!FConnection->Put(FLocalFiles[i], FRemoteNames[i])) {
-            LogFmt("Failed to put %s", {FRemoteNames[i]});
-            return false;
+            LogError("Failed to put %s", {FRemoteNames[i]});
+            ++FStats.Failed;
+            all = false;
+            if (!FConnection->Connected()) {
+                // Nothing more can go; say so once rather than once per file.
+                const auto rest = static_cast<int64_t>(n - i - 1);
+                if (rest > 0) LogError("Connection lost: %s files not sent", {Utf8ToUtf16(std::to_string(rest))});
+                FStats.Failed += rest;
+                return false;
+            }
+            continue;
         }
+        ++FStats.Done;
+        std::error_code ec;
+        const auto size = fs::file_size(ToLocalPath(FLocalFiles[i]), ec);
+        if (!ec) FStats.Bytes += static_cast<int64_t>(size);
         FilesPosition(static_cast<int64_t>(i + 1));
     }
-    return true;
+    return all;
 }
 
 bool TFtpFileUploader::Upload(const std::u16string& paths) {
     FLocalFiles.clear();
     FRemoteDirs.clear();
     FRemoteNames.clear();
+    FFailedDirs.clear();
     FWalked.clear();
+    FStats = {};
     if (!FConnection) return false;
     for (const auto& p : SplitLines16(paths)) AddLocal(p);
-    (void)CreateDirectories();  // a folder that fails ends folder creation; the files still go
-    const bool ok = UploadFiles();
-    LogFmt("Ready", {});
+    // A folder that cannot be made fails only the files below it.
+    const bool dirsOk = CreateDirectories();
+    const bool filesOk = UploadFiles();
+    const bool ok = dirsOk && filesOk && FStats.Failed == 0;  // a local folder may have failed to read
+    if (ok) LogFmt("Ready", {});
     return ok;
 }
 

@@ -11,11 +11,19 @@
 
 namespace kl {
 
-// Folders go up with their files and subfolders; hidden subfolders and
-// links back into the tree are left out.
+// Folders go up with their files and subfolders; links back into the tree,
+// pipes and devices are left out, and hidden ones as the options say. Every
+// entry left out is logged and counted in Stats().Skipped.
 class TFtpFileUploader : public TFtpFileTransporter, public IFtpFileUploader {
 public:
     bool Upload(const std::u16string& paths) override;
+
+    // Subfolders whose names start with "." stay home (the default suits
+    // the upload of a built site; a publishing tool should send them, as a
+    // site's .well-known/ must go up).
+    bool SkipHiddenFolders = true;
+    // Files whose names start with "." stay home (default: they go).
+    bool SkipHiddenFiles = false;
 
     // What the last Upload planned: local paths, remote folders to create
     // (each ending in "/"), remote names (line i belongs to local path i).
@@ -26,11 +34,14 @@ public:
 private:
     void AddLocal(std::u16string path);
     void AddFile(const std::u16string& path, const std::u16string& prefix);
+    void Skip(const char* format, const std::u16string& path);
     void WalkLocal(const std::u16string& dir, const std::u16string& prefix);
     bool CreateDirectories();
     bool UploadFiles();
+    // Whether `remote` lies in a folder that could not be made.
+    [[nodiscard]] bool InFailedDir(const std::u16string& remote) const;
 
-    std::vector<std::u16string> FLocalFiles, FRemoteDirs, FRemoteNames;
+    std::vector<std::u16string> FLocalFiles, FRemoteDirs, FRemoteNames, FFailedDirs;
     std::set<std::filesystem::path> FWalked;
 };
 

@@ -18,18 +18,8 @@ bool IsHex(std::string_view s) {
 }  // namespace
 
 bool PlanVerification(const TFtpClient& c, VerifyPlan& plan) {
-    if (c.SupportsFeature("XSHA1")) {
-        plan = {"XSHA1", "", TChecksumKind::ckSha1};
-        return true;
-    }
-    if (c.SupportsFeature("XMD5")) {
-        plan = {"XMD5", "", TChecksumKind::ckMd5};
-        return true;
-    }
-    if (c.SupportsFeature("XCRC")) {
-        plan = {"XCRC", "", TChecksumKind::ckCrc32};
-        return true;
-    }
+    // HASH first: it takes the whole rest of the line as the path, where the
+    // X commands split their argument at blanks (ProFTPD).
     for (const auto& f : c.Features()) {
         if (!SameTextAscii(std::string_view(f).substr(0, 5), "HASH ")) continue;
         static const struct {
@@ -42,9 +32,21 @@ bool PlanVerification(const TFtpClient& c, VerifyPlan& plan) {
             const auto pos = upper.find(a.name);
             if (pos == std::string::npos) continue;
             const bool selected = upper.compare(pos + std::strlen(a.name), 1, "*") == 0;
-            plan = {"HASH", selected ? "" : std::string("OPTS HASH ") + a.name, a.kind};
+            plan = {"HASH", selected ? "" : std::string("OPTS HASH ") + a.name, a.kind, true};
             return true;
         }
+    }
+    if (c.SupportsFeature("XSHA1")) {
+        plan = {"XSHA1", "", TChecksumKind::ckSha1, false};
+        return true;
+    }
+    if (c.SupportsFeature("XMD5")) {
+        plan = {"XMD5", "", TChecksumKind::ckMd5, false};
+        return true;
+    }
+    if (c.SupportsFeature("XCRC")) {
+        plan = {"XCRC", "", TChecksumKind::ckCrc32, false};
+        return true;
     }
     return false;
 }

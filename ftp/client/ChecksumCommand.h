@@ -14,10 +14,11 @@ struct VerifyPlan {
     std::string Command;
     std::string HashOption;  // "OPTS HASH ..." to send first, if any
     TChecksumKind Kind = TChecksumKind::ckCrc32;
+    bool WholeLinePath = false;  // the command takes a path with blanks
 };
 
-// The strongest checksum command among the client's features; false when
-// the server offers none we know.
+// The checksum command to use among the client's features (HASH before the
+// X commands); false when the server offers none we know.
 [[nodiscard]] bool PlanVerification(const TFtpClient& c, VerifyPlan& plan);
 
 // Whether the digest in a checksum reply's text equals `local` (lower-case

@@ -66,7 +66,7 @@ std::string TControlChannel::ReadLine() {
         const ssize_t n = ::recv(FSocket.Get(), buf, sizeof buf, 0);
         if (n == 0) {
             CloseControl();
-            throw EFtpConnClosedGracefully("Connection closed gracefully.");
+            throw EFtpConnClosedGracefully("Connection lost: the server closed the connection.");
         }
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;

@@ -70,11 +70,16 @@ Fd TDataChannel::OpenPassive() {
     if (!found) throw EFtpError("Malformed PASV reply.");
     const std::string host = std::to_string(nums[0]) + "." + std::to_string(nums[1]) + "." + std::to_string(nums[2]) +
                              "." + std::to_string(nums[3]);
-    if (host != FControl.Peer().Host())
-        throw EFtpError("Refusing the passive address " + host + ": it is not the server's address " +
-                        FControl.Peer().Host() + ".");
     const int port = nums[4] * 256 + nums[5];
     if (port == 0) throw EFtpError("Malformed PASV reply.");
+    // A server behind NAT announces its private address. The data connection
+    // goes to the server we talk to whatever it announces, which also keeps
+    // anyone from steering our data elsewhere.
+    if (host != FControl.Peer().Host() && host != FAnnouncedElsewhere) {
+        FAnnouncedElsewhere = host;
+        FOwner.AddNote("The server announced the passive address " + host + "; connecting to its address " +
+                       FControl.Peer().Host() + " instead");
+    }
     Addr a = FControl.Peer();
     a.SetPort(port);
     return FIo.ConnectTo(a);

@@ -27,6 +27,7 @@ public:
     void ResetSession() noexcept {
         FEpsvFailed = FEprtFailed = false;
         FCurrentType = -1;
+        FAnnouncedElsewhere.clear();
     }
     // Sends TYPE unless the server has `t` already.
     void EnsureType(TFtpTransferType t);
@@ -61,7 +62,8 @@ private:
     TSocketIo& FIo;
     TControlChannel& FControl;
     bool FEpsvFailed = false, FEprtFailed = false;
-    int FCurrentType = -1;  // unknown until the first TYPE
+    int FCurrentType = -1;            // unknown until the first TYPE
+    std::string FAnnouncedElsewhere;  // a foreign PASV address noted already
     bool FInTransfer = false, FAbortRequested = false;
 };
 

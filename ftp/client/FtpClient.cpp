@@ -42,6 +42,7 @@ struct TFtpClient::Impl {
     TControlChannel FControl;
     TDataChannel FData;
     bool FMlsd = false;
+    bool FListAllRefused = false;  // the server takes "LIST -a" for a folder name
 };
 
 TFtpClient::TFtpClient() : FImpl(std::make_unique<Impl>(*this)) {}
@@ -69,6 +70,7 @@ void TFtpClient::Connect() {
     if (m.FControl.IsOpen()) throw EFtpError("Already connected.");
     m.FData.ResetSession();
     m.FMlsd = false;
+    m.FListAllRefused = false;
     FFeatures.clear();
     FGreeting = FLoginReply = TFtpReply{};
     m.FControl.SetLastReply(TFtpReply{});
@@ -284,7 +286,7 @@ void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path&
     }
 }
 
-void TFtpClient::List() {
+void TFtpClient::List(const std::string& dir) {
     Impl& m = *FImpl;
     std::string text;
     auto body = [&](int fd) {
@@ -295,17 +297,44 @@ void TFtpClient::List() {
     };
     if (m.FMlsd) {
         try {
-            m.FData.Transfer("MLSD", body);
+            m.FData.Transfer(dir.empty() ? std::string("MLSD") : "MLSD " + dir, body);
+            FListResult = ParseListing(text, true, NowLocal());
+            return;
         } catch (const EFtpReplyError& e) {
             if (e.Code != 500 && e.Code != 502) throw;
             m.FMlsd = false;  // announced but not there: fall back for good
             text.clear();
-            m.FData.Transfer("LIST", body);
         }
-    } else {
-        m.FData.Transfer("LIST", body);
     }
-    FListResult = ParseListing(text, m.FMlsd, NowLocal());
+    // LIST takes no path on every server ("LIST -a dir" means a folder named
+    // "-a dir" to some): list from inside the folder instead.
+    std::string back;
+    if (!dir.empty()) {
+        back = RetrieveCurrentDir();
+        ChangeDir(dir);
+    }
+    try {
+        if (!m.FListAllRefused) {
+            try {
+                m.FData.Transfer("LIST -a", body);
+            } catch (const EFtpReplyError& e) {
+                if (e.Code < 500) throw;
+                m.FListAllRefused = true;
+                text.clear();
+            }
+        }
+        if (m.FListAllRefused) m.FData.Transfer("LIST", body);
+    } catch (...) {
+        if (!dir.empty() && Connected()) {
+            try {
+                ChangeDir(back);
+            } catch (const EFtpError&) {
+            }
+        }
+        throw;
+    }
+    if (!dir.empty()) ChangeDir(back);
+    FListResult = ParseListing(text, false, NowLocal());
 }
 
 bool TFtpClient::MlstEntry(const std::string& path, TFtpListEntry& out) {
@@ -343,7 +372,9 @@ bool TFtpClient::SupportsVerification() const {
 
 bool TFtpClient::VerifyFile(const std::filesystem::path& localFile, const std::string& remoteName) {
     VerifyPlan plan;
-    if (!PlanVerification(*this, plan)) throw EFtpError("The server offers no checksum command.");
+    if (!PlanVerification(*this, plan)) throw EFtpNotVerifiable("The server offers no checksum command.");
+    if (!plan.WholeLinePath && remoteName.find(' ') != std::string::npos)
+        throw EFtpNotVerifiable("The server's " + plan.Command + " cannot take a name with blanks.");
     if (!plan.HashOption.empty()) FImpl->FControl.Checked(plan.HashOption);
     const std::string local = FileChecksumHex(plan.Kind, localFile);
     FImpl->FControl.Checked(plan.Command + " " + remoteName);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/KestError.h"
@@ -35,6 +36,11 @@ public:
 };
 // A wait for the server ran out.
 class EFtpTimeout : public EFtpError {
+public:
+    using EFtpError::EFtpError;
+};
+// No checksum command the server offers can check this file.
+class EFtpNotVerifiable : public EFtpError {
 public:
     using EFtpError::EFtpError;
 };
@@ -95,6 +101,13 @@ public:
     [[nodiscard]] const std::vector<std::string>& Features() const noexcept { return FFeatures; }
     [[nodiscard]] bool SupportsFeature(std::string_view name) const;
 
+    // Things worth telling the user that are no failure (a passive address
+    // replaced), oldest first; taking them empties the list.
+    [[nodiscard]] std::vector<std::string> TakeNotes() { return std::exchange(FNotes, {}); }
+    void AddNote(std::string note) {
+        if (FNotes.size() < 16) FNotes.push_back(std::move(note));
+    }
+
     // Sends one command and returns the reply code; throws EFtpReplyError
     // when the code is 400 or above. Commands holding CR, LF or NUL are
     // refused before anything is sent.
@@ -119,9 +132,12 @@ public:
     // throws EFtpFileExists unless `canOverwrite`; it is replaced only once
     // the whole file has arrived.
     void Get(const std::string& remoteName, const std::filesystem::path& localFile, bool canOverwrite);
-    // Detailed listing of the working folder (MLSD when offered, else LIST)
-    // into ListResult(). On failure ListResult() keeps the previous entries.
-    void List();
+    // Detailed listing of `dir`, or of the working folder when empty (MLSD
+    // when offered, else "LIST -a", so names starting with "." show too, or
+    // plain LIST for servers that refuse the option) into ListResult(). The
+    // working folder stays where it was. On failure ListResult() keeps the
+    // previous entries.
+    void List(const std::string& dir = "");
     [[nodiscard]] const std::vector<TFtpListEntry>& ListResult() const noexcept { return FListResult; }
     // Facts of one path (or the working folder when empty) through MLST;
     // false when the server has no MLST or refuses.
@@ -133,8 +149,10 @@ public:
 
     // The server offers XSHA1, XMD5, XCRC or HASH with an algorithm we know.
     [[nodiscard]] bool SupportsVerification() const;
-    // Compares the local file with the remote one over their whole length;
-    // throws when the server cannot compute its checksum.
+    // Compares the local file with the remote one over their whole length.
+    // Throws EFtpNotVerifiable when no offered command can take the name (the
+    // X commands split at blanks), EFtpReplyError when the server refuses
+    // and EFtpError when its reply holds no checksum.
     [[nodiscard]] bool VerifyFile(const std::filesystem::path& localFile, const std::string& remoteName);
 
 private:
@@ -143,6 +161,7 @@ private:
     TFtpReply FGreeting, FLoginReply;
     std::vector<std::string> FFeatures;
     std::vector<TFtpListEntry> FListResult;
+    std::vector<std::string> FNotes;
 };
 
 }  // namespace kl

@@ -79,9 +79,16 @@ TEST_F(Batch, CollectAFolderBreadthFirstAndReturnToTheWorkingFolder) {
     EXPECT_EQ(FConn->CurrentDir(), u"/pub");
 }
 
-TEST_F(Batch, CollectFailureReachesTheCaller) {
+// A folder that cannot be entered is reported and left out; the walk goes on.
+TEST_F(Batch, CollectGoesOnPastAFolderItCannotEnter) {
+    MakeTree();
     ConnectClient();
-    EXPECT_THROW(FCollector.Collect(u"missing", u""), EFtpReplyError);
+    FCollector.Collect(u"missing\npub", u"");
+    EXPECT_EQ(Utf8(FCollector.FailedDirectories()), std::vector<std::string>{"/missing"});
+    EXPECT_EQ(FCollector.Files().size(), 4u);
+    EXPECT_EQ(std::count(FCollector.Directories().begin(), FCollector.Directories().end(), u"/missing"), 0);
+    EXPECT_NE(LogText().find("E Cannot enter \"/missing\": \"550 "), std::string::npos) << LogText();
+    EXPECT_EQ(FConn->CurrentDir(), u"/");
 }
 
 TEST_F(Batch, LinkCyclesAreNotWalkedAgain) {
@@ -160,7 +167,7 @@ TEST_F(Batch, DownloadMapsRemotePathsBelowTheTarget) {
     EXPECT_LT(log.find("Create directory \"" + Local("dl2") + "/pub\""), log.find("Get /pub/x/a.txt"));
 }
 
-TEST_F(Batch, FailingGetEndsTheDownloadWithoutReady) {
+TEST_F(Batch, FailingGetIsCountedAndTheDownloadGoesOn) {
     WriteFile(Root() / "a.txt", "a");
     WriteFile(Root() / "c.txt", "c");
     ConnectClient();
@@ -168,10 +175,11 @@ TEST_F(Batch, FailingGetEndsTheDownloadWithoutReady) {
     FDownloader.SetTargetDir(Utf8ToUtf16(Local().string()));
     EXPECT_FALSE(FDownloader.Download(FCollector));
     EXPECT_TRUE(fs::exists(Local("a.txt")));
-    EXPECT_FALSE(fs::exists(Local("c.txt")));
-    EXPECT_TRUE(Logged("Failed to get /missing.txt"));
+    EXPECT_TRUE(fs::exists(Local("c.txt")));
+    EXPECT_NE(LogText().find("E Failed to get /missing.txt\n"), std::string::npos) << LogText();
     EXPECT_FALSE(Logged("Ready"));
-    EXPECT_EQ(FFilesProgress->GetPosition(), 1);
+    EXPECT_EQ(FDownloader.Stats().Done, 2);
+    EXPECT_EQ(FDownloader.Stats().Failed, 1);
 }
 
 TEST_F(Batch, DownloadNeverWritesThroughALocalLinkOutOfTheTarget) {
@@ -202,9 +210,10 @@ TEST_F(Batch, UploadAFolderCreatesItsFoldersThenPutsItsFiles) {
     EXPECT_EQ(Utf8(FUploader.RemoteDirs()), (std::vector<std::string>{"site/", "site/img/"}));
     EXPECT_EQ(Utf8(FUploader.RemoteNames()),
               (std::vector<std::string>{"site/.hidden.txt", "site/a.html", "site/img/b.png"}));
-    EXPECT_EQ(LogText(),
-              "Create 2 directories\nStart upload of 3 files\nPut site/.hidden.txt\nPut site/a.html\n"
-              "Put site/img/b.png\nReady\n");
+    EXPECT_EQ(LogText(), "Skipping hidden folder \"" + Local("site/.git") + "\"\nSkipping \"" + Local("site/img/loop") +
+                             "\" (a link back into the tree)\nCreate 2 directories\nStart upload of 3 files\n"
+                             "Put site/.hidden.txt\nPut site/a.html\nPut site/img/b.png\nReady\n");
+    EXPECT_EQ(FUploader.Stats().Skipped, 2);
     EXPECT_EQ(ReadFile(Root() / "site/img/b.png"), TestBytes(3000));
     EXPECT_FALSE(fs::exists(Root() / "site/.git"));
     EXPECT_EQ(FFilesProgress->GetPosition(), 3);
@@ -221,23 +230,27 @@ TEST_F(Batch, UploadASingleFileIntoTheWorkingFolder) {
     EXPECT_EQ(ReadFile(Root() / "pub/readme.txt"), "read me");
 }
 
-TEST_F(Batch, UploadStopsAtTheFirstFailedFileAndStillSaysReady) {
+TEST_F(Batch, UploadGoesOnPastAFailedFileAndCountsIt) {
     WriteFile(Local("a.txt"), "a");
     WriteFile(Local("c.txt"), "c");
     fs::create_directory(Root() / "existing");
     ConnectClient();
     EXPECT_FALSE(FUploader.Upload(Utf8ToUtf16(Local("a.txt") + "\n" + Local("missing.txt") + "\r\n" + Local("c.txt"))));
     EXPECT_TRUE(fs::exists(Root() / "a.txt"));
-    EXPECT_FALSE(fs::exists(Root() / "c.txt"));
-    EXPECT_TRUE(Logged("Failed to put missing.txt"));
-    EXPECT_EQ(FLog.back().Text, "Ready");
+    EXPECT_TRUE(fs::exists(Root() / "c.txt"));
+    EXPECT_NE(LogText().find("E Failed to put missing.txt\n"), std::string::npos) << LogText();
+    EXPECT_FALSE(Logged("Ready"));
+    EXPECT_EQ(FUploader.Stats().Done, 2);
+    EXPECT_EQ(FUploader.Stats().Failed, 1);
+    EXPECT_EQ(FUploader.Stats().Bytes, 2);
 
-    // a folder that cannot be made ends folder creation; the files still go
+    // a folder that is there already is entered, not a failure
     WriteFile(Local("existing/e.txt"), "e");
     ClearLog();
     EXPECT_TRUE(FUploader.Upload(Utf8ToUtf16(Local("existing"))));
-    EXPECT_TRUE(Logged("Failed to create directory \"existing/\""));
     EXPECT_EQ(ReadFile(Root() / "existing/e.txt"), "e");
+    EXPECT_EQ(LogText().find("E "), std::string::npos) << LogText();
+    EXPECT_EQ(FLog.back().Text, "Ready");
 }
 
 TEST_F(Batch, DeleteRemovesFilesThenFoldersDeepestFirst) {

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -116,6 +117,54 @@ TEST_F(Connection, PutAndGetAreByteIdentical) {
     EXPECT_EQ(ReadFile(Root() / "f2.bin"), "short");
 }
 
+// An upload goes to a temporary name and is renamed over the target, so a
+// connection lost in the middle leaves the live file as it was; the next
+// upload into that folder clears what the broken one left.
+TEST_F(Connection, InterruptedPutKeepsTheLiveFile) {
+    WriteFile(Root() / "site/big.bin", "the live copy");
+    const std::string big = TestBytes(16u << 20);
+    WriteFile(Local("big.bin"), big);
+    ConnectClient();
+    FClient.OnWork = [&](TWorkMode, int64_t count) {
+        if (count > (2 << 20) && FServer) FServer.reset();  // the server goes away mid-transfer
+    };
+    EXPECT_FALSE(FConn->Put(Utf8ToUtf16(Local("big.bin")), u"site/big.bin"));
+    FClient.OnWork = nullptr;
+    EXPECT_EQ(ReadFile(Root() / "site/big.bin"), "the live copy");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Root() / "site")) names.push_back(e.path().filename().string());
+    ASSERT_EQ(names.size(), 2u);  // the broken temporary is there for the next run to clear
+
+    FServer = std::make_unique<ScriptServer>(FtpServerScript(), std::vector<std::string>{Root().string()});
+    FClient.Port = FServer->Port();
+    ConnectClient();
+    WriteFile(Local("small.txt"), "small");
+    ASSERT_TRUE(FConn->Put(Utf8ToUtf16(Local("small.txt")), u"site/small.txt")) << LogText();
+    EXPECT_NE(LogText().find("Removed the stale temporary file site/.big.bin.loomz-"), std::string::npos) << LogText();
+    ASSERT_TRUE(FConn->Put(Utf8ToUtf16(Local("big.bin")), u"site/big.bin")) << LogText();
+    names.clear();
+    for (const auto& e : fs::directory_iterator(Root() / "site")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "small.txt"}));
+    EXPECT_EQ(ReadFile(Root() / "site/big.bin"), big);
+}
+
+TEST(UploadTemporary, NamesOfOurPatternOnly) {
+    static const struct {
+        const char* name;
+        bool ours;
+    } kCases[] = {
+        {".a.txt.loomz-0123abcd", true}, {"..htaccess.loomz-ffffffff", true},
+        {"a.txt.loomz-0123abcd", false}, {".a.txt.loomz-0123ABCD", false},
+        {".a.txt.loomz-0123abc", false}, {".loomz-0123abcd", false},
+        {".a.txt.tmp", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TFtpConnection::IsUploadTemporary(c.name), c.ours);
+    }
+}
+
 TEST_F(Connection, GetOntoAnExistingFileSkipsIt) {
     WriteFile(Root() / "a.txt", "remote");
     WriteFile(Local("a.txt"), "local");
@@ -126,17 +175,19 @@ TEST_F(Connection, GetOntoAnExistingFileSkipsIt) {
     EXPECT_EQ(ReadFile(Local("a.txt")), "local");
 }
 
-TEST_F(Connection, PutOfAnUnreadableLocalFileLogsTheLastReply) {
+// A local failure is reported as itself: no reply of an earlier command is
+// passed off as the reason.
+TEST_F(Connection, PutOfAnUnreadableLocalFileLogsTheLocalError) {
     ConnectClient();
     fs::create_directories(Local() / "folder");
     for (const std::string& local : {Local("missing.txt"), Local("folder")}) {
         SCOPED_TRACE(local);
         ClearLog();
         EXPECT_FALSE(FConn->Put(Utf8ToUtf16(local), u"x.txt"));
-        ASSERT_FALSE(FLog.empty());
-        EXPECT_EQ(FLog.back().Text, "Login successful.");  // the last reply received before
+        EXPECT_EQ(LogText(), "E Cannot open local file \"" + local + "\"\n");
         EXPECT_FALSE(fs::exists(Root() / "x.txt"));
     }
+    EXPECT_TRUE(fs::is_empty(Root()));  // no temporary file either
 }
 
 TEST_F(Connection, FailedGetLeavesNoFileBehind) {
@@ -174,7 +225,10 @@ TEST_F(Connection, RemoteFileOperationsAndTheirRefusals) {
         ClearLog();
         EXPECT_FALSE(c.op(*FConn));
         ASSERT_FALSE(FLog.empty());
-        EXPECT_EQ(FLog.back().Text, std::string(Trim(FClient.LastReply().Text)));  // the server's refusal
+        // the server's refusal, as an error
+        EXPECT_EQ(FLog.back().Text,
+                  std::to_string(FClient.LastReply().Code) + " " + std::string(Trim(FClient.LastReply().Text)));
+        EXPECT_EQ(FLog.back().Level, logError);
         EXPECT_GE(FClient.LastReply().Code, 500);
     }
     EXPECT_TRUE(fs::exists(Root() / "full" / "inside.txt"));

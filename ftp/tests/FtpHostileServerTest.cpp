@@ -68,14 +68,21 @@ TEST_F(Hostile, BrokenGreetingsEndInBoundedTime) {
     }
 }
 
-TEST_F(Hostile, PassiveAddressOfAnotherHostIsRefused) {
+// A server behind NAT announces its private address in PASV: the data
+// connection goes to the server's own address with the announced port.
+TEST_F(Hostile, PassiveAddressOfAnotherHostIsReplacedByTheServers) {
     Start("pasv_foreign");
     ASSERT_TRUE(FConn->Connect(u""));
-    EXPECT_THROW(FClient.List(), EFtpError);
     const std::string file = (FLocal.Path() / "a.txt").string();
-    WriteFile(file, "a");
-    EXPECT_FALSE(FConn->Put(Utf8ToUtf16(file), u"a.txt"));
-    EXPECT_TRUE(Has("E Refusing the passive address 10.1.2.3")) << FLog;
+    WriteFile(file, TestBytes(100000));
+    EXPECT_TRUE(FConn->Put(Utf8ToUtf16(file), u"a.txt")) << FLog;
+    EXPECT_TRUE(FConn->Put(Utf8ToUtf16(file), u"b.txt")) << FLog;
+    EXPECT_TRUE(FConn->Get(u"a.txt", Utf8ToUtf16(file + ".back"))) << FLog;
+    EXPECT_EQ(ReadFile(file + ".back"), TestBytes(100000));
+    const std::string note =
+        "The server announced the passive address 10.1.2.3; connecting to its address 127.0.0.1 instead\n";
+    ASSERT_TRUE(Has(note)) << FLog;
+    EXPECT_EQ(FLog.find(note), FLog.rfind(note));  // said once
 }
 
 TEST_F(Hostile, MalformedPassiveAnswersAreRefused) {
@@ -136,6 +143,88 @@ TEST_F(Hostile, IntegrityCheckDecidesTheResult) {
     }
 }
 
+// A check the server cannot run leaves a good transfer good: names with
+// blanks never go to a command that splits them, HASH comes first, an empty
+// file needs no check, a refusal is "not verified". Only --verify=require
+// turns that into a failure.
+TEST_F(Hostile, ChecksFromServersThatCannotRunThem) {
+    static const struct {
+        const char* scenario;
+        const char* name;
+        std::size_t size;
+        TVerifyMode mode;
+        bool ok;
+        const char* line;  // expected in the log; "" for no check at all
+    } kCases[] = {
+        {"split_checksum", "with space.txt", 7000, TVerifyMode::vmAuto, true,
+         "W Transfer integrity not verified: The server's XSHA1 cannot take a name with blanks."},
+        {"split_checksum", "plain.txt", 7000, TVerifyMode::vmAuto, true, "Transfer integrity verification successful!"},
+        {"split_checksum", "empty.txt", 0, TVerifyMode::vmAuto, true, ""},
+        {"split_checksum", "empty.txt", 0, TVerifyMode::vmRequire, true, ""},
+        {"hash_and_x", "with space.txt", 7000, TVerifyMode::vmAuto, true,
+         "Transfer integrity verification successful!"},
+        {"refused_checksum", "a.txt", 7000, TVerifyMode::vmAuto, true,
+         "W Transfer integrity not verified: \"550 checksums are switched off here\""},
+        {"refused_checksum", "a.txt", 7000, TVerifyMode::vmRequire, false,
+         "E Transfer integrity not verified: \"550 checksums are switched off here\""},
+        {"bad_checksum", "a.txt", 7000, TVerifyMode::vmOff, true, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.scenario) + " " + c.name + " mode " + std::to_string(int(c.mode)));
+        FLog.clear();
+        Start(c.scenario);
+        FConn->SetVerifyMode(c.mode);
+        ASSERT_TRUE(FConn->Connect(u""));
+        const std::string file = (FLocal.Path() / c.name).string();
+        WriteFile(file, TestBytes(c.size));
+        EXPECT_EQ(FConn->Put(Utf8ToUtf16(file), Utf8ToUtf16(c.name)), c.ok) << FLog;
+        const std::string back = file + ".back";
+        EXPECT_EQ(FConn->Get(Utf8ToUtf16(c.name), Utf8ToUtf16(back)), c.ok) << FLog;
+        if (c.ok) {
+            EXPECT_EQ(ReadFile(back), TestBytes(c.size));  // the complete file stays
+        }
+        if (*c.line) {
+            EXPECT_TRUE(Has(c.line)) << FLog;
+        } else {
+            EXPECT_FALSE(Has("Verifying")) << FLog;
+        }
+        fs::remove(file);
+        fs::remove(back);
+        FConn->Disconnect();
+    }
+}
+
+// A server that hangs up is a lost connection, told as such.
+TEST_F(Hostile, ConnectionLostIsNoGracefulEnd) {
+    Start("hangup");
+    ASSERT_TRUE(FConn->Connect(u""));
+    const std::string file = (FLocal.Path() / "a.bin").string();
+    WriteFile(file, TestBytes(1000));
+    EXPECT_FALSE(FConn->Put(Utf8ToUtf16(file), u"a.bin"));
+    EXPECT_TRUE(Has("E Connection lost: the server closed the connection.\n")) << FLog;
+    EXPECT_FALSE(Has("gracefully")) << FLog;
+    EXPECT_FALSE(FConn->Connected());
+}
+
+TEST_F(Hostile, RefusedRenameFallsBackToDirectUploads) {
+    Start("no_rename");
+    ASSERT_TRUE(FConn->Connect(u""));
+    const std::string file = (FLocal.Path() / "a.bin").string();
+    for (int round = 1; round <= 2; ++round) {  // the first makes the target, the second meets it
+        SCOPED_TRACE(round);
+        WriteFile(file, TestBytes(5000, unsigned(round)));
+        EXPECT_TRUE(FConn->Put(Utf8ToUtf16(file), u"a.bin")) << FLog;
+        EXPECT_TRUE(FConn->Get(u"a.bin", Utf8ToUtf16(file + ".back"))) << FLog;
+        EXPECT_EQ(ReadFile(file + ".back"), TestBytes(5000, unsigned(round)));
+        fs::remove(file + ".back");
+    }
+    EXPECT_TRUE(Has("W The server refused to rename")) << FLog;
+    EXPECT_TRUE(Has("uploading directly from now on")) << FLog;
+    FClient.List();
+    ASSERT_EQ(FClient.ListResult().size(), 1u);  // no temporary file left behind
+    EXPECT_EQ(FClient.ListResult()[0].FileName, "a.bin");
+}
+
 TEST_F(Hostile, DataChannelFallsBackToPasvAndPort) {
     static const struct {
         const char* scenario;
@@ -189,7 +278,7 @@ TEST_F(Hostile, DownloadStaysInsideTheTargetFolder) {
     EXPECT_TRUE(Has("W Refusing remote name \"../evil.txt\"")) << FLog;
     EXPECT_TRUE(Has(std::string("W Refusing remote name \"a\0b.txt\"", 32))) << FLog;
     EXPECT_TRUE(Has("W Refusing remote name \"../../up\"")) << FLog;
-    EXPECT_TRUE(Has("Ready")) << FLog;  // the batch went on to the end
+    EXPECT_FALSE(Has("Ready")) << FLog;  // not everything was taken
 }
 
 TEST_F(Hostile, EndlessFolderTreeStopsAtTheDepthBound) {

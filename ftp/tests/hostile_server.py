@@ -22,6 +22,12 @@ Scenarios:
   traversal          listings with names that would escape the target folder
   endless_tree       every folder holds a deeper one, no folder identities
   record             plain server that answers "CWD .." and "CDUP" differently
+  hangup             closes the connection when asked to store a file
+  no_rename          refuses RNTO onto an existing name, as some servers do
+  split_checksum     offers XSHA1, XMD5 and XCRC that split their argument at
+                     blanks and refuse an empty range (as ProFTPD does)
+  hash_and_x         offers HASH SHA-1 and an XSHA1 that answers wrongly
+  refused_checksum   offers XCRC and refuses every request
 """
 import hashlib
 import os
@@ -84,9 +90,16 @@ def serve(conn):
         feats.append("XMD5")
     if SCENARIO == "check_xsha1":
         feats.append("XSHA1")
+    if SCENARIO == "split_checksum":
+        feats += ["XSHA1", "XMD5", "XCRC"]
+    if SCENARIO == "hash_and_x":
+        feats += ["XSHA1", "HASH SHA-1*"]
+        hash_algo = "SHA-1"
+    if SCENARIO == "refused_checksum":
+        feats.append("XCRC")
     if SCENARIO == "check_hash":
         feats.append("HASH SHA-256*;SHA-1;MD5;CRC32")
-    hash_algo = "SHA-256"
+    hash_algo = "SHA-1" if SCENARIO == "hash_and_x" else "SHA-256"
     if SCENARIO not in ("pasv_foreign", "active_foreign"):
         feats.append("MLST type*;size*;")
     say("220-hostile ready")
@@ -94,6 +107,7 @@ def serve(conn):
     say("220-still greeting")
     say("220 ready")
     cwd = "/"
+    rename_from = None
     pasv = None
     active = None
     while True:
@@ -180,6 +194,8 @@ def serve(conn):
             d.sendall(("\r\n".join(listing_for(cwd)) + "\r\n").encode("utf-8", "surrogateescape"))
             d.close()
             say("226 done")
+        elif cmd == "STOR" and SCENARIO == "hangup":
+            return
         elif cmd == "STOR":
             if SCENARIO == "active_foreign":
                 try:
@@ -208,6 +224,14 @@ def serve(conn):
             d.sendall(body)
             d.close()
             say("226 sent")
+        elif cmd in ("XCRC", "XMD5", "XSHA1") and SCENARIO == "refused_checksum":
+            say("550 checksums are switched off here")
+        elif cmd in ("XCRC", "XMD5", "XSHA1") and SCENARIO == "split_checksum" and " " in arg:
+            say("501 Invalid number of arguments")
+        elif cmd in ("XCRC", "XMD5", "XSHA1") and SCENARIO == "split_checksum" and not FILES.get(path_of(arg)):
+            say("501 Requested range is empty")
+        elif cmd == "XSHA1" and SCENARIO == "hash_and_x":
+            say("250 " + "0" * 40)
         elif cmd == "XCRC":
             body = FILES.get(path_of(arg), b"abc")
             crc = zlib.crc32(body) & 0xFFFFFFFF
@@ -225,6 +249,17 @@ def serve(conn):
                 say("213 %s 0-%d %08x %s" % (hash_algo, len(body), zlib.crc32(body) & 0xFFFFFFFF, arg))
             else:
                 say("213 %s 0-%d %s %s" % (hash_algo, len(body), algo(body).hexdigest(), arg))
+        elif cmd == "RNFR":
+            rename_from = path_of(arg)
+            say("350 ready for RNTO" if rename_from in FILES else "550 no such file")
+        elif cmd == "RNTO":
+            if SCENARIO == "no_rename" and path_of(arg) in FILES:
+                say("550 Cannot create a file when that file already exists.")
+            else:
+                FILES[path_of(arg)] = FILES.pop(rename_from)
+                say("250 renamed")
+        elif cmd == "DELE":
+            say("250 deleted" if FILES.pop(path_of(arg), None) is not None else "550 no such file")
         elif cmd == "MLST":
             say("500 no MLST")
         elif cmd == "QUIT":

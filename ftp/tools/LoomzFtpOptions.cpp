@@ -11,7 +11,17 @@ const char* const kUsage =
     "         --user U            account (default: anonymous)\n"
     "         --password P        password (or the environment variable LOOMZ_FTP_PASSWORD)\n"
     "         --timeout SECONDS   longest wait for the server (default 60)\n"
-    "         --verbose           log debug lines too\n";
+    "         --no-hidden         put: leave files and folders whose names start with \".\"\n"
+    "                             at home (default: they go, .well-known/ and .htaccess too)\n"
+    "         --no-temp           upload straight to the target name (default: to a temporary\n"
+    "                             name, renamed over the target once complete)\n"
+    "         --verify=MODE       checksum check after each transfer: auto (when the server\n"
+    "                             can run one; default), off, or require (a transfer that\n"
+    "                             cannot be checked fails)\n"
+    "         --update            get: fetch an existing local file again when the remote one\n"
+    "                             differs in size or time (default: existing files are kept)\n"
+    "         --verbose           log debug lines too\n"
+    "Options may stand before or after the arguments; \"--\" ends them.\n";
 
 bool ParseHostPort(const std::string& text, std::string& host, int& port) {
     std::string h = text, p;
@@ -38,9 +48,14 @@ bool ParseHostPort(const std::string& text, std::string& host, int& port) {
 }
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
-    std::size_t i = 0;
-    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (optionsEnded || a.rfind("--", 0) != 0) {
+            positional.push_back(a);
+            continue;
+        }
         auto value = [&](std::string& into) {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
@@ -49,11 +64,28 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             into = args[++i];
             return true;
         };
-        if (a == "--active")
+        if (a == "--")
+            optionsEnded = true;
+        else if (a == "--active")
             o.Active = true;
         else if (a == "--verbose")
             o.Verbose = true;
-        else if (a == "--user") {
+        else if (a == "--update")
+            o.Update = true;
+        else if (a == "--no-hidden")
+            o.NoHidden = true;
+        else if (a == "--no-temp")
+            o.NoTemp = true;
+        else if (a.rfind("--verify", 0) == 0 && (a.size() == 8 || a[8] == '=')) {
+            if (a.size() > 8)
+                o.Verify = a.substr(9);
+            else if (!value(o.Verify))
+                return false;
+            if (o.Verify != "auto" && o.Verify != "off" && o.Verify != "require") {
+                error = "--verify takes auto, off or require";
+                return false;
+            }
+        } else if (a == "--user") {
             if (!value(o.User)) return false;
         } else if (a == "--password") {
             if (!value(o.Password)) return false;
@@ -71,17 +103,17 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             return false;
         }
     }
-    if (args.size() - i < 3) {
+    if (positional.size() < 3) {
         error = "missing arguments";
         return false;
     }
-    o.Command = args[i];
-    if (!ParseHostPort(args[i + 1], o.Host, o.Port)) {
-        error = "bad HOST[:PORT] \"" + args[i + 1] + "\"";
+    o.Command = positional[0];
+    if (!ParseHostPort(positional[1], o.Host, o.Port)) {
+        error = "bad HOST[:PORT] \"" + positional[1] + "\"";
         return false;
     }
-    o.RemoteDir = args[i + 2];
-    o.Rest.assign(args.begin() + long(i) + 3, args.end());
+    o.RemoteDir = positional[2];
+    o.Rest.assign(positional.begin() + 3, positional.end());
     const std::size_t need = o.Command == "put" || o.Command == "rm" ? 1 : o.Command == "get" ? 2 : 0;
     if (o.Command != "put" && o.Command != "get" && o.Command != "ls" && o.Command != "rm") {
         error = "unknown command \"" + o.Command + "\"";

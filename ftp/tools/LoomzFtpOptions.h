@@ -12,6 +12,10 @@ extern const char* const kUsage;
 // One parsed command line.
 struct Options {
     bool Active = false, Verbose = false;
+    bool Update = false;          // get: fetch changed remote files again
+    bool NoHidden = false;        // put: leave names starting with "." at home
+    bool NoTemp = false;          // upload straight to the target name
+    std::string Verify = "auto";  // auto, off or require
     std::string User, Password;
     int TimeoutSeconds = 60;
     std::string Command, Host, RemoteDir;

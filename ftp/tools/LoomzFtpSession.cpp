@@ -1,13 +1,16 @@
 #include "ftp/tools/LoomzFtpSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
 
 #include "common/Cp1252.h"
+#include "common/StringList.h"
 #include "ftp/FtpExtraFileData.h"
+#include "ftp/NativeNames.h"
 
 namespace kl::loomzftp {
 namespace {
@@ -20,6 +23,14 @@ std::string FormatStatus(const TTransferStatus& s) {
          << " KB/sec. (remaining time: " << secs / 3600 << ':' << std::setw(2) << std::setfill('0') << (secs / 60) % 60
          << ':' << std::setw(2) << secs % 60 << ')';
     return line.str();
+}
+
+// A failure as the user should read it: the server's reply quoted, or the
+// local reason.
+std::string Describe(const std::exception& e) {
+    if (const auto* reply = dynamic_cast<const EFtpReplyError*>(&e))
+        return "\"" + std::to_string(reply->Code) + " " + std::string(Trim(reply->what())) + "\"";
+    return e.what();
 }
 
 }  // namespace
@@ -41,6 +52,12 @@ Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool pr
     FClient.ConnectTimeoutMs = std::min(o.TimeoutSeconds, 30) * 1000;
     FConn->SetFtp(&FClient);
     FConn->SetLogger(&FLogger);
+    FConn->SetUseTempName(!o.NoTemp);
+    // A site's hidden entries (.well-known/, .htaccess) are part of it.
+    FUploader.SkipHiddenFolders = FUploader.SkipHiddenFiles = o.NoHidden;
+    FConn->SetVerifyMode(o.Verify == "off"       ? TVerifyMode::vmOff
+                         : o.Verify == "require" ? TVerifyMode::vmRequire
+                                                 : TVerifyMode::vmAuto);
     for (auto* t : std::initializer_list<TFtpFileTransporter*>{&FUploader, &FDownloader, &FDeleter}) {
         t->SetConnection(FConn);
         t->SetFileProgress(FFileProgress);
@@ -61,6 +78,24 @@ Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool pr
 }
 
 int Session::Run() {
+    const auto started = std::chrono::steady_clock::now();
+    const int status = RunCommand();
+    if (FOptions.Command != "ls") {
+        const TBatchStats& s = FOptions.Command == "put"   ? FUploader.Stats()
+                               : FOptions.Command == "get" ? FDownloader.Stats()
+                                                           : FDeleter.Stats();
+        const char* verb = FOptions.Command == "put" ? "sent" : FOptions.Command == "get" ? "received" : "deleted";
+        std::ostringstream line;
+        line << s.Done << " files " << verb << ", " << s.Skipped << " skipped, " << s.Failed + FFailedFolders
+             << " failed, " << s.Bytes << " bytes, " << std::fixed << std::setprecision(1)
+             << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s";
+        ClearProgress();
+        FErr << line.str() << '\n' << std::flush;
+    }
+    return status;
+}
+
+int Session::RunCommand() {
     FLogger.Info(Utf8ToUtf16("Connecting to " + FOptions.Host + ":" + std::to_string(FOptions.Port) + " as " +
                              (FOptions.User.empty() ? std::string("anonymous") : FOptions.User)));
     if (!FConn->Connect(u"")) {
@@ -68,7 +103,9 @@ int Session::Run() {
         return 1;
     }
     int status = 1;
-    if (FConn->ChangeDir(Utf8ToUtf16(FOptions.RemoteDir))) {
+    if (!FConn->ChangeDir(FromNativeName(FOptions.RemoteDir))) {
+        FLogger.Error(FromNativeName("Cannot change to the remote folder " + FOptions.RemoteDir));
+    } else {
         if (FOptions.Command == "put")
             status = Put();
         else if (FOptions.Command == "get")
@@ -85,7 +122,7 @@ int Session::Run() {
 
 int Session::Put() {
     std::u16string paths;
-    for (const auto& p : FOptions.Rest) paths += Utf8ToUtf16(p) + u"\n";
+    for (const auto& p : FOptions.Rest) paths += FromNativeName(p) + u"\n";
     return FUploader.Upload(paths) ? 0 : 1;
 }
 
@@ -94,7 +131,7 @@ bool Session::Classify(const std::vector<std::string>& names, std::u16string& di
     try {
         FClient.List();
     } catch (const std::exception& e) {
-        FLogger.Error(Utf8ToUtf16(std::string("Cannot list the remote folder: ") + e.what()));
+        FLogger.Error(FromNativeName("Cannot list the remote folder: " + Describe(e)));
         return false;
     }
     bool all = true;
@@ -109,7 +146,7 @@ bool Session::Classify(const std::vector<std::string>& names, std::u16string& di
             break;
         }
         if (!found) {
-            FLogger.Error(Utf8ToUtf16("No such remote file or folder: " + name));
+            FLogger.Error(FromNativeName("No such remote file or folder: " + name));
             all = false;
         }
     }
@@ -119,17 +156,19 @@ bool Session::Classify(const std::vector<std::string>& names, std::u16string& di
 bool Session::Collect(TFtpFileCollector& collector, const std::vector<std::string>& names) {
     std::u16string dirs, files;
     int32_t kb = 0;
-    const bool all = Classify(names, dirs, files, kb);
+    bool all = Classify(names, dirs, files, kb);
     collector.SetFtp(&FClient);
     collector.SetLogger(&FLogger);
     collector.SetTotalKB(kb);
+    collector.FactsForSelectedFiles = FOptions.Update;
     try {
         collector.Collect(dirs, files);
     } catch (const std::exception& e) {
-        FLogger.Error(Utf8ToUtf16(std::string("Cannot collect the remote files: ") + e.what()));
-        FConn->LogLastReply();
+        FLogger.Error(FromNativeName("Cannot collect the remote files: " + Describe(e)));
         return false;
     }
+    FFailedFolders += static_cast<int64_t>(collector.FailedDirectories().size());
+    if (!collector.FailedDirectories().empty()) all = false;
     FLogger.Info(Utf8ToUtf16(std::to_string(collector.Files().size()) + " files, " +
                              std::to_string(collector.Directories().size()) + " folders, " +
                              std::to_string(collector.GetTotalKB()) + " KB"));
@@ -147,9 +186,10 @@ int Session::Get() {
     TFtpFileCollector collector;
     const bool found = Collect(collector, {FOptions.Rest.begin() + 1, FOptions.Rest.end()});
     if (collector.Files().empty() && collector.Directories().empty()) return found ? 0 : 1;
-    std::u16string dir = Utf8ToUtf16(target);
+    std::u16string dir = FromNativeName(target);
     while (dir.size() > 1 && dir.back() == u'/') dir.pop_back();
     FDownloader.SetTargetDir(dir);
+    FDownloader.Update = FOptions.Update;
     const bool ok = FDownloader.Download(collector);
     return ok && found ? 0 : 1;
 }
@@ -165,8 +205,7 @@ int Session::List() {
     try {
         FClient.List();
     } catch (const std::exception& e) {
-        FLogger.Error(Utf8ToUtf16(e.what()));
-        FConn->LogLastReply();
+        FLogger.Error(FromNativeName("Cannot list the remote folder: " + Describe(e)));
         return 1;
     }
     for (const auto& e : FClient.ListResult()) {

@@ -28,9 +28,13 @@ public:
 
     // Connects, changes to the remote folder, runs the command and
     // disconnects; returns the exit status (0 when everything went through).
+    // Every command but ls ends with one summary line: files done, skipped,
+    // failed, bytes and time.
     int Run();
 
 private:
+    // The command itself, without the summary line.
+    int RunCommand();
     int Put();
     // Sorts the given names into folders and files by the remote listing.
     bool Classify(const std::vector<std::string>& names, std::u16string& dirs, std::u16string& files, int32_t& kb);
@@ -46,6 +50,7 @@ private:
     std::ostream& FErr;
     bool FProgressLine;
     bool FProgressShown = false;
+    int64_t FFailedFolders = 0;  // remote folders a collection could not enter
     TLogger FLogger;
     TFtpClient FClient;
     std::shared_ptr<TFtpConnection> FConn = std::make_shared<TFtpConnection>();
