@@ -110,7 +110,9 @@ void TDataSet::SetCurrentInternal(int row) {
 }
 
 bool TDataSet::SetRecNo(int row) {
-    if (!Active() || IsEmpty()) return false;
+    // While a row is being removed the views' moves are theirs alone; the
+    // list picks its own current row afterwards.
+    if (FRemovingRow || !Active() || IsEmpty()) return false;
     row = std::clamp(row, 0, RecordCount() - 1);
     if (row == RecNo()) return true;
     if (BeforeScroll && !BeforeScroll(*this)) return false;
@@ -206,12 +208,14 @@ bool TDataSet::Post() {
 
 void TDataSet::Cancel() {
     if (State() == TDataSetState::dsInsert) {
-        // The row is taken before the views hear of it: a grid moves its
-        // current row away from a row that goes, which moves this list.
+        // A grid moves its current row away from a row that goes; that move
+        // must not post the row being cancelled.
         const int viewRow = RecNo();
+        FRemovingRow = true;
         beginRemoveRows({}, viewRow, viewRow);
         FCache.CancelInsert(viewRow);
         endRemoveRows();
+        FRemovingRow = false;
         emit StateChanged();
         emit CurrentChanged(RecNo());
         return;
@@ -237,9 +241,11 @@ bool TDataSet::Delete() {
     if (BeforeDelete && !BeforeDelete(*this)) return false;
     if (State() == TDataSetState::dsEdit) Cancel();
     const int viewRow = RecNo();
+    FRemovingRow = true;
     beginRemoveRows({}, viewRow, viewRow);
     FCache.DeleteRow(viewRow);
     endRemoveRows();
+    FRemovingRow = false;
     emit CurrentChanged(RecNo());
     if (AfterPost) AfterPost(*this);
     return true;

@@ -165,6 +165,7 @@ private:
     TRowStore FStore;
     std::string FSql;
     std::vector<int32_t> FParams;
+    bool FRemovingRow = false;
 };
 
 }  // namespace kl

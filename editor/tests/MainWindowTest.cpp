@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "EditorTestSupport.h"
+#include "MainWindowFixture.h"
 #include "editor/MainWindow.h"
 #include "editor/dialogs/SplashForm.h"
 #include "editor/dialogs/TipsWindow.h"
@@ -29,24 +30,7 @@ QStringList TabCaptions(const QTabWidget* tabs) {
     return captions;
 }
 
-// The main window on the test database, shown offscreen and idle.
-class MainWindow : public TEditorFixture {
-protected:
-    TMainForm& Open(std::string_view seed = kSeedSql) {
-        MakeDatabase(seed);
-        Module();
-        Window = std::make_unique<TMainForm>(*Dm);
-        Window->SetShowTipsOnShow(false);
-        Window->show();
-        Idle();
-        return *Window;
-    }
-    static void Idle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
-    void TearDown() override { Window.reset(); }
-    std::unique_ptr<TMainForm> Window;
-};
+class MainWindow : public TMainWindowFixture {};
 
 TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
     TMainForm& w = Open();
@@ -288,7 +272,10 @@ TEST_F(MainWindow, CommandsWorkOnTheFocusedControl) {
     EXPECT_EQ(Dm->QryEditSnippet()->State(), TDataSetState::dsInsert);
     EXPECT_TRUE(w.DataSetPost2()->isEnabled());
     w.DataSetCancel2()->trigger();
+    EXPECT_EQ(Dm->QryEditSnippet()->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Dm->QryEditSnippet()->RecordCount(), 1);
+    // A cancelled new row never reaches the database.
+    EXPECT_EQ(Count("select count(*) from CMS_SNIPPET"), 1);
 
     // The timestamp macros go into the focused text editor, as text.
     auto* code = qobject_cast<QPlainTextEdit*>(w.LowerTabs(5)->widget(0));

@@ -39,10 +39,26 @@ TDataSet* TFieldLink::DataSetOf(const QWidget* widget) {
 }
 
 void TFieldLink::Refresh() {
-    FLoading = true;
-    Load();
-    FLoading = false;
+    if (!FWriting) {
+        FLoading = true;
+        Load();
+        FLoading = false;
+    }
     SetReadOnly(!FDataSet->CanModify() || FDataSet->RecNo() < 0 || FDataSet->FindField(FField) < 0 || ExtraReadOnly());
+}
+
+bool TFieldLink::WriteString(const QString& text) {
+    FWriting = true;
+    const bool written = FDataSet->SetString(FField, text);
+    FWriting = false;
+    return written;
+}
+
+bool TFieldLink::WriteValue(const QVariant& value) {
+    FWriting = true;
+    const bool written = FDataSet->SetValue(FField, value);
+    FWriting = false;
+    return written;
 }
 
 // Line edit ---------------------------------------------------------------------------
@@ -50,7 +66,7 @@ void TFieldLink::Refresh() {
 TLineEditLink::TLineEditLink(TDataSet* dataSet, std::string field, QLineEdit* edit)
     : TFieldLink(dataSet, std::move(field), edit), FEdit(edit) {
     connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!FLoading && !FDataSet->SetString(FField, text)) Refresh();
+        if (!FLoading && !WriteString(text)) Refresh();
     });
     Refresh();
 }
@@ -68,7 +84,7 @@ TTextEditLink::TTextEditLink(TDataSet* dataSet, std::string field, QPlainTextEdi
     : TFieldLink(dataSet, std::move(field), edit), FEdit(edit), FProtectRtf(protectRtf) {
     connect(edit, &QPlainTextEdit::textChanged, this, [this] {
         if (FLoading || FEdit->isReadOnly()) return;
-        if (!FDataSet->SetString(FField, FEdit->toPlainText())) Refresh();
+        if (!WriteString(FEdit->toPlainText())) Refresh();
     });
     Refresh();
 }
@@ -98,7 +114,7 @@ TLookupComboLink::TLookupComboLink(TDataSet* dataSet, std::string field, QComboB
     connect(combo, &QComboBox::activated, this, [this](int index) {
         if (FLoading) return;
         const QVariant key = FCombo->itemData(index);
-        if (!FDataSet->SetValue(FField, key.isValid() ? key : QVariant())) Refresh();
+        if (!WriteValue(key.isValid() ? key : QVariant())) Refresh();
     });
     combo->installEventFilter(this);
     Refresh();
@@ -144,7 +160,7 @@ bool TLookupComboLink::eventFilter(QObject* watched, QEvent* event) {
 TCheckBoxLink::TCheckBoxLink(TDataSet* dataSet, std::string field, QCheckBox* box)
     : TFieldLink(dataSet, std::move(field), box), FBox(box) {
     connect(box, &QCheckBox::toggled, this, [this](bool on) {
-        if (!FLoading && !FDataSet->SetValue(FField, on ? 1 : 0)) Refresh();
+        if (!FLoading && !WriteValue(on ? 1 : 0)) Refresh();
     });
     Refresh();
 }
@@ -158,7 +174,7 @@ void TCheckBoxLink::SetReadOnly(bool readOnly) { FBox->setEnabled(!readOnly); }
 TRadioGroupLink::TRadioGroupLink(TDataSet* dataSet, std::string field, QButtonGroup* group, QWidget* frame)
     : TFieldLink(dataSet, std::move(field), frame), FGroup(group), FFrame(frame) {
     connect(group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (!FLoading && checked && !FDataSet->SetValue(FField, id)) Refresh();
+        if (!FLoading && checked && !WriteValue(id)) Refresh();
     });
     Refresh();
 }
