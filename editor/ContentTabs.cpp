@@ -61,7 +61,7 @@ QWidget* TMainForm::GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& 
     auto* splitter = new QSplitter(Qt::Vertical);
     grid = new QTableView;
     StyleGrid(grid);
-    BindGrid(grid, dataSet);
+    BindGrid(grid, dataSet, [this](const QString& text) { ShowError(text); });
     grid->setMinimumHeight(80);
     grid->horizontalHeader()->setStretchLastSection(true);
     lower = new QTabWidget;
