@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <functional>
 
 #include "EditorTestSupport.h"
 #include "MainWindowFixture.h"
@@ -138,6 +139,34 @@ TEST_F(MainWindow, SwitchingProjectsPostsTypedTextAndReloadsTheLists) {
     Idle();
     ASSERT_TRUE(Dm->QryEditPage()->Locate("PAGE_ID", 11));
     EXPECT_EQ(Dm->QryEditPage()->AsString("PAGE_BODY"), "<p>typed</p>");
+}
+
+TEST_F(MainWindow, GridCaptionsSurviveEveryReopen) {
+    TMainForm& w = Open();
+    const QStringList projects = {"Project name", "URL", "Last upload"};
+    const QStringList pages = {"Page name", "Title", "Description"};
+    static const struct {
+        const char* Title;
+        std::function<void(TMainForm&, Tdm1&)> Reopen;
+    } kReopens[] = {
+        // What a build, a preview and an upload do after the builder ends.
+        {"project list reopened", [](TMainForm&, Tdm1& dm) { dm.ReopenCurrentProject(); }},
+        {"Dataset > Refresh",
+         [](TMainForm& form, Tdm1&) {
+             form.GridProjects()->setFocus();
+             form.DataSetRefresh2()->trigger();
+             form.GridPages()->setFocus();
+             form.DataSetRefresh2()->trigger();
+         }},
+        {"same project's lists reloaded", [](TMainForm&, Tdm1& dm) { dm.OpenProjectDetails(dm.CurrentProjectId()); }},
+    };
+    for (const auto& r : kReopens) {
+        SCOPED_TRACE(r.Title);
+        r.Reopen(w, *Dm);
+        Idle();
+        EXPECT_EQ(VisibleTitles(w.GridProjects()), projects);
+        EXPECT_EQ(VisibleTitles(w.GridPages()), pages);
+    }
 }
 
 TEST_F(MainWindow, ItemFiltersReplaceEachOther) {

@@ -137,6 +137,9 @@ void BindGrid(QTableView* grid, TDataSet* dataSet, std::function<void(const QStr
                              QTimer::singleShot(0, grid, [grid, dataSet] { SelectRow(grid, dataSet->RecNo()); });
                      });
     QObject::connect(dataSet, &TDataSet::CurrentChanged, grid, [grid](int row) { SelectRow(grid, row); });
+    // A reopened list has new fields: titles, widths and hidden columns come
+    // back with every reopen, whoever reopened it.
+    QObject::connect(dataSet, &QAbstractItemModel::modelReset, grid, [grid] { PrepareGrid(grid); });
     SelectRow(grid, dataSet->RecNo());
 }
 
