@@ -62,6 +62,7 @@ QWidget* TMainForm::GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& 
     grid = new QTableView;
     StyleGrid(grid);
     BindGrid(grid, dataSet, [this](const QString& text) { ShowError(text); });
+    grid->setItemDelegate(new TGridDelegate(grid));
     grid->setMinimumHeight(80);
     grid->horizontalHeader()->setStretchLastSection(true);
     lower = new QTabWidget;

@@ -389,7 +389,14 @@ void TMainForm::RunDataSetAction(QAction* action) {
         else if (action == FDataSetCancel2)
             ds->Cancel();
         else if (action == FDataSetRefresh2) {
-            if (ds->CheckBrowseMode()) {
+            // Changes the database refused and the user kept for later
+            // would go with the reload: only when the user says so.
+            if (ds->CheckBrowseMode() &&
+                (ds->ChangeCount() == 0 ||
+                 (FDm.Prompts().AskYesNo &&
+                  FDm.Prompts().AskYesNo(tr("%n change(s) of this list could not be written to the database yet. "
+                                            "Refresh and drop them?",
+                                            "", ds->ChangeCount()))))) {
                 const int row = ds->RecNo();
                 ds->Open();
                 ds->SetRecNo(row);

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <memory>
 #include <ostream>
 
@@ -36,6 +37,16 @@ protected:
     static QPlainTextEdit* TextEditorOf(QWidget* page) {
         if (auto* edit = qobject_cast<QPlainTextEdit*>(page)) return edit;
         return page->findChild<QPlainTextEdit*>();
+    }
+    // Types `text` into `w` key by key; characters beyond ASCII come as key
+    // events that carry only their text, as an input method sends them.
+    static void TypeText(QWidget* w, const QString& text) {
+        for (const QChar ch : text) {
+            if (ch.unicode() < 0x80)
+                QTest::keyClick(w, static_cast<char>(ch.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
     }
     // The cell of the current row of `grid` in the column of `field`.
     QModelIndex Cell(QTableView* grid, const char* field) const {

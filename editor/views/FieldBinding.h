@@ -76,6 +76,8 @@ protected:
     [[nodiscard]] bool ExtraReadOnly() const override;
 
 private:
+    // Writes characters Windows-1252 lacks as the references they are stored as.
+    void ShowReferences();
     QPlainTextEdit* FEdit;
     bool FProtectRtf;
 };
