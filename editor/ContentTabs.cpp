@@ -61,7 +61,8 @@ QWidget* TMainForm::GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& 
     auto* splitter = new QSplitter(Qt::Vertical);
     grid = new QTableView;
     StyleGrid(grid);
-    BindGrid(grid, dataSet);
+    BindGrid(grid, dataSet, [this](const QString& text) { ShowError(text); });
+    grid->setItemDelegate(new TGridDelegate(grid));
     grid->setMinimumHeight(80);
     grid->horizontalHeader()->setStretchLastSection(true);
     lower = new QTabWidget;
@@ -116,9 +117,11 @@ QWidget* TMainForm::CreatePagesTab() {
     auto* group = new QGroupBox(tr("HTML Header (META tags)"));
     auto* form = new QFormLayout(group);
     auto* keywords = new QLineEdit;
+    keywords->setObjectName(QStringLiteral("PAGE_KEYWORDS"));
     SetHint(keywords, QStringLiteral("<meta name=\"keywords\" content=\"[word list]\">"));
     new TLineEditLink(FDm.QryEditPage(), "PAGE_KEYWORDS", keywords);
     auto* description = new QLineEdit;
+    description->setObjectName(QStringLiteral("PAGE_ABSTRACT"));
     SetHint(description, QStringLiteral("<meta name=\"description\" content=\"your page description\">"));
     new TLineEditLink(FDm.QryEditPage(), "PAGE_ABSTRACT", description);
     auto* additional = new QPlainTextEdit;

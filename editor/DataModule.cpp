@@ -38,6 +38,9 @@ TDataSet* Tdm1::MakeEditList(const std::string& name, const char* sql, const cha
                            QString::fromStdString(message));
     };
     list->OnReconcileError = [this](const TReconcileInfo& info) { return FPrompts.ReconcileError(info); };
+    list->OnInvalidValue = [this](const QString& text) {
+        if (FPrompts.ShowError) FPrompts.ShowError(text);
+    };
     if (std::string_view(table) != "CMS_PROJECT") {
         list->BeforeDelete = [this](TDataSet&) { return FPrompts.AskYesNo(tr("Delete this record?")); };
     }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -54,7 +57,15 @@ TMainForm::TMainForm(Tdm1& dm, QWidget* parent) : QMainWindow(parent), FDm(dm) {
 
     FTips = new TTipsWindow(Tips(), this);
 
-    connect(qApp, &QApplication::focusChanged, this, &TMainForm::UpdateActions);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this && !qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenu*>(now))
+            FLastFocus = now;
+        UpdateActions();
+    });
+    // A menu opened from the keyboard takes the focus: its entries apply to
+    // the control that had it before.
+    for (QMenu* menu : findChildren<QMenu*>()) connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateActions);
+    qApp->installEventFilter(this);
     for (TDataSet* list : FDm.EditLists()) {
         connect(list, &TDataSet::StateChanged, this, &TMainForm::UpdateActions);
         connect(list, &TDataSet::CurrentChanged, this, &TMainForm::UpdateActions);
@@ -71,6 +82,7 @@ TMainForm::TMainForm(Tdm1& dm, QWidget* parent) : QMainWindow(parent), FDm(dm) {
 TMainForm::~TMainForm() {
     // The widgets going away change the focus; nothing may call back into
     // a half-destroyed window.
+    qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
     for (TDataSet* list : FDm.EditLists()) disconnect(list, nullptr, this, nullptr);
     disconnect(&FDm, nullptr, this, nullptr);
@@ -129,6 +141,31 @@ void TMainForm::IdleCheck() {
     for (QTableView* grid : MainGrids()) PrepareGrid(grid);
     FMainTabs->show();
     UpdateActions();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    int step = 0;
+    if ((key->key() == Qt::Key_Tab && mods == Qt::ControlModifier) ||
+        (key->key() == Qt::Key_PageDown && mods == Qt::ControlModifier))
+        step = 1;
+    else if (((key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Tab) &&
+              mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+             (key->key() == Qt::Key_PageUp && mods == Qt::ControlModifier))
+        step = -1;
+    if (step == 0 || static_cast<QWidget*>(watched)->window() != this || !FMainTabs->isVisible())
+        return QMainWindow::eventFilter(watched, event);
+    // Claimed before any control's own use of the key; switched on the press.
+    event->accept();
+    if (type == QEvent::KeyPress) {
+        const int count = FMainTabs->count();
+        FMainTabs->setCurrentIndex((FMainTabs->currentIndex() + step + count) % count);
+    }
+    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -61,7 +62,10 @@ public:
     void EnsureEditing(QWidget* control);
     // Replaces the selection of the focused text control with `text`.
     void InsertAtCursor(const QString& text);
-    // The list the dataset actions work on: the one bound to the focused control.
+    // The control the commands work on: the focused one, or, while a menu
+    // has the keyboard, the one that had the focus before it opened.
+    [[nodiscard]] QWidget* ActionTarget() const;
+    // The list the dataset actions work on: the one bound to ActionTarget().
     [[nodiscard]] TDataSet* FocusedDataSet() const;
     // Builds the grid context menu as it opens on `owner` ("FiIter" only on the items grid).
     void PrepareGridPopup(QWidget* owner);
@@ -128,6 +132,9 @@ public slots:
     void UpdateActions();
 
 protected:
+    // Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp switch the main
+    // tabs from any control of the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -188,6 +195,7 @@ private:
     TDesktopAlert* FAlert = nullptr;
     TTipsWindow* FTips = nullptr;
     std::unique_ptr<TSplashForm> FAbout;
+    QPointer<QWidget> FLastFocus;  // the last control of the window that had the focus
     int FRememberedProjectId = -1;
     bool FShown = false;
     bool FIdleScheduled = false;

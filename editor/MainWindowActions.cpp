@@ -122,8 +122,8 @@ void TMainForm::CreateActions() {
     for (QAction* a : {FDataSetFirst2, FDataSetPrior2, FDataSetNext2, FDataSetLast2, FDataSetInsert2, FDataSetDelete2,
                        FDataSetEdit2, FDataSetPost2, FDataSetCancel2, FDataSetRefresh2})
         connect(a, &QAction::triggered, this, [this, a] { RunDataSetAction(a); });
-    connect(FEditCopy1, &QAction::triggered, this, [] {
-        QWidget* w = QApplication::focusWidget();
+    connect(FEditCopy1, &QAction::triggered, this, [this] {
+        QWidget* w = ActionTarget();
         if (auto* e = qobject_cast<QLineEdit*>(w))
             e->copy();
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
@@ -132,7 +132,7 @@ void TMainForm::CreateActions() {
             QApplication::clipboard()->setText(g->currentIndex().data(Qt::EditRole).toString());
     });
     connect(FEditCut1, &QAction::triggered, this, [this] {
-        QWidget* w = QApplication::focusWidget();
+        QWidget* w = ActionTarget();
         EnsureEditing(w);
         if (auto* e = qobject_cast<QLineEdit*>(w))
             e->cut();
@@ -140,7 +140,7 @@ void TMainForm::CreateActions() {
             t->cut();
     });
     connect(FEditPaste1, &QAction::triggered, this, [this] {
-        QWidget* w = QApplication::focusWidget();
+        QWidget* w = ActionTarget();
         EnsureEditing(w);
         if (auto* e = qobject_cast<QLineEdit*>(w))
             e->paste();
@@ -306,7 +306,13 @@ bool TMainForm::RunBuild(bool preview) {
 
 // Commands ------------------------------------------------------------------------------------------
 
-TDataSet* TMainForm::FocusedDataSet() const { return TFieldLink::DataSetOf(QApplication::focusWidget()); }
+QWidget* TMainForm::ActionTarget() const {
+    QWidget* w = QApplication::focusWidget();
+    if (w && w->window() == this && !qobject_cast<QMenuBar*>(w) && !qobject_cast<QMenu*>(w)) return w;
+    return FLastFocus;
+}
+
+TDataSet* TMainForm::FocusedDataSet() const { return TFieldLink::DataSetOf(ActionTarget()); }
 
 void TMainForm::EnsureEditing(QWidget* control) {
     TDataSet* dataSet = TFieldLink::DataSetOf(control);
@@ -331,7 +337,7 @@ void TMainForm::EnsureEditing(QWidget* control) {
 }
 
 void TMainForm::InsertAtCursor(const QString& text) {
-    QWidget* control = QApplication::focusWidget();
+    QWidget* control = ActionTarget();
     if (auto* edit = qobject_cast<QPlainTextEdit*>(control); edit && !edit->isReadOnly()) {
         EnsureEditing(edit);
         edit->insertPlainText(text);
@@ -383,7 +389,14 @@ void TMainForm::RunDataSetAction(QAction* action) {
         else if (action == FDataSetCancel2)
             ds->Cancel();
         else if (action == FDataSetRefresh2) {
-            if (ds->CheckBrowseMode()) {
+            // Changes the database refused and the user kept for later
+            // would go with the reload: only when the user says so.
+            if (ds->CheckBrowseMode() &&
+                (ds->ChangeCount() == 0 ||
+                 (FDm.Prompts().AskYesNo &&
+                  FDm.Prompts().AskYesNo(tr("%n change(s) of this list could not be written to the database yet. "
+                                            "Refresh and drop them?",
+                                            "", ds->ChangeCount()))))) {
                 const int row = ds->RecNo();
                 ds->Open();
                 ds->SetRecNo(row);
@@ -423,7 +436,7 @@ void TMainForm::UpdateActions() {
     FDataSetCancel2->setEnabled(editing);
     FDataSetRefresh2->setEnabled(active && ds->Writable());
 
-    QWidget* w = QApplication::focusWidget();
+    QWidget* w = ActionTarget();
     const auto* line = qobject_cast<QLineEdit*>(w);
     const auto* text = qobject_cast<QPlainTextEdit*>(w);
     const auto* grid = qobject_cast<QTableView*>(w);

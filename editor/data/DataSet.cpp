@@ -1,6 +1,7 @@
 #include "editor/data/DataSet.h"
 
 #include <QDateTime>
+#include <QObject>
 
 #include "common/Cp1252.h"
 #include "common/StringList.h"
@@ -110,7 +111,9 @@ void TDataSet::SetCurrentInternal(int row) {
 }
 
 bool TDataSet::SetRecNo(int row) {
-    if (!Active() || IsEmpty()) return false;
+    // While a row is being removed the views' moves are theirs alone; the
+    // list picks its own current row afterwards.
+    if (FRemovingRow || !Active() || IsEmpty()) return false;
     row = std::clamp(row, 0, RecordCount() - 1);
     if (row == RecNo()) return true;
     if (BeforeScroll && !BeforeScroll(*this)) return false;
@@ -154,11 +157,75 @@ bool TDataSet::SetValue(std::string_view field, const QVariant& value) {
 bool TDataSet::SetString(std::string_view field, const QString& text) {
     const int f = FindField(field);
     if (f < 0) return false;
+    const TField& def = Fields()[static_cast<std::size_t>(f)];
     bool ok = true;
-    const QVariant value = IsTextKind(Fields()[static_cast<std::size_t>(f)].Kind)
-                               ? QVariant(ToCp1252(text))
-                               : ParseText(Fields()[static_cast<std::size_t>(f)], text, &ok);
-    return ok && SetValue(field, value);
+    QVariant value;
+    if (IsTextKind(def.Kind)) {
+        QString error;
+        const QString storable = StorableText(def, text, &error);
+        if (!error.isEmpty()) {
+            if (OnInvalidValue) OnInvalidValue(error);
+            return false;
+        }
+        value = QVariant(ToCp1252(storable));
+    } else {
+        value = ParseText(def, text, &ok);
+        if (!ok) {
+            if (OnInvalidValue)
+                OnInvalidValue(
+                    QObject::tr("\"%1\" is not a valid value for %2.").arg(text, QString::fromStdString(def.Label())) +
+                    (def.Kind == TFbFieldKind::fkTimestamp
+                         ? QObject::tr(" Write a date as 2024-05-01 or 2024-05-01 10:00:00.")
+                         : QString()));
+            return false;
+        }
+    }
+    return SetValue(field, value);
+}
+
+bool TDataSet::TakesCharacterReferences(const TField& field) {
+    if (field.Kind == TFbFieldKind::fkBlobText || field.Kind == TFbFieldKind::fkBlob) return true;
+    const std::string& name = field.FieldName;
+    const auto endsWith = [&](std::string_view suffix) {
+        return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    // Page titles and META contents end up in HTML as they are.
+    return endsWith("_TITLE") || endsWith("_KEYWORDS") || endsWith("_ABSTRACT");
+}
+
+QString TDataSet::StorableText(const TField& field, const QString& text, QString* error) {
+    error->clear();
+    QString out;
+    out.reserve(text.size());
+    const bool references = TakesCharacterReferences(field);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i].unicode();
+        qsizetype units = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            units = 2;
+        }
+        if (UnicodeToCp1252(cp)) {
+            out += text[i];
+        } else if (references) {
+            out += QStringLiteral("&#%1;").arg(static_cast<uint>(cp));
+        } else {
+            *error =
+                QObject::tr("%1 cannot hold the character \"%2\" (U+%3): the database stores Windows-1252 text only.")
+                    .arg(QString::fromStdString(field.Label()), text.mid(i, units),
+                         QString::number(static_cast<uint>(cp), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            return text;
+        }
+        i += units - 1;
+    }
+    if (field.Length > 0 && ToCp1252(out).size() > field.Length) {
+        *error = QObject::tr("%1 takes at most %2 characters; this text has %3.")
+                     .arg(QString::fromStdString(field.Label()))
+                     .arg(field.Length)
+                     .arg(ToCp1252(out).size());
+        return text;
+    }
+    return out;
 }
 
 // Editing --------------------------------------------------------------------------
@@ -206,12 +273,14 @@ bool TDataSet::Post() {
 
 void TDataSet::Cancel() {
     if (State() == TDataSetState::dsInsert) {
-        // The row is taken before the views hear of it: a grid moves its
-        // current row away from a row that goes, which moves this list.
+        // A grid moves its current row away from a row that goes; that move
+        // must not post the row being cancelled.
         const int viewRow = RecNo();
+        FRemovingRow = true;
         beginRemoveRows({}, viewRow, viewRow);
         FCache.CancelInsert(viewRow);
         endRemoveRows();
+        FRemovingRow = false;
         emit StateChanged();
         emit CurrentChanged(RecNo());
         return;
@@ -237,9 +306,11 @@ bool TDataSet::Delete() {
     if (BeforeDelete && !BeforeDelete(*this)) return false;
     if (State() == TDataSetState::dsEdit) Cancel();
     const int viewRow = RecNo();
+    FRemovingRow = true;
     beginRemoveRows({}, viewRow, viewRow);
     FCache.DeleteRow(viewRow);
     endRemoveRows();
+    FRemovingRow = false;
     emit CurrentChanged(RecNo());
     if (AfterPost) AfterPost(*this);
     return true;
@@ -384,12 +455,10 @@ bool TDataSet::setData(const QModelIndex& index, const QVariant& value, int role
     if (!index.isValid() || role != Qt::EditRole || !CanModify()) return false;
     if (index.row() != RecNo() && !SetRecNo(index.row())) return false;
     const TField& field = Fields()[static_cast<std::size_t>(index.column())];
-    bool ok = true;
-    const QVariant parsed = value.userType() == QMetaType::Double && field.Kind == TFbFieldKind::fkTimestamp
-                                ? value
-                                : ParseText(field, value.toString(), &ok);
-    if (!ok) return false;
-    return SetValue(field.FieldName, parsed);
+    if (value.userType() == QMetaType::Double && field.Kind == TFbFieldKind::fkTimestamp)
+        return SetValue(field.FieldName, value);
+    // An unreadable value is refused with a message; the cell keeps its value.
+    return SetString(field.FieldName, value.toString());
 }
 
 void TDataSet::NotifyRow(int viewRow) {

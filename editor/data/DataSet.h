@@ -61,6 +61,8 @@ public:
     std::function<void(TDataSet&)> AfterPost;     // after each post and delete
     std::function<void(TDataSet&, const std::string&)> OnPostError;
     std::function<TReconcileAction(const TReconcileInfo&)> OnReconcileError;
+    // A value was refused before it reached the list (why, for the user).
+    std::function<void(const QString&)> OnInvalidValue;
 
     // Opening -----------------------------------------------------------------
     // Runs the statement and caches all rows; the fields are made anew (so
@@ -133,6 +135,14 @@ public:
         return ToVariant(FCache.CacheValue(rowIndex, field));
     }
 
+    // Text fields that hold HTML take characters Windows-1252 lacks as
+    // numeric character references ("&#337;"); the others refuse them.
+    [[nodiscard]] static bool TakesCharacterReferences(const TField& field);
+    // `text` as a field stores it: HTML fields with character references
+    // for what Windows-1252 lacks. Empty `error` when it can be stored;
+    // otherwise why not (a character it cannot hold, more than its length).
+    [[nodiscard]] static QString StorableText(const TField& field, const QString& text, QString* error);
+
     // Text form of a value for grids and dialogs.
     [[nodiscard]] static QString DisplayText(const TField& field, const QVariant& value);
     // Parses text typed into a grid cell for a field; null QVariant for empty.
@@ -165,6 +175,7 @@ private:
     TRowStore FStore;
     std::string FSql;
     std::vector<int32_t> FParams;
+    bool FRemovingRow = false;
 };
 
 }  // namespace kl

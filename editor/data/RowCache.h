@@ -40,6 +40,7 @@ struct TField {
     bool Visible = true;
     TFbFieldKind Kind = TFbFieldKind::fkOther;
     std::string Relation;  // source table, empty for expressions
+    int Length = 0;        // declared length of a short text column in bytes (0: no limit)
 
     [[nodiscard]] const std::string& Label() const { return DisplayLabel.empty() ? FieldName : DisplayLabel; }
 };

@@ -68,6 +68,7 @@ void TRowStore::ReadAll(const std::string& sql, const std::vector<int32_t>& para
         field.FieldName = f.Name;
         field.Kind = f.Kind;
         field.Relation = f.Relation;
+        if (f.Kind == TFbFieldKind::fkText) field.Length = static_cast<int>(f.Length);
         field.DisplayWidth = f.Kind == TFbFieldKind::fkText ? static_cast<int>(std::min(f.Length, 50u)) : 10;
         fields.push_back(std::move(field));
     }

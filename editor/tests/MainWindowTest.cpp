@@ -6,8 +6,10 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <functional>
 
 #include "EditorTestSupport.h"
+#include "MainWindowFixture.h"
 #include "editor/MainWindow.h"
 #include "editor/dialogs/SplashForm.h"
 #include "editor/dialogs/TipsWindow.h"
@@ -29,24 +31,7 @@ QStringList TabCaptions(const QTabWidget* tabs) {
     return captions;
 }
 
-// The main window on the test database, shown offscreen and idle.
-class MainWindow : public TEditorFixture {
-protected:
-    TMainForm& Open(std::string_view seed = kSeedSql) {
-        MakeDatabase(seed);
-        Module();
-        Window = std::make_unique<TMainForm>(*Dm);
-        Window->SetShowTipsOnShow(false);
-        Window->show();
-        Idle();
-        return *Window;
-    }
-    static void Idle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
-    void TearDown() override { Window.reset(); }
-    std::unique_ptr<TMainForm> Window;
-};
+class MainWindow : public TMainWindowFixture {};
 
 TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
     TMainForm& w = Open();
@@ -154,6 +139,34 @@ TEST_F(MainWindow, SwitchingProjectsPostsTypedTextAndReloadsTheLists) {
     Idle();
     ASSERT_TRUE(Dm->QryEditPage()->Locate("PAGE_ID", 11));
     EXPECT_EQ(Dm->QryEditPage()->AsString("PAGE_BODY"), "<p>typed</p>");
+}
+
+TEST_F(MainWindow, GridCaptionsSurviveEveryReopen) {
+    TMainForm& w = Open();
+    const QStringList projects = {"Project name", "URL", "Last upload"};
+    const QStringList pages = {"Page name", "Title", "Description"};
+    static const struct {
+        const char* Title;
+        std::function<void(TMainForm&, Tdm1&)> Reopen;
+    } kReopens[] = {
+        // What a build, a preview and an upload do after the builder ends.
+        {"project list reopened", [](TMainForm&, Tdm1& dm) { dm.ReopenCurrentProject(); }},
+        {"Dataset > Refresh",
+         [](TMainForm& form, Tdm1&) {
+             form.GridProjects()->setFocus();
+             form.DataSetRefresh2()->trigger();
+             form.GridPages()->setFocus();
+             form.DataSetRefresh2()->trigger();
+         }},
+        {"same project's lists reloaded", [](TMainForm&, Tdm1& dm) { dm.OpenProjectDetails(dm.CurrentProjectId()); }},
+    };
+    for (const auto& r : kReopens) {
+        SCOPED_TRACE(r.Title);
+        r.Reopen(w, *Dm);
+        Idle();
+        EXPECT_EQ(VisibleTitles(w.GridProjects()), projects);
+        EXPECT_EQ(VisibleTitles(w.GridPages()), pages);
+    }
 }
 
 TEST_F(MainWindow, ItemFiltersReplaceEachOther) {
@@ -288,7 +301,10 @@ TEST_F(MainWindow, CommandsWorkOnTheFocusedControl) {
     EXPECT_EQ(Dm->QryEditSnippet()->State(), TDataSetState::dsInsert);
     EXPECT_TRUE(w.DataSetPost2()->isEnabled());
     w.DataSetCancel2()->trigger();
+    EXPECT_EQ(Dm->QryEditSnippet()->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Dm->QryEditSnippet()->RecordCount(), 1);
+    // A cancelled new row never reaches the database.
+    EXPECT_EQ(Count("select count(*) from CMS_SNIPPET"), 1);
 
     // The timestamp macros go into the focused text editor, as text.
     auto* code = qobject_cast<QPlainTextEdit*>(w.LowerTabs(5)->widget(0));

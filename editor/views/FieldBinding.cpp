@@ -7,7 +7,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
+#include "common/Cp1252.h"
 #include "editor/data/DataSet.h"
 
 namespace kl {
@@ -39,18 +43,60 @@ TDataSet* TFieldLink::DataSetOf(const QWidget* widget) {
 }
 
 void TFieldLink::Refresh() {
-    FLoading = true;
-    Load();
-    FLoading = false;
+    if (!FWriting) {
+        FLoading = true;
+        Load();
+        FLoading = false;
+    }
     SetReadOnly(!FDataSet->CanModify() || FDataSet->RecNo() < 0 || FDataSet->FindField(FField) < 0 || ExtraReadOnly());
+}
+
+bool TFieldLink::WriteString(const QString& text) {
+    FWriting = true;
+    const bool written = FDataSet->SetString(FField, text);
+    FWriting = false;
+    return written;
+}
+
+bool TFieldLink::WriteValue(const QVariant& value) {
+    FWriting = true;
+    const bool written = FDataSet->SetValue(FField, value);
+    FWriting = false;
+    return written;
 }
 
 // Line edit ---------------------------------------------------------------------------
 
+namespace {
+
+// The field of a list by name, or null.
+const TField* FieldOf(const TDataSet* dataSet, const std::string& name) {
+    const int f = dataSet->FindField(name);
+    return f < 0 ? nullptr : &dataSet->Fields()[static_cast<std::size_t>(f)];
+}
+
+}  // namespace
+
 TLineEditLink::TLineEditLink(TDataSet* dataSet, std::string field, QLineEdit* edit)
     : TFieldLink(dataSet, std::move(field), edit), FEdit(edit) {
     connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!FLoading && !FDataSet->SetString(FField, text)) Refresh();
+        if (FLoading) return;
+        // Characters the field writes as references are shown as stored.
+        const TField* def = FieldOf(FDataSet, FField);
+        QString error;
+        const QString stored = def ? TDataSet::StorableText(*def, text, &error) : text;
+        if (error.isEmpty() && stored != text) {
+            // Each character becomes its reference: the cursor stays behind
+            // what was before it.
+            QString ignored;
+            const int pos =
+                static_cast<int>(TDataSet::StorableText(*def, text.left(FEdit->cursorPosition()), &ignored).size());
+            FLoading = true;
+            FEdit->setText(stored);
+            FEdit->setCursorPosition(pos);
+            FLoading = false;
+        }
+        if (!WriteString(FEdit->text())) Refresh();
     });
     Refresh();
 }
@@ -58,6 +104,9 @@ TLineEditLink::TLineEditLink(TDataSet* dataSet, std::string field, QLineEdit* ed
 void TLineEditLink::Load() {
     const QString text = FDataSet->AsString(FField);
     if (FEdit->text() != text) FEdit->setText(text);
+    // The column's length as the database declares it.
+    const TField* def = FieldOf(FDataSet, FField);
+    FEdit->setMaxLength(def && def->Length > 0 ? def->Length : 32767);
 }
 
 void TLineEditLink::SetReadOnly(bool readOnly) { FEdit->setReadOnly(readOnly); }
@@ -68,7 +117,8 @@ TTextEditLink::TTextEditLink(TDataSet* dataSet, std::string field, QPlainTextEdi
     : TFieldLink(dataSet, std::move(field), edit), FEdit(edit), FProtectRtf(protectRtf) {
     connect(edit, &QPlainTextEdit::textChanged, this, [this] {
         if (FLoading || FEdit->isReadOnly()) return;
-        if (!FDataSet->SetString(FField, FEdit->toPlainText())) Refresh();
+        ShowReferences();
+        if (!WriteString(FEdit->toPlainText())) Refresh();
     });
     Refresh();
 }
@@ -76,6 +126,33 @@ TTextEditLink::TTextEditLink(TDataSet* dataSet, std::string field, QPlainTextEdi
 void TTextEditLink::Load() {
     const QString text = FDataSet->AsString(FField);
     if (FEdit->toPlainText() != text) FEdit->setPlainText(text);
+}
+
+void TTextEditLink::ShowReferences() {
+    const TField* def = FieldOf(FDataSet, FField);
+    if (!def || !TDataSet::TakesCharacterReferences(*def)) return;
+    QTextDocument* doc = FEdit->document();
+    // Replaced in place through cursors: the user's cursor and the undo
+    // history stay with the text around it.
+    FLoading = true;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (int i = static_cast<int>(text.size()) - 1; i >= 0; --i) {
+            int units = 1;
+            char32_t cp = text[i].unicode();
+            if (text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()) {
+                cp = QChar::surrogateToUcs4(text[i - 1], text[i]);
+                --i;
+                units = 2;
+            }
+            if (UnicodeToCp1252(cp)) continue;
+            QTextCursor c(doc);
+            c.setPosition(block.position() + i);
+            c.setPosition(block.position() + i + units, QTextCursor::KeepAnchor);
+            c.insertText(QStringLiteral("&#%1;").arg(static_cast<uint>(cp)));
+        }
+    }
+    FLoading = false;
 }
 
 bool TTextEditLink::ExtraReadOnly() const {
@@ -98,7 +175,7 @@ TLookupComboLink::TLookupComboLink(TDataSet* dataSet, std::string field, QComboB
     connect(combo, &QComboBox::activated, this, [this](int index) {
         if (FLoading) return;
         const QVariant key = FCombo->itemData(index);
-        if (!FDataSet->SetValue(FField, key.isValid() ? key : QVariant())) Refresh();
+        if (!WriteValue(key.isValid() ? key : QVariant())) Refresh();
     });
     combo->installEventFilter(this);
     Refresh();
@@ -144,7 +221,7 @@ bool TLookupComboLink::eventFilter(QObject* watched, QEvent* event) {
 TCheckBoxLink::TCheckBoxLink(TDataSet* dataSet, std::string field, QCheckBox* box)
     : TFieldLink(dataSet, std::move(field), box), FBox(box) {
     connect(box, &QCheckBox::toggled, this, [this](bool on) {
-        if (!FLoading && !FDataSet->SetValue(FField, on ? 1 : 0)) Refresh();
+        if (!FLoading && !WriteValue(on ? 1 : 0)) Refresh();
     });
     Refresh();
 }
@@ -158,7 +235,7 @@ void TCheckBoxLink::SetReadOnly(bool readOnly) { FBox->setEnabled(!readOnly); }
 TRadioGroupLink::TRadioGroupLink(TDataSet* dataSet, std::string field, QButtonGroup* group, QWidget* frame)
     : TFieldLink(dataSet, std::move(field), frame), FGroup(group), FFrame(frame) {
     connect(group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (!FLoading && checked && !FDataSet->SetValue(FField, id)) Refresh();
+        if (!FLoading && checked && !WriteValue(id)) Refresh();
     });
     Refresh();
 }

@@ -31,14 +31,22 @@ public:
 
     [[nodiscard]] TDataSet* DataSet() const { return FDataSet; }
     [[nodiscard]] const std::string& Field() const { return FField; }
-    // Shows the current value and the read-only state again.
+    // Shows the current value and the read-only state again. While the
+    // link itself writes what the user typed, only the read-only state: the
+    // control already shows the value, and loading it again would move the
+    // cursor and drop the selection and the undo history.
     void Refresh();
 
 protected:
+    // Writes the control's value into the list (entering edit state when
+    // needed); false when the list refused it.
+    bool WriteString(const QString& text);
+    bool WriteValue(const QVariant& value);
     virtual void Load() = 0;  // field -> widget
     virtual void SetReadOnly(bool readOnly) = 0;
     [[nodiscard]] virtual bool ExtraReadOnly() const { return false; }
     bool FLoading = false;
+    bool FWriting = false;
     TDataSet* FDataSet;
     std::string FField;
 };
@@ -68,6 +76,8 @@ protected:
     [[nodiscard]] bool ExtraReadOnly() const override;
 
 private:
+    // Writes characters Windows-1252 lacks as the references they are stored as.
+    void ShowReferences();
     QPlainTextEdit* FEdit;
     bool FProtectRtf;
 };

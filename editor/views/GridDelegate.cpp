@@ -2,6 +2,7 @@
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -9,6 +10,8 @@
 
 namespace kl {
 namespace {
+
+constexpr const char* kClearedProperty = "klCleared";
 
 const TField* FieldOf(const QModelIndex& index) {
     const auto* dataSet = qobject_cast<const TDataSet*>(index.model());
@@ -46,6 +49,8 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         auto* edit = new QDateTimeEdit(parent);
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        // Delete clears the date (a picker has no empty value of its own).
+        edit->installEventFilter(const_cast<TGridDelegate*>(this));
         return edit;
     }
     if (field && field->Label() == "File" && ChooseFile) {
@@ -60,7 +65,23 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         });
         return editor;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && field && field->Length > 0)
+        line->setMaxLength(field->Length);
+    return editor;
+}
+
+bool TGridDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* picker = qobject_cast<QDateTimeEdit*>(watched); picker && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            picker->setProperty(kClearedProperty, true);
+            emit commitData(picker);
+            emit closeEditor(picker, QAbstractItemDelegate::NoHint);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -81,6 +102,10 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (auto* edit = qobject_cast<QDateTimeEdit*>(editor)) {
+        if (edit->property(kClearedProperty).toBool()) {
+            model->setData(index, QString(), Qt::EditRole);
+            return;
+        }
         model->setData(index, edit->dateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), Qt::EditRole);
         return;
     }

@@ -1,5 +1,6 @@
 // In-place editors of the editable grids: a date picker for timestamp
-// columns and a text field with a "..." button for the column titled "File".
+// columns (Delete clears it), a text field with a "..." button for the
+// column titled "File", and text fields no longer than their column.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -25,6 +26,9 @@ public:
     // cell and posts the row at once. False when nothing was chosen or the
     // cell is not in the "File" column.
     bool ChooseFileFor(const QModelIndex& index) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool ChooseFileFor(const QModelIndex& index, const QString& path) const;

@@ -1,7 +1,9 @@
 #include "editor/views/GridHelper.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
@@ -61,7 +63,72 @@ void SelectRow(QTableView* grid, int row) {
 
 }  // namespace
 
-void BindGrid(QTableView* grid, TDataSet* dataSet) {
+namespace {
+
+// The keys of a data grid: Insert adds a row, Ctrl+Delete deletes it (the
+// list asks first), Down on the last row appends one, Esc cancels the
+// row's edit and Enter posts it (F2 opens the cell editor, as in any view).
+// A cell editor that is open gets its keys first.
+class TGridKeys : public QObject {
+public:
+    TGridKeys(QTableView* grid, TDataSet* dataSet, std::function<void(const QString&)> onError)
+        : QObject(grid), FGrid(grid), FDataSet(dataSet), FOnError(std::move(onError)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != FGrid || event->type() != QEvent::KeyPress) return false;
+        try {
+            return HandleKey(static_cast<QKeyEvent*>(event));
+        } catch (const std::exception& e) {
+            if (FOnError) FOnError(QString::fromLocal8Bit(e.what()));
+            return true;
+        }
+    }
+
+private:
+    bool HandleKey(const QKeyEvent* key) {
+        // Keys a cell editor passes on are not the grid's.
+        if (QApplication::focusWidget() != FGrid) return false;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (!FDataSet->CanModify()) return false;
+        switch (key->key()) {
+            case Qt::Key_Insert:
+                if (mods != Qt::NoModifier) return false;
+                FDataSet->Append();
+                return true;
+            case Qt::Key_Delete:
+                if (mods != Qt::ControlModifier) return false;
+                if (FDataSet->RecordCount() > 0) FDataSet->Delete();
+                return true;
+            case Qt::Key_Down:
+                if (mods != Qt::NoModifier || FDataSet->RecNo() != FDataSet->RecordCount() - 1) return false;
+                // A new row nobody typed into yet is not followed by another.
+                if (FDataSet->State() == TDataSetState::dsInsert) return true;
+                FDataSet->Append();
+                return true;
+            case Qt::Key_Escape:
+                if (!FDataSet->Editing()) return false;
+                FDataSet->Cancel();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (!FDataSet->Editing()) return false;
+                FDataSet->Post();
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    QTableView* FGrid;
+    TDataSet* FDataSet;
+    std::function<void(const QString&)> FOnError;
+};
+
+}  // namespace
+
+void BindGrid(QTableView* grid, TDataSet* dataSet, std::function<void(const QString&)> onError) {
+    grid->installEventFilter(new TGridKeys(grid, dataSet, std::move(onError)));
     grid->setModel(dataSet);
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, dataSet,
                      [grid = QPointer<QTableView>(grid), dataSet](const QModelIndex& current) {
@@ -70,6 +137,9 @@ void BindGrid(QTableView* grid, TDataSet* dataSet) {
                              QTimer::singleShot(0, grid, [grid, dataSet] { SelectRow(grid, dataSet->RecNo()); });
                      });
     QObject::connect(dataSet, &TDataSet::CurrentChanged, grid, [grid](int row) { SelectRow(grid, row); });
+    // A reopened list has new fields: titles, widths and hidden columns come
+    // back with every reopen, whoever reopened it.
+    QObject::connect(dataSet, &QAbstractItemModel::modelReset, grid, [grid] { PrepareGrid(grid); });
     SelectRow(grid, dataSet->RecNo());
 }
 

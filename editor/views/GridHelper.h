@@ -2,6 +2,9 @@
 // field defaults, technical columns hidden, the grids' common look.
 #pragma once
 
+#include <QString>
+#include <functional>
+
 class QTableView;
 
 namespace kl {
@@ -19,8 +22,10 @@ void PrepareGrid(QTableView* grid);
 
 // Shows `dataSet` in `grid` and keeps the grid's current row and the list's
 // current row the same both ways; a row change the list refuses (a pending
-// edit that cannot be posted) puts the grid back. Call once per grid.
-void BindGrid(QTableView* grid, TDataSet* dataSet);
+// edit that cannot be posted) puts the grid back. Gives the grid the data
+// keys: Insert, Ctrl+Delete, Down on the last row, Esc, Enter. Call once per
+// grid. `onError` shows what a key's command failed with.
+void BindGrid(QTableView* grid, TDataSet* dataSet, std::function<void(const QString&)> onError = {});
 
 // The look every grid of the editor shares (row height, title font, whole-row
 // highlight). Call once per grid.
