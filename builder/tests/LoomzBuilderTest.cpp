@@ -662,7 +662,9 @@ TEST_F(LoomzBuilderTest, UnchangedRebuildLeavesEveryFileAlone) {
         // The sitemap follows the page's new time.
         const bool changed = name == "about.html" || name == "sitemap.xml";
         EXPECT_EQ(st.st_mtime == old.modtime, !changed) << "modification time";
-        if (name != "sitemap.xml") EXPECT_EQ(ReadFileBytes(e.path()), before[name]);
+        if (name != "sitemap.xml") {
+            EXPECT_EQ(ReadFileBytes(e.path()), before[name]);
+        }
     }
     EXPECT_EQ(files, before.size()) << "no temporary file";
 }
