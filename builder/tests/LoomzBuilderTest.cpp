@@ -159,7 +159,7 @@ std::string SeedSql(const std::string& setupZip) {
            "VALUES (22, 1, 'BAD', 'Bad', 20);\n"
            "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, "
            "DATA_ABSTRACT, DATA_TEXT) VALUES "
-           "(30, 1, 'Q&A <first>', '1.0', '2024-03-01 10:00:00', '', '', 'About \x96 things', 'Hello \xE9');\n"
+           "(30, 1, 'Q&A <i>first</i> 1<2', '1.0', '2024-03-01 10:00:00', '', '', 'About \x96 things', 'Hello \xE9');\n"
            "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_VERSION, DATA_DATETIME, DATA_URL, DATA_FILE, "
            "DATA_ABSTRACT, DATA_TEXT) VALUES "
            "(31, 1, 'Second', '', '2024-03-05 08:30:00', 'http://example.org/ext', '', 'Two', '" +
@@ -348,13 +348,13 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
         "Part7 Assertion fehlges",
         "Entering Part 8",
         "Collection \"NEWS\" contains:",
-        "Q&A <first>",
+        "Q&A <i>first</i> 1<2",
         "Second",
         "Collection \"DOCS\" contains:",
         "Doc B",
         "Doc A",
         "Collection \"MISC\" contains:",
-        "Q&A <first>",
+        "Q&A <i>first</i> 1<2",
         "Second",
         "Collection \"BAD\" contains:",
         "Entering Part 9",
@@ -406,7 +406,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
         "<li><a name=\"item_31\"></a>Second 2024-03-05 " +
         rtfBody +
         " [] []</li>\r\n"
-        "<li><a name=\"item_30\"></a>Q&amp;A <first> 2024-03-01 Hello &#233; "
+        "<li><a name=\"item_30\"></a>Q&amp;A <i>first</i> 1&lt;2 2024-03-01 Hello &#233; "
         "[<span><a href=\"#\">Tool &#233;</a>;<a href=\"#\">Setup</a>;</span>] [%NEWS_LINKS%]</li>\r\n"
         "</ul>\r\n";
     EXPECT_EQ(Site("index.html"),
@@ -422,7 +422,7 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
     ASSERT_EQ(stamps.size(), 1u) << news;
     EXPECT_EQ(DigitsAs9(stamps[0]), "9999-99-99 99:99|9999-99-99T99-99-99");
     EXPECT_EQ((std::stoi(stamps[0].substr(28, 2)) + 1) % 24, std::stoi(stamps[0].substr(11, 2)));
-    EXPECT_EQ(news, ExpectedPage("News", kGenerator, "<p>T</p>\r\nSecond\r\nQ&amp;A <first>\r\n\r\n"));
+    EXPECT_EQ(news, ExpectedPage("News", kGenerator, "<p>T</p>\r\nSecond\r\nQ&amp;A <i>first</i> 1&lt;2\r\n\r\n"));
 
     // Feeds: exact, well-formed, links to the NEWS page; each entry shows its
     // own item and carries its item's time, the feed the newest of them.
@@ -448,17 +448,18 @@ TEST_F(LoomzBuilderTest, BuildsARichProjectWithExactConsolePagesAndFeeds) {
               "<author>\r\n <name>anonymous</name> \r\n</author>\r\n"
               "<link rel=\"self\" href=\"http://example.org/site/NEWS-atom.xml\" />\r\n" +
                   entry("31", "Second", "2024-03-05T08:30:00.000+01:00", "Two", "Two") +
-                  entry("30", "Q&amp;A &lt;first&gt;", "2024-03-01T10:00:00.000+01:00", "About &#8211; things",
-                        "About &#150; things") +
+                  entry("30", "Q&amp;A &lt;i&gt;first&lt;/i&gt; 1&lt;2", "2024-03-01T10:00:00.000+01:00",
+                        "About &#8211; things", "About &#150; things") +
                   "</feed>\r\n");
     const std::string rdf = Site("NEWS.rdf.xml");
-    EXPECT_NE(rdf.find("<item>\r\n<title>Q&amp;A &lt;first&gt;</title>\r\n"
+    EXPECT_NE(rdf.find("<item>\r\n<title>Q&amp;A &lt;i&gt;first&lt;/i&gt; 1&lt;2</title>\r\n"
                        "<link>http://example.org/site/news.html#item_30</link>\r\n</item>\r\n</rdf:RDF>\r\n"),
               std::string::npos)
         << rdf;
     EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "NEWS-atom.xml"));
     EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "NEWS.rdf.xml"));
-    EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + "docs.html"));
+    for (const char* page : {"docs.html", "index.html", "news.html"})
+        EXPECT_TRUE(test::XmlLintAccepts(SiteFolder() + page));
 
     // Nothing else in the folder: no temporary files, no other project.
     std::vector<std::string> names;
@@ -661,7 +662,9 @@ TEST_F(LoomzBuilderTest, UnchangedRebuildLeavesEveryFileAlone) {
         // The sitemap follows the page's new time.
         const bool changed = name == "about.html" || name == "sitemap.xml";
         EXPECT_EQ(st.st_mtime == old.modtime, !changed) << "modification time";
-        if (name != "sitemap.xml") EXPECT_EQ(ReadFileBytes(e.path()), before[name]);
+        if (name != "sitemap.xml") {
+            EXPECT_EQ(ReadFileBytes(e.path()), before[name]);
+        }
     }
     EXPECT_EQ(files, before.size()) << "no temporary file";
 }
