@@ -217,7 +217,7 @@ bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& 
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = target.substr(folder.size());
     if (name.empty()) return PutDirect(localFile, remoteFile);
-    RemoveStaleTemporaries(folder);
+    if (FCleanStale) RemoveStaleTemporaries(folder);
 
     static thread_local std::mt19937 random{std::random_device{}()};
     char suffix[16];

@@ -62,6 +62,9 @@ public:
     // the session, with a log line.
     void SetUseTempName(bool value) { FUseTempName = value; }
     [[nodiscard]] bool GetUseTempName() const { return FUseTempName; }
+    // Whether the first upload into a folder removes our temporaries that a
+    // broken run left there (default). Off where the caller clears them.
+    void SetCleanStaleTemporaries(bool value) { FCleanStale = value; }
     // Whether `name` is one of our upload temporaries (".NAME.loomz-XXXXXXXX").
     [[nodiscard]] static bool IsUploadTemporary(std::string_view name);
 
@@ -91,6 +94,7 @@ private:
     bool FUseTempName = true;
     TVerifyMode FVerifyMode = TVerifyMode::vmAuto;
     bool FRenameRefused = false;
+    bool FCleanStale = true;
     std::set<std::string> FCleanedFolders;
 };
 
