@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -43,16 +42,6 @@ int64_t LocalModified(const fs::path& p) {
 }
 
 std::string Join(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
-
-// "YYYYMMDDHHMMSS" of Unix seconds, as MFMT takes it.
-std::string FtpTime(int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
-    return buf;
-}
 
 }  // namespace
 
@@ -208,22 +197,11 @@ int Session::Mirror() {
     // The transfers, on up to --parallel connections (this one included).
     std::atomic<std::size_t> next{0};
     std::mutex statsMutex;
-    bool mfmtRefused = false;
     const auto work = [&](TFtpConnection& conn, TFtpClient& client) {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             const LocalFile& f = *jobs[i];
             say("Put " + f.Rel);
-            const bool ok = conn.Put(FromNativeName(f.Path.string()), FromNativeName(f.Rel));
-            if (ok && mfmt) {
-                try {
-                    client.SendCmd("MFMT " + FtpTime(f.Modified) + " " + f.Rel);
-                } catch (const std::exception& e) {
-                    const std::lock_guard<std::mutex> lock(statsMutex);
-                    if (!mfmtRefused)
-                        FLogger.Warn(FromNativeName(std::string("Cannot set the remote time: ") + e.what()));
-                    mfmtRefused = true;
-                }
-            }
+            const bool ok = conn.PutStamped(FromNativeName(f.Path.string()), FromNativeName(f.Rel), f.Modified);
             const std::lock_guard<std::mutex> lock(statsMutex);
             if (ok) {
                 ++FMirrorStats.Done;
