@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -30,6 +33,14 @@ struct LocalFile {
     fs::path Path;
     int64_t Size = 0;
     int64_t Modified = 0;  // Unix seconds
+};
+
+// One more connection of the mirror's, for listings and transfers.
+struct Worker {
+    TFtpClient Client;
+    TLogger Quiet;  // greetings and folder changes once are enough
+    TFtpConnection Conn;
+    bool Ready = false;
 };
 
 int64_t UnixSeconds(double days) { return days > 0 ? std::llround((days - 25569.0) * 86400.0) : -1; }
@@ -134,37 +145,110 @@ int Session::Mirror() {
     }
     const bool mlsd = FClient.SupportsFeature("MLST");
     const bool mfmt = FClient.SupportsFeature("MFMT");
+
+    // The other connections come up while this one lists the top folder.
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int n = 1; n < FOptions.Parallel; ++n) workers.push_back(std::make_unique<Worker>());
+    std::vector<std::thread> connecting;
+    for (auto& w : workers) {
+        connecting.emplace_back([&, wp = w.get()] {
+            Worker& w = *wp;
+            w.Client.Host = FClient.Host;
+            w.Client.Port = FClient.Port;
+            w.Client.Username = FClient.Username;
+            w.Client.Password = FClient.Password;
+            w.Client.Passive = FClient.Passive;
+            w.Client.ReadTimeoutMs = FClient.ReadTimeoutMs;
+            w.Client.ConnectTimeoutMs = FClient.ConnectTimeoutMs;
+            w.Conn.SetFtp(&w.Client);
+            w.Conn.SetLogger(&w.Quiet);
+            w.Conn.SetUseTempName(FConn->GetUseTempName());
+            w.Conn.SetVerifyMode(FConn->GetVerifyMode());
+            w.Conn.SetCleanStaleTemporaries(false);  // cleared below from the listing
+            // one that cannot connect leaves its share to the others
+            w.Ready =
+                (remoteExists || !dry) && w.Conn.Connect(u"") && w.Conn.ChangeDir(FromNativeName(FOptions.RemoteDir));
+            if (w.Ready) w.Conn.SetLogger(&FLogger);
+        });
+    }
+    const auto joinConnecting = [&] {
+        for (auto& t : connecting) t.join();
+        connecting.clear();
+    };
+    // Runs `job(client, connection)` on this connection and every ready
+    // worker at once, and waits for all.
+    const auto onAll = [&](const std::function<void(TFtpClient&, TFtpConnection&)>& job) {
+        std::vector<std::thread> threads;
+        for (auto& w : workers)
+            if (w->Ready) threads.emplace_back([&, wp = w.get()] { job(wp->Client, wp->Conn); });
+        job(FClient, *FConn);
+        for (auto& t : threads) t.join();
+    };
+
+    std::vector<std::string> temporaries;  // left by a broken run
     if (remoteExists) {
-        std::vector<std::string> queue{""};
-        for (std::size_t q = 0; q < queue.size(); ++q) {
-            try {
-                FClient.List(queue[q]);
-            } catch (const std::exception& e) {
-                fail("Cannot list the remote folder \"" + queue[q] + "\": " + e.what());
-                if (!FClient.Connected()) return 1;
-                remote[queue[q]].Dir = true;  // there, but not to be touched
-                continue;
-            }
-            const std::vector<TFtpListEntry> entries = FClient.ListResult();
-            for (const auto& e : entries) {
-                if (e.FileName.empty() || e.FileName == "." || e.FileName == ".." ||
-                    e.FileName.find('/') != std::string::npos)
-                    continue;
-                const std::string r = Join(queue[q], e.FileName);
-                if (e.ItemType == TFtpItemKind::ditDirectory) {
-                    remote[r].Dir = true;
-                    queue.push_back(r);
-                } else if (e.ItemType == TFtpItemKind::ditFile) {
-                    if (TFtpConnection::IsUploadTemporary(e.FileName)) {
-                        if (!dry) (void)FConn->Delete(FromNativeName(r));  // left by a broken run
-                        continue;
+        struct Listed {
+            std::string Folder;
+            std::vector<TFtpListEntry> Entries;
+            bool Ok = false;
+        };
+        std::vector<std::string> level{""};
+        bool first = true;
+        std::mutex listMutex;
+        while (!level.empty()) {
+            std::vector<Listed> listed(level.size());
+            std::atomic<std::size_t> at{0};
+            const auto listSome = [&](TFtpClient& client, TFtpConnection&) {
+                for (std::size_t i = at++; i < level.size(); i = at++) {
+                    listed[i].Folder = level[i];
+                    try {
+                        client.List(level[i]);
+                        listed[i].Entries = client.ListResult();
+                        listed[i].Ok = true;
+                    } catch (const std::exception& e) {
+                        const std::lock_guard<std::mutex> lock(listMutex);
+                        fail("Cannot list the remote folder \"" + level[i] + "\": " + e.what());
+                        if (!client.Connected()) return;
                     }
-                    remote[r] = {false, e.SizeAvail ? e.Size : -1, mlsd ? UnixSeconds(e.ModifiedDate) : -1};
                 }
-                // links stay as they are: neither compared nor removed
+            };
+            if (first) {
+                listSome(FClient, *FConn);  // the top folder alone
+                joinConnecting();
+                first = false;
+            } else {
+                onAll(listSome);
             }
+            if (!FClient.Connected()) return 1;
+            std::vector<std::string> next;
+            for (const auto& l : listed) {
+                if (!l.Ok) {
+                    remote[l.Folder].Dir = true;  // there, but not to be touched
+                    continue;
+                }
+                for (const auto& e : l.Entries) {
+                    if (e.FileName.empty() || e.FileName == "." || e.FileName == ".." ||
+                        e.FileName.find('/') != std::string::npos)
+                        continue;
+                    const std::string r = Join(l.Folder, e.FileName);
+                    if (e.ItemType == TFtpItemKind::ditDirectory) {
+                        remote[r].Dir = true;
+                        next.push_back(r);
+                    } else if (e.ItemType == TFtpItemKind::ditFile) {
+                        if (TFtpConnection::IsUploadTemporary(e.FileName))
+                            temporaries.push_back(r);
+                        else
+                            remote[r] = {false, e.SizeAvail ? e.Size : -1, mlsd ? UnixSeconds(e.ModifiedDate) : -1};
+                    }
+                    // links stay as they are: neither compared nor removed
+                }
+            }
+            level = std::move(next);
         }
     }
+    joinConnecting();
+    if (!dry)
+        for (const auto& t : temporaries) (void)FConn->Delete(FromNativeName(t));
 
     // Folders to make, files to send.
     for (const auto& d : localDirs) {
@@ -214,35 +298,12 @@ int Session::Mirror() {
         }
     };
     FConn->SetCleanStaleTemporaries(false);  // cleared above from the listing
-    const std::size_t extra =
-        std::min<std::size_t>(std::size_t(FOptions.Parallel), jobs.size()) - (jobs.empty() ? 0 : 1);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < extra; ++t) {
-        threads.emplace_back([&] {
-            TFtpClient client;
-            client.Host = FClient.Host;
-            client.Port = FClient.Port;
-            client.Username = FClient.Username;
-            client.Password = FClient.Password;
-            client.Passive = FClient.Passive;
-            client.ReadTimeoutMs = FClient.ReadTimeoutMs;
-            client.ConnectTimeoutMs = FClient.ConnectTimeoutMs;
-            TLogger quiet;  // greetings and folder changes once are enough
-            TFtpConnection conn;
-            conn.SetFtp(&client);
-            conn.SetLogger(&quiet);
-            conn.SetUseTempName(FConn->GetUseTempName());
-            conn.SetVerifyMode(FConn->GetVerifyMode());
-            conn.SetCleanStaleTemporaries(false);
-            if (!conn.Connect(u"") || !conn.ChangeDir(FromNativeName(FOptions.RemoteDir))) return;  // the others go on
-            conn.SetLogger(&FLogger);
-            work(conn, client);
-            conn.SetLogger(&quiet);
-            conn.Disconnect();
-        });
-    }
-    if (!jobs.empty()) work(*FConn, FClient);
-    for (auto& t : threads) t.join();
+    if (!jobs.empty()) onAll([&](TFtpClient& client, TFtpConnection& conn) { work(conn, client); });
+    for (auto& w : workers)
+        if (w->Ready) {
+            w->Conn.SetLogger(&w->Quiet);
+            w->Conn.Disconnect();
+        }
     for (std::size_t i = next; i < jobs.size(); ++i) {  // never reached: every connection broke
         FLogger.Error(FromNativeName("Failed to put " + jobs[i]->Rel));
         ++FMirrorStats.Failed;
