@@ -357,6 +357,12 @@ TEST_F(LoomzFtp, ExitStatusTellsFailures) {
         {{"put", "HOST", "/", "/no/such/file.txt"}, 1, "Failed to put file.txt"},  // anonymous, and no file
         {{"get", "HOST", "/", "@TARGET", "absent.txt"}, 1, "No such remote file or folder: absent.txt"},
         {{"--user", "user", "--password", "bad", "ls", "HOST", "/"}, 1, "Could not connect to 127.0.0.1"},
+        {{"--user", "user", "--password", "secret", "ls", "HOST", "/nowhere"},
+         1,
+         "warning: a password on the command line can be read by other users of this machine"},
+        {{"mirror", "HOST", "/"}, 2, "wrong number of arguments for mirror"},
+        {{"mirror", "@TARGET", "HOST", "/", "--parallel", "9"}, 2, "--parallel takes a number from 1 to 8"},
+        {{"mirror", "/no/such/folder", "HOST", "/"}, 1, "error: No such local folder: /no/such/folder"},
     };
     for (auto c : kCases) {
         for (auto& a : c.args)
