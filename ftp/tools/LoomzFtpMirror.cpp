@@ -1,5 +1,6 @@
 // loomz-ftp mirror: makes a remote folder hold a local folder's contents,
 // sending only the files whose size or time differ.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -250,15 +251,27 @@ int Session::Mirror() {
     if (!dry)
         for (const auto& t : temporaries) (void)FConn->Delete(FromNativeName(t));
 
-    // Folders to make, files to send.
+    // Folders to make, level by level (a folder before those inside it),
+    // each level on all connections at once.
+    std::map<std::size_t, std::vector<std::string>> missing;  // by depth
     for (const auto& d : localDirs) {
         const auto it = remote.find(d);
         if (it != remote.end() && it->second.Dir) continue;
-        if (dry) {
+        if (dry)
             say("Would create folder " + d + "/");
-        } else if (!FConn->EnsureDir(FromNativeName(d + "/"))) {
-            fail("Failed to create directory \"" + d + "/\"");
-        }
+        else
+            missing[std::count(d.begin(), d.end(), '/')].push_back(d);
+    }
+    std::mutex dirMutex;
+    for (const auto& [depth, dirs] : missing) {
+        std::atomic<std::size_t> at{0};
+        onAll([&, &dirs = dirs](TFtpClient&, TFtpConnection& conn) {
+            for (std::size_t i = at++; i < dirs.size(); i = at++) {
+                if (conn.EnsureDir(FromNativeName(dirs[i] + "/"))) continue;
+                const std::lock_guard<std::mutex> lock(dirMutex);
+                fail("Failed to create directory \"" + dirs[i] + "/\"");
+            }
+        });
     }
     std::vector<const LocalFile*> jobs;
     for (const auto& f : localFiles) {
