@@ -214,6 +214,7 @@ int Session::List() {
         return 1;
     }
     for (const auto& e : FClient.ListResult()) {
+        if (e.FileName == "." || e.FileName == "..") continue;  // "LIST -a" shows them on some servers
         const char kind = e.ItemType == TFtpItemKind::ditDirectory         ? 'd'
                           : e.ItemType == TFtpItemKind::ditFile            ? '-'
                           : e.ItemType == TFtpItemKind::ditSymbolicLink    ? 'l'
