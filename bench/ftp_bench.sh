@@ -37,7 +37,7 @@ head -c $((200 * 1024 * 1024)) /dev/urandom > "$work/src/big/big.bin"
 
 # The server reads its port to us through a fifo and lives until we close its stdin.
 mkfifo "$work/in"
-/usr/bin/python3 "$repo/ftp/tests/ftp_server.py" "$work/root" < "$work/in" > "$work/port" &
+/usr/bin/python3 "$repo/testing/ftp_server.py" "$work/root" < "$work/in" > "$work/port" &
 server_pid=$!
 exec 3> "$work/in"
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done

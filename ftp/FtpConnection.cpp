@@ -1,6 +1,7 @@
 #include "ftp/FtpConnection.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -199,25 +200,59 @@ void TFtpConnection::RemoveStaleTemporaries(const std::string& folder) {
     }
 }
 
-bool TFtpConnection::PutDirect(const std::u16string& localFile, const std::u16string& remoteFile) {
+namespace {
+
+// "MFMT YYYYMMDDHHMMSS name"
+std::string MfmtCommand(int64_t unixSeconds, const std::string& name) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
+    return std::string("MFMT ") + buf + " " + name;
+}
+
+}  // namespace
+
+void TFtpConnection::NoteTimeRefused(int code) {
+    if (code < 400 || FTimeRefusedNoted) return;
+    FTimeRefusedNoted = true;
+    if (FLogger)
+        FLogger->Warn(FormatText(Tr("The server does not set file times (%s)"), {ReplyLine(FFtp->LastReply())}));
+}
+
+bool TFtpConnection::PutDirect(const std::u16string& localFile, const std::u16string& remoteFile, int64_t unixSeconds) {
     bool verified = true;
     const bool ok = Guarded([&] {
         FFtp->Put(ToLocalPath(localFile), ToNativeName(remoteFile));
         // A copy known to be corrupt must not count as uploaded.
         verified = VerifyTransfer(remoteFile, localFile);
     });
+    if (ok && verified && unixSeconds >= 0 && FFtp->SupportsFeature("MFMT")) {
+        try {
+            FFtp->SendCmd(MfmtCommand(unixSeconds, ToNativeName(remoteFile)));
+        } catch (const EFtpReplyError& e) {
+            NoteTimeRefused(e.Code);
+        } catch (const std::exception&) {
+        }
+    }
     return ok && verified;
 }
 
 bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& remoteFile) {
+    return PutStamped(localFile, remoteFile, -1);
+}
+
+bool TFtpConnection::PutStamped(const std::u16string& localFile, const std::u16string& remoteFile,
+                                int64_t unixSeconds) {
     if (!FFtp) return false;
-    if (!FUseTempName || FRenameRefused) return PutDirect(localFile, remoteFile);
+    if (!FUseTempName || FRenameRefused) return PutDirect(localFile, remoteFile, unixSeconds);
     const std::string target = ToNativeName(remoteFile);
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = target.substr(folder.size());
-    if (name.empty()) return PutDirect(localFile, remoteFile);
-    RemoveStaleTemporaries(folder);
+    if (name.empty()) return PutDirect(localFile, remoteFile, unixSeconds);
+    if (FCleanStale) RemoveStaleTemporaries(folder);
 
     static thread_local std::mt19937 random{std::random_device{}()};
     char suffix[16];
@@ -235,7 +270,12 @@ bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& 
         return false;
     }
     try {
-        FFtp->Rename(temp, target);
+        // The time goes on the temporary file, so a refused rename never
+        // leaves the old target with the new file's time.
+        int timeCode = 0;
+        const bool stamp = unixSeconds >= 0 && FFtp->SupportsFeature("MFMT");
+        FFtp->Rename(temp, target, stamp ? MfmtCommand(unixSeconds, temp) : std::string(), &timeCode);
+        if (stamp) NoteTimeRefused(timeCode);
         return true;
     } catch (const EFtpReplyError&) {
         if (FLogger)
@@ -247,7 +287,7 @@ bool TFtpConnection::Put(const std::u16string& localFile, const std::u16string& 
     }
     FRenameRefused = true;
     QuietDelete(temp);
-    return PutDirect(localFile, remoteFile);
+    return PutDirect(localFile, remoteFile, unixSeconds);
 }
 
 bool TFtpConnection::Get(const std::u16string& remoteFile, const std::u16string& localFile) {

@@ -46,6 +46,9 @@ public:
     // (see SetUseTempName). False when the upload failed or the server's
     // checksum shows the uploaded copy differs; the live file is then as it was.
     bool Put(const std::u16string& localFile, const std::u16string& remoteFile) override;
+    // Put, then the remote file takes `unixSeconds` as its time (MFMT, where
+    // the server offers it; a refusal is logged once and fails nothing).
+    bool PutStamped(const std::u16string& localFile, const std::u16string& remoteFile, int64_t unixSeconds);
     // An existing local file is kept and counts as done. False when the
     // download failed or its checksum differs (the bad copy is removed).
     bool Get(const std::u16string& remoteFile, const std::u16string& localFile) override;
@@ -62,6 +65,9 @@ public:
     // the session, with a log line.
     void SetUseTempName(bool value) { FUseTempName = value; }
     [[nodiscard]] bool GetUseTempName() const { return FUseTempName; }
+    // Whether the first upload into a folder removes our temporaries that a
+    // broken run left there (default). Off where the caller clears them.
+    void SetCleanStaleTemporaries(bool value) { FCleanStale = value; }
     // Whether `name` is one of our upload temporaries (".NAME.loomz-XXXXXXXX").
     [[nodiscard]] static bool IsUploadTemporary(std::string_view name);
 
@@ -75,7 +81,8 @@ public:
 private:
     bool Guarded(const std::function<void()>& action);
     bool Download(const std::u16string& remoteFile, const std::u16string& localFile);
-    bool PutDirect(const std::u16string& localFile, const std::u16string& remoteFile);
+    bool PutDirect(const std::u16string& localFile, const std::u16string& remoteFile, int64_t unixSeconds);
+    void NoteTimeRefused(int code);
     // Removes temporaries that an earlier, broken run left in the folder of
     // `remote` (once per folder and session; best effort).
     void RemoveStaleTemporaries(const std::string& folder);
@@ -91,6 +98,8 @@ private:
     bool FUseTempName = true;
     TVerifyMode FVerifyMode = TVerifyMode::vmAuto;
     bool FRenameRefused = false;
+    bool FCleanStale = true;
+    bool FTimeRefusedNoted = false;
     std::set<std::string> FCleanedFolders;
 };
 

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Real FTP server for the tests and the benchmark: pyftpdlib on 127.0.0.1.
 
-usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]...
+usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]... [--log FILE]
 Binds a free port, prints it on one line and serves ROOT to the user "user"
 (password "secret", every permission) and to anonymous (read only). Ends when
 its standard input closes, so a crashed test never leaves it behind.
 --deny FOLDER (relative to ROOT) takes every permission on it away, so
-nobody may enter, list or change it.
+nobody may enter, list or change it. --log FILE writes every command
+received to FILE ("<- STOR name"), so a test can tell what was sent.
 """
 import logging
 import os
@@ -42,7 +43,10 @@ def main():
     Handler.unicode_errors = "surrogateescape"
     if "--no-mlsd" in sys.argv:
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
-    logging.basicConfig(level=logging.ERROR)
+    if "--log" in args:
+        logging.basicConfig(filename=args[args.index("--log") + 1], level=logging.DEBUG)
+    else:
+        logging.basicConfig(level=logging.ERROR)
     server = FTPServer(("127.0.0.1", 0), Handler)
     server.max_cons = 64
     print(server.address[1], flush=True)

@@ -18,25 +18,31 @@ void TDataChannel::EnsureType(TFtpTransferType t) {
     FCurrentType = want;
 }
 
+Fd TDataChannel::ConnectExtendedPassive() {
+    const std::string& t = FControl.LastReply().Text;
+    const auto open = t.find('(');
+    const auto close = t.find(')', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos || close - open < 6)
+        throw EFtpError("Malformed EPSV reply.");
+    const std::string inner = t.substr(open + 1, close - open - 1);
+    const char d = inner[0];
+    if (inner.size() < 5 || inner[1] != d || inner[2] != d || inner.back() != d)
+        throw EFtpError("Malformed EPSV reply.");
+    const std::string port = inner.substr(3, inner.size() - 4);
+    if (!AllDigits(port) || port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)
+        throw EFtpError("Malformed EPSV reply.");
+    Addr a = FControl.Peer();  // EPSV carries no host: always the control peer
+    a.SetPort(std::stoi(port));
+    return FIo.ConnectTo(a);
+}
+
 Fd TDataChannel::OpenPassive() {
     if (!FEpsvFailed) {
         const int code = FControl.Command("EPSV");
         if (code == 229) {
-            const std::string& t = FControl.LastReply().Text;
-            const auto open = t.find('(');
-            const auto close = t.find(')', open == std::string::npos ? 0 : open);
-            if (open == std::string::npos || close == std::string::npos || close - open < 6)
-                throw EFtpError("Malformed EPSV reply.");
-            const std::string inner = t.substr(open + 1, close - open - 1);
-            const char d = inner[0];
-            if (inner.size() < 5 || inner[1] != d || inner[2] != d || inner.back() != d)
-                throw EFtpError("Malformed EPSV reply.");
-            const std::string port = inner.substr(3, inner.size() - 4);
-            if (!AllDigits(port) || port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)
-                throw EFtpError("Malformed EPSV reply.");
-            Addr a = FControl.Peer();  // EPSV carries no host: always the control peer
-            a.SetPort(std::stoi(port));
-            return FIo.ConnectTo(a);
+            Fd data = ConnectExtendedPassive();
+            FEpsvWorked = true;
+            return data;
         }
         if (code < 500) throw EFtpReplyError(code, FControl.LastReply().Text);
         FEpsvFailed = true;
@@ -132,11 +138,32 @@ Fd TDataChannel::AcceptData(const Fd& listener) {
 void TDataChannel::Transfer(const std::string& command, const std::function<void(int dataFd)>& body,
                             int64_t* announcedSize) {
     Fd data, listener;
-    if (FOwner.Passive)
-        data = OpenPassive();
-    else
-        listener = OpenActive();
-    FControl.SendLine(command);
+    bool pipelined = false;
+    if (FOwner.Passive && FEpsvWorked) {
+        // A server known to take EPSV gets it together with the command: one
+        // round trip less per transfer. It waits for our data connection.
+        FControl.SendLine("EPSV");
+        FControl.SendLine(command);
+        if (FControl.ReadFinalReply() == 229) {
+            try {
+                data = ConnectExtendedPassive();
+            } catch (...) {
+                AbortOnServer();  // the command waits for a connection that never comes
+                throw;
+            }
+            pipelined = true;
+        } else {
+            (void)FControl.ReadFinalReply();  // the command's refusal: no data connection
+            FEpsvWorked = false;              // back to one step at a time
+        }
+    }
+    if (!pipelined) {
+        if (FOwner.Passive)
+            data = OpenPassive();
+        else
+            listener = OpenActive();
+        FControl.SendLine(command);
+    }
     int code = FControl.ReadReply().Code;
     if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
     if (code >= 200) return;  // nothing to move (some servers for an empty listing)
@@ -158,20 +185,7 @@ void TDataChannel::Transfer(const std::string& command, const std::function<void
     } catch (...) {
         FInTransfer = false;
         data.Reset();
-        // The transfer's own reply (426 or a late 226) may come before
-        // ABOR's; read until ABOR's so the next command meets its own reply.
-        const int keep = FOwner.ReadTimeoutMs;
-        FOwner.ReadTimeoutMs = std::min(keep, 5000);
-        try {
-            FControl.SendLine("ABOR");
-            for (int replies = 0; replies < 3; ++replies) {
-                const int c = FControl.ReadReply().Code;
-                if (c == 225 || (c == 226 && replies > 0) || (c >= 500 && c != 550)) break;
-            }
-        } catch (...) {
-            FControl.CloseControl();  // no telling where the replies stand: start afresh
-        }
-        FOwner.ReadTimeoutMs = keep;
+        AbortOnServer();
         throw;
     }
     FInTransfer = false;
@@ -179,6 +193,23 @@ void TDataChannel::Transfer(const std::string& command, const std::function<void
     data.Reset();
     code = FControl.ReadFinalReply();
     if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
+}
+
+void TDataChannel::AbortOnServer() noexcept {
+    // The transfer's own reply (426 or a late 226) may come before ABOR's;
+    // read until ABOR's so the next command meets its own reply.
+    const int keep = FOwner.ReadTimeoutMs;
+    FOwner.ReadTimeoutMs = std::min(keep, 5000);
+    try {
+        FControl.SendLine("ABOR");
+        for (int replies = 0; replies < 3; ++replies) {
+            const int c = FControl.ReadReply().Code;
+            if (c == 225 || (c == 226 && replies > 0) || (c >= 500 && c != 550)) break;
+        }
+    } catch (...) {
+        FControl.CloseControl();  // no telling where the replies stand: start afresh
+    }
+    FOwner.ReadTimeoutMs = keep;
 }
 
 void TDataChannel::Receive(int fd, TWorkMode mode, int64_t expected,

@@ -25,7 +25,7 @@ public:
     // A new session: forgets which commands the last server lacked and
     // which transfer type it had.
     void ResetSession() noexcept {
-        FEpsvFailed = FEprtFailed = false;
+        FEpsvFailed = FEprtFailed = FEpsvWorked = false;
         FCurrentType = -1;
         FAnnouncedElsewhere.clear();
     }
@@ -41,6 +41,11 @@ public:
 
     // The data connection of a passive transfer, to the control peer only.
     Fd OpenPassive();
+    // Connects to the port of the EPSV reply just read.
+    Fd ConnectExtendedPassive();
+    // Ends the transfer in progress on the server (ABOR) and reads the
+    // replies up to ABOR's; closes the control connection when they are lost.
+    void AbortOnServer() noexcept;
     // A listener announced to the server for an active transfer.
     Fd OpenActive();
     // Waits for the server's data connection; connections from other hosts
@@ -62,6 +67,7 @@ private:
     TSocketIo& FIo;
     TControlChannel& FControl;
     bool FEpsvFailed = false, FEprtFailed = false;
+    bool FEpsvWorked = false;         // EPSV answered once: it may go with the command
     int FCurrentType = -1;            // unknown until the first TYPE
     std::string FAnnouncedElsewhere;  // a foreign PASV address noted already
     bool FInTransfer = false, FAbortRequested = false;

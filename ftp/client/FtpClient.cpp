@@ -139,9 +139,24 @@ void TFtpClient::MakeDir(const std::string& dir) { FImpl->FControl.Checked("MKD 
 void TFtpClient::RemoveDir(const std::string& dir) { FImpl->FControl.Checked("RMD " + dir); }
 void TFtpClient::Delete(const std::string& name) { FImpl->FControl.Checked("DELE " + name); }
 
-void TFtpClient::Rename(const std::string& from, const std::string& to) {
-    if (FImpl->FControl.Checked("RNFR " + from) != 350) throw EFtpReplyError(LastReply().Code, LastReply().Text);
-    FImpl->FControl.Checked("RNTO " + to);
+void TFtpClient::Rename(const std::string& from, const std::string& to, const std::string& first, int* firstCode) {
+    TControlChannel& c = FImpl->FControl;
+    // Sent together, answered in order: one round trip instead of three.
+    if (!first.empty()) c.SendLine(first);
+    c.SendLine("RNFR " + from);
+    c.SendLine("RNTO " + to);
+    if (!first.empty()) {
+        const int code = c.ReadFinalReply();
+        if (firstCode) *firstCode = code;
+    }
+    const int rnfr = c.ReadFinalReply();
+    const TFtpReply rnfrReply = LastReply();
+    const int rnto = c.ReadFinalReply();
+    if (rnfr != 350) {
+        c.SetLastReply(rnfrReply);
+        throw EFtpReplyError(rnfr, rnfrReply.Text);
+    }
+    if (rnto >= 400) throw EFtpReplyError(rnto, LastReply().Text);
 }
 
 std::string TFtpClient::RetrieveCurrentDir() {

@@ -119,7 +119,11 @@ public:
     void MakeDir(const std::string& dir);
     void RemoveDir(const std::string& dir);
     void Delete(const std::string& name);
-    void Rename(const std::string& from, const std::string& to);
+    // RNFR and RNTO. A command in `first` (say "MFMT ... from") goes before
+    // them in the same round trip; its reply code lands in `firstCode` and
+    // never fails the rename.
+    void Rename(const std::string& from, const std::string& to, const std::string& first = "",
+                int* firstCode = nullptr);
     // Size in bytes, or -1 when the server cannot tell.
     [[nodiscard]] int64_t Size(const std::string& name);
     // Modification time (UTC), or 0 when the server cannot tell.

@@ -197,6 +197,7 @@ TEST_F(Hostile, ChecksFromServersThatCannotRunThem) {
 // A server that hangs up is a lost connection, told as such.
 TEST_F(Hostile, ConnectionLostIsNoGracefulEnd) {
     Start("hangup");
+    FConn->SetUseTempName(false);  // straight to STOR: no folder listing first
     ASSERT_TRUE(FConn->Connect(u""));
     const std::string file = (FLocal.Path() / "a.bin").string();
     WriteFile(file, TestBytes(1000));

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -10,6 +11,23 @@
 namespace kl::test {
 namespace {
 
+// The names in `dir`, sorted.
+std::vector<std::string> NamesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every file below `dir` by its path relative to it (bytes as they are),
+// with its content; folders as "<dir>".
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        out[e.path().lexically_relative(dir).string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
+    return out;
+}
+
 // One real server a test runs against: where it keeps its files, how
 // loomz-ftp reaches it and the remote name of that folder.
 struct Peer {
@@ -17,6 +35,7 @@ struct Peer {
     fs::path Root;
     std::string Host, RemoteRoot;
     std::vector<std::string> Login;
+    std::function<std::string()> ServerLog;  // every command the server received so far
 };
 
 class LoomzFtp : public FtpServerTest {
@@ -50,7 +69,8 @@ protected:
                           Root(),
                           "127.0.0.1:" + std::to_string(FServer->Port()),
                           "",
-                          {"--user", "user", "--password", "secret"}};
+                          {"--user", "user", "--password", "secret"},
+                          [this] { return ReadFile(FServerLog.Path() / "commands.log"); }};
             SCOPED_TRACE(py.Name);
             test(py);
         }
@@ -60,29 +80,72 @@ protected:
         }
         TTempFolder root;
         VsftpdServer vsftpd(root.Path());
-        const Peer vs{"vsftpd", root.Path(), "127.0.0.1:" + std::to_string(vsftpd.Port()), vsftpd.RemoteRoot(), {}};
+        const Peer vs{
+            "vsftpd", root.Path(), "127.0.0.1:" + std::to_string(vsftpd.Port()), vsftpd.RemoteRoot(), {}, [&] {
+                return vsftpd.LogText();
+            }};
         SCOPED_TRACE(vs.Name);
         test(vs);
         if (HasFailure()) std::cout << "vsftpd's log:\n" << vsftpd.LogText();
     }
     std::ostringstream FOut, FErr;
+    TTempFolder FServerLog;
 };
 
-// The names in `dir`, sorted.
-std::vector<std::string> NamesIn(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+class LoomzFtpMirror : public LoomzFtp {
+protected:
+    LoomzFtpMirror() { FServerOptions = {"--log", (FServerLog.Path() / "commands.log").string()}; }
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
-// Every file below `dir` by its path relative to it (bytes as they are),
-// with its content; folders as "<dir>".
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        out[e.path().lexically_relative(dir).string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
-    return out;
+// STOR commands in a server's log (pyftpdlib: "<- STOR x", vsftpd: "STOR x" quoted).
+std::size_t Stored(const std::string& log) { return Count(log, "<- STOR ") + Count(log, "\"STOR "); }
+
+// mirror makes the remote folder (made when missing) hold the local one:
+// only what changed goes, nothing when nothing changed (as the server's own
+// log shows), --dry-run changes nothing, --delete removes what is gone.
+TEST_F(LoomzFtpMirror, SendsOnlyWhatChanged) {
+    ForEachPeer([&](const Peer& peer) {
+        TTempFolder local;
+        local.Write("site/index.html", "<p>home</p>");
+        local.Write("site/a/b.html", "b");
+        local.Write("site/a/c/d.css", "d {}");
+        local.Write("site/.well-known/token", "t");
+        ASSERT_EQ(RunOn(peer, {"mirror", local / "site", "HOST", "ROOT/www/site", "--parallel", "3"}), 0) << FErr.str();
+        EXPECT_EQ(Tree(peer.Root / "www/site"), Tree(local.Path() / "site"));
+        EXPECT_NE(FErr.str().find("\n4 files sent, 0 skipped, 0 failed, 17 bytes, "), std::string::npos) << FErr.str();
+
+        WriteFile(peer.Root / "www/site/extra.txt", "only remote");
+        WriteFile(peer.Root / "www/site/gone/x.txt", "only remote");
+        local.Write("site/a/b.html", "b, changed");
+        local.Write("site/e.html", "new");
+        const std::size_t stored = Stored(peer.ServerLog());
+        ASSERT_EQ(RunOn(peer, {"--dry-run", "--delete", "mirror", local / "site", "HOST", "ROOT/www/site"}), 0)
+            << FErr.str();
+        for (const char* line : {"Would upload a/b.html\n", "Would upload e.html\n", "Would delete extra.txt\n",
+                                 "Would delete gone/x.txt\n", "Would remove folder gone/\n"}) {
+            EXPECT_NE(FErr.str().find(line), std::string::npos) << line << FErr.str();
+        }
+        EXPECT_EQ(FErr.str().find("Would upload index.html"), std::string::npos) << FErr.str();
+        EXPECT_EQ(ReadFile(peer.Root / "www/site/a/b.html"), "b");
+        EXPECT_TRUE(fs::exists(peer.Root / "www/site/extra.txt"));
+        EXPECT_EQ(Stored(peer.ServerLog()), stored);
+
+        ASSERT_EQ(RunOn(peer, {"mirror", local / "site", "HOST", "ROOT/www/site"}), 0) << FErr.str();
+        EXPECT_EQ(Stored(peer.ServerLog()), stored + 2);
+        EXPECT_EQ(ReadFile(peer.Root / "www/site/a/b.html"), "b, changed");
+        EXPECT_TRUE(fs::exists(peer.Root / "www/site/extra.txt"));  // never without --delete
+
+        ASSERT_EQ(RunOn(peer, {"mirror", "--delete", local / "site", "HOST", "ROOT/www/site"}), 0) << FErr.str();
+        EXPECT_EQ(Stored(peer.ServerLog()), stored + 2);  // nothing changed, nothing sent
+        EXPECT_NE(FErr.str().find("\n0 files sent, 5 skipped, 0 failed, 0 bytes, "), std::string::npos) << FErr.str();
+        EXPECT_EQ(Tree(peer.Root / "www/site"), Tree(local.Path() / "site"));
+    });
 }
 
 // Names are bytes: Windows-1252 names (not UTF-8) and UTF-8 names go up and
@@ -294,6 +357,12 @@ TEST_F(LoomzFtp, ExitStatusTellsFailures) {
         {{"put", "HOST", "/", "/no/such/file.txt"}, 1, "Failed to put file.txt"},  // anonymous, and no file
         {{"get", "HOST", "/", "@TARGET", "absent.txt"}, 1, "No such remote file or folder: absent.txt"},
         {{"--user", "user", "--password", "bad", "ls", "HOST", "/"}, 1, "Could not connect to 127.0.0.1"},
+        {{"--user", "user", "--password", "secret", "ls", "HOST", "/nowhere"},
+         1,
+         "warning: a password on the command line can be read by other users of this machine"},
+        {{"mirror", "HOST", "/"}, 2, "wrong number of arguments for mirror"},
+        {{"mirror", "@TARGET", "HOST", "/", "--parallel", "9"}, 2, "--parallel takes a number from 1 to 8"},
+        {{"mirror", "/no/such/folder", "HOST", "/"}, 1, "error: No such local folder: /no/such/folder"},
     };
     for (auto c : kCases) {
         for (auto& a : c.args)

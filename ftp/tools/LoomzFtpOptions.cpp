@@ -7,6 +7,7 @@ const char* const kUsage =
     "       loomz-ftp [options] get HOST[:PORT] REMOTE_DIR TARGET_DIR NAME...\n"
     "       loomz-ftp [options] ls  HOST[:PORT] REMOTE_DIR\n"
     "       loomz-ftp [options] rm  HOST[:PORT] REMOTE_DIR NAME...\n"
+    "       loomz-ftp [options] mirror LOCAL_DIR HOST[:PORT] REMOTE_DIR\n"
     "options: --active            active data connections (default: passive)\n"
     "         --user U            account (default: anonymous)\n"
     "         --password P        password (or the environment variable LOOMZ_FTP_PASSWORD)\n"
@@ -20,6 +21,9 @@ const char* const kUsage =
     "                             cannot be checked fails)\n"
     "         --update            get: fetch an existing local file again when the remote one\n"
     "                             differs in size or time (default: existing files are kept)\n"
+    "         --delete            mirror: remove remote files and folders gone locally\n"
+    "         --dry-run           mirror: say what would be done, change nothing\n"
+    "         --parallel N        mirror: transfers on N connections (1..8, default 4)\n"
     "         --verbose           log debug lines too\n"
     "Options may stand before or after the arguments; \"--\" ends them.\n";
 
@@ -72,7 +76,19 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             o.Verbose = true;
         else if (a == "--update")
             o.Update = true;
-        else if (a == "--no-hidden")
+        else if (a == "--delete")
+            o.Delete = true;
+        else if (a == "--dry-run")
+            o.DryRun = true;
+        else if (a == "--parallel") {
+            std::string n;
+            if (!value(n)) return false;
+            if (n.size() != 1 || n[0] < '1' || n[0] > '8') {
+                error = "--parallel takes a number from 1 to 8";
+                return false;
+            }
+            o.Parallel = n[0] - '0';
+        } else if (a == "--no-hidden")
             o.NoHidden = true;
         else if (a == "--no-temp")
             o.NoTemp = true;
@@ -108,12 +124,21 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
         return false;
     }
     o.Command = positional[0];
+    if (o.Command == "mirror") {  // mirror LOCAL_DIR HOST[:PORT] REMOTE_DIR
+        if (positional.size() != 4) {
+            error = "wrong number of arguments for mirror";
+            return false;
+        }
+        o.LocalDir = positional[1];
+        positional.erase(positional.begin() + 1);
+    }
     if (!ParseHostPort(positional[1], o.Host, o.Port)) {
         error = "bad HOST[:PORT] \"" + positional[1] + "\"";
         return false;
     }
     o.RemoteDir = positional[2];
     o.Rest.assign(positional.begin() + 3, positional.end());
+    if (o.Command == "mirror") return true;
     const std::size_t need = o.Command == "put" || o.Command == "rm" ? 1 : o.Command == "get" ? 2 : 0;
     if (o.Command != "put" && o.Command != "get" && o.Command != "ls" && o.Command != "rm") {
         error = "unknown command \"" + o.Command + "\"";

@@ -12,15 +12,18 @@ extern const char* const kUsage;
 // One parsed command line.
 struct Options {
     bool Active = false, Verbose = false;
-    bool Update = false;          // get: fetch changed remote files again
-    bool NoHidden = false;        // put: leave names starting with "." at home
-    bool NoTemp = false;          // upload straight to the target name
-    std::string Verify = "auto";  // auto, off or require
+    bool Update = false;    // get: fetch changed remote files again
+    bool NoHidden = false;  // put: leave names starting with "." at home
+    bool NoTemp = false;
+    bool Delete = false, DryRun = false;  // mirror
+    int Parallel = 4;                     // mirror: connections for the transfers (1..8)
+    std::string LocalDir;                 // mirror: the local folder          // upload straight to the target name
+    std::string Verify = "auto";          // auto, off or require
     std::string User, Password;
     int TimeoutSeconds = 60;
     std::string Command, Host, RemoteDir;
     int Port = 21;
-    std::vector<std::string> Rest;  // the command's arguments after REMOTE_DIR
+    std::vector<std::string> Rest;  // the command's arguments after REMOTE_DIR (none for mirror)
 };
 
 // "host", "host:port", "[address]:port" or a bare IPv6 address; `port`

@@ -36,9 +36,11 @@ std::string Describe(const std::exception& e) {
 }  // namespace
 
 Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool progressLine)
-    : FOptions(o), FOut(out), FErr(err), FProgressLine(progressLine), FLogger(this) {
+    // mirror's transfers run on several threads: no progress line there
+    : FOptions(o), FOut(out), FErr(err), FProgressLine(progressLine && o.Command != "mirror"), FLogger(this) {
     FLogger.LogLevel = o.Verbose ? logDebug : logInfo;
     FLogger.OnLog = [this](const void*, TLogLevel level, const std::u16string& msg) {
+        const std::lock_guard<std::mutex> lock(FLogMutex);
         ClearProgress();
         const char* prefix = level >= logError ? "error: " : level == logWarn ? "warning: " : "";
         FErr << prefix << Utf16ToUtf8(msg) << '\n' << std::flush;
@@ -81,10 +83,11 @@ int Session::Run() {
     const auto started = std::chrono::steady_clock::now();
     const int status = RunCommand();
     if (FOptions.Command != "ls") {
-        const TBatchStats& s = FOptions.Command == "put"   ? FUploader.Stats()
-                               : FOptions.Command == "get" ? FDownloader.Stats()
-                                                           : FDeleter.Stats();
-        const char* verb = FOptions.Command == "put" ? "sent" : FOptions.Command == "get" ? "received" : "deleted";
+        const TBatchStats& s = FOptions.Command == "put"      ? FUploader.Stats()
+                               : FOptions.Command == "mirror" ? FMirrorStats
+                               : FOptions.Command == "get"    ? FDownloader.Stats()
+                                                              : FDeleter.Stats();
+        const char* verb = FOptions.Command == "get" ? "received" : FOptions.Command == "rm" ? "deleted" : "sent";
         std::ostringstream line;
         line << s.Done << " files " << verb << ", " << s.Skipped << " skipped, " << s.Failed + FFailedFolders
              << " failed, " << s.Bytes << " bytes, " << std::fixed << std::setprecision(1)
@@ -103,7 +106,9 @@ int Session::RunCommand() {
         return 1;
     }
     int status = 1;
-    if (!FConn->ChangeDir(FromNativeName(FOptions.RemoteDir))) {
+    if (FOptions.Command == "mirror") {
+        status = Mirror();
+    } else if (!FConn->ChangeDir(FromNativeName(FOptions.RemoteDir))) {
         FLogger.Error(FromNativeName("Cannot change to the remote folder " + FOptions.RemoteDir));
     } else {
         if (FOptions.Command == "put")
@@ -209,6 +214,7 @@ int Session::List() {
         return 1;
     }
     for (const auto& e : FClient.ListResult()) {
+        if (e.FileName == "." || e.FileName == "..") continue;  // "LIST -a" shows them on some servers
         const char kind = e.ItemType == TFtpItemKind::ditDirectory         ? 'd'
                           : e.ItemType == TFtpItemKind::ditFile            ? '-'
                           : e.ItemType == TFtpItemKind::ditSymbolicLink    ? 'l'

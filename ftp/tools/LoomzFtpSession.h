@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ private:
     bool Collect(TFtpFileCollector& collector, const std::vector<std::string>& names);
     int Get();
     int Remove();
+    // mirror: makes the remote folder hold the local folder's contents
+    // (LoomzFtpMirror.cpp).
+    int Mirror();
     int List();
     void ShowProgress(const TTransferStatus& s);
     void ClearProgress();
@@ -50,7 +54,10 @@ private:
     std::ostream& FErr;
     bool FProgressLine;
     bool FProgressShown = false;
-    int64_t FFailedFolders = 0;  // remote folders a collection could not enter
+    int64_t FFailedFolders = 0;
+    TBatchStats FMirrorStats;
+    std::mutex FLogMutex;  // log lines come from the mirror's transfer threads too  // remote folders a collection
+                           // could not enter
     TLogger FLogger;
     TFtpClient FClient;
     std::shared_ptr<TFtpConnection> FConn = std::make_shared<TFtpConnection>();

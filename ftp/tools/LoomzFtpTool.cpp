@@ -16,8 +16,11 @@ int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "loomz-ftp: " << error << '\n' << kUsage;
         return 2;
     }
-    if (o.Password.empty())
-        if (const char* p = std::getenv("LOOMZ_FTP_PASSWORD")) o.Password = p;
+    if (!o.Password.empty())
+        err << "loomz-ftp: warning: a password on the command line can be read by other users of this machine; "
+               "LOOMZ_FTP_PASSWORD keeps it out of sight\n";
+    else if (const char* p = std::getenv("LOOMZ_FTP_PASSWORD"))
+        o.Password = p;
     try {
         Session session(o, out, err, progressLine);
         return session.Run();
