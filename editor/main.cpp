@@ -24,9 +24,10 @@ int main(int argc, char* argv[]) {
     kl::TMainForm window(dm);
     prompts = kl::DesktopPrompts(&window);
     kl::InstallQuitOnSignals(&window, [&window] {
-        // Closing writes pending edits; a window that cannot close (a build
-        // runs, an edit cannot be written) says why and stays.
-        if (window.close()) QApplication::quit();
+        // Closing writes pending edits; the program ends in any case (a
+        // session logging out does not wait for an answer).
+        window.close();
+        QApplication::quit();
     });
     window.showMaximized();
     return QApplication::exec();
