@@ -100,6 +100,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     FMainTabs->setCurrentIndex(0);
     for (QTabWidget* lower : FLowerTabs) lower->setCurrentIndex(0);
+    FDm.OfferRecovery();
     FDm.OpenProjectList(-1);
     FDm.SetupCollectionItemsView(FGridCollectionItems);
     FDm.SetupItemCollectionsView(FGridItemCollections);

@@ -53,6 +53,9 @@ public:
         FCache.SetUpdateTable(std::move(table), std::move(keyField));
     }
     [[nodiscard]] bool Editable() const { return FCache.Editable(); }
+    [[nodiscard]] const std::string& UpdateTable() const { return FCache.Table(); }
+    [[nodiscard]] const std::string& KeyField() const { return FCache.KeyField(); }
+    [[nodiscard]] bool Writes(const TField& field) const { return FCache.Writes(field); }
 
     // Events (empty: none) ---------------------------------------------------
     std::function<void(TDataSet&)> OnNewRecord;   // fill defaults of a new row
@@ -125,6 +128,8 @@ public:
     // Writes the pending changes to the database; false when any stays pending.
     bool ApplyUpdates();
     [[nodiscard]] int ChangeCount() const { return FCache.ChangeCount(); }
+    // Rows not in the database yet (see TRowCache::PendingRows).
+    [[nodiscard]] std::vector<std::pair<TRow, bool>> PendingRows() const { return FCache.PendingRows(); }
 
     // Filter over the cache (empty: all rows); it is given the cache row
     // index (read it with CacheValue). An active filter replaces the previous

@@ -178,6 +178,19 @@ TRowCache::TCacheRow TRowCache::TakeRow(int viewRow) {
     return taken;
 }
 
+std::vector<std::pair<TRow, bool>> TRowCache::PendingRows() const {
+    std::vector<std::pair<TRow, bool>> rows;
+    const int editing = Editing() && FCurrent >= 0 ? FView[static_cast<std::size_t>(FCurrent)] : -1;
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const TCacheRow& row = FRows[i];
+        if (static_cast<int>(i) == editing)
+            rows.emplace_back(FBuffer, row.Inserted || FState == TDataSetState::dsInsert);
+        else if (row.Inserted || row.Modified)
+            rows.emplace_back(row.Values, row.Inserted);
+    }
+    return rows;
+}
+
 void TRowCache::CancelInsert(int viewRow) {
     TakeRow(viewRow);
     FState = TDataSetState::dsBrowse;

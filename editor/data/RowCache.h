@@ -92,6 +92,8 @@ public:
     // Makes the list editable: changes go to `table`, rows found by `keyField`.
     void SetUpdateTable(std::string table, std::string keyField);
     [[nodiscard]] bool Editable() const { return !FTable.empty(); }
+    [[nodiscard]] const std::string& Table() const { return FTable; }
+    [[nodiscard]] const std::string& KeyField() const { return FKeyField; }
     // The column is one of the source table's (columns of joined tables and
     // expressions are never written).
     [[nodiscard]] bool Writes(const TField& field) const;
@@ -131,6 +133,10 @@ public:
     [[nodiscard]] const TFieldValue& CacheValue(int rowIndex, int field) const {
         return FRows[static_cast<std::size_t>(rowIndex)].Values[static_cast<std::size_t>(field)];
     }
+
+    // Rows whose changes are not in the database yet (the edit buffer for
+    // the row being edited), each with whether it is a new row.
+    [[nodiscard]] std::vector<std::pair<TRow, bool>> PendingRows() const;
 
     // Editing -----------------------------------------------------------------------
     // Copies the current row into the edit buffer; false when it cannot be modified.
