@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <functional>
@@ -35,7 +36,7 @@ class MainWindow : public TMainWindowFixture {};
 
 TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
     TMainForm& w = Open();
-    EXPECT_EQ(w.windowTitle(), "KestLoomz 1.5.22");
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("KestLoomz 1.5.22 – Demo Site"));  // the current project
     EXPECT_TRUE(w.MainTabs()->isVisible());
     EXPECT_EQ(TabCaptions(w.MainTabs()), QStringList({"Web Projects", "Web Pages", "Web Collections", "Web Items",
                                                       "Web Templates", "Web Snippets", "Upload"}));
@@ -166,6 +167,52 @@ TEST_F(MainWindow, GridCaptionsSurviveEveryReopen) {
         Idle();
         EXPECT_EQ(VisibleTitles(w.GridProjects()), projects);
         EXPECT_EQ(VisibleTitles(w.GridPages()), pages);
+    }
+}
+
+TEST_F(MainWindow, CaptionFollowsTheCurrentProject) {
+    TMainForm& w = Open();
+    w.GridProjects()->selectRow(1);
+    Idle();
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("KestLoomz 1.5.22 – Other"));
+    ASSERT_TRUE(Dm->QryEditProject()->SetString("PROJECT_NAME", "Renamed"));
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("KestLoomz 1.5.22 – Renamed"));
+}
+
+TEST_F(MainWindow, ToolBarIconsSayWhatTheyDo) {
+    TMainForm& w = Open();
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16).toImage(); };
+    const struct {
+        const char* Name;
+        QAction* Action;
+    } kActions[] = {
+        {"Copy", w.EditCopy1()},      {"Cut", w.EditCut1()},          {"Paste", w.EditPaste1()},
+        {"First", w.DataSetFirst2()}, {"Prior", w.DataSetPrior2()},   {"Next", w.DataSetNext2()},
+        {"Last", w.DataSetLast2()},   {"Insert", w.DataSetInsert2()}, {"Delete", w.DataSetDelete2()},
+        {"Post", w.DataSetPost2()},   {"Cancel", w.DataSetCancel2()},
+    };
+    for (std::size_t a = 0; a < std::size(kActions); ++a) {
+        SCOPED_TRACE(kActions[a].Name);
+        EXPECT_FALSE(kActions[a].Action->icon().isNull());
+        for (std::size_t b = a + 1; b < std::size(kActions); ++b)
+            EXPECT_NE(image(kActions[a].Action->icon()), image(kActions[b].Action->icon())) << kActions[b].Name;
+    }
+    // Paste is not the dialogs' check mark.
+    EXPECT_NE(image(w.EditPaste1()->icon()), image(w.style()->standardIcon(QStyle::SP_DialogApplyButton)));
+}
+
+TEST_F(MainWindow, HelpLinksSaySoWhenNothingCanOpenThem) {
+    TMainForm& w = Open();
+    for (QAction* link : {w.ActHome(), w.Mail()}) {
+        SCOPED_TRACE(link->text().toStdString());
+        Recorder.Errors.clear();
+        Recorder.CanOpen = true;
+        link->trigger();
+        EXPECT_TRUE(Recorder.Errors.empty());
+        Recorder.CanOpen = false;
+        link->trigger();
+        ASSERT_EQ(Recorder.Errors.size(), 1u);
+        EXPECT_TRUE(Recorder.Errors[0].contains(Recorder.Opened.back().toDisplayString()));
     }
 }
 

@@ -97,6 +97,8 @@ TEST_F(XSession, TypedPageCodeReachesTheDatabaseWhenTheEditorIsEndedBySignal) {
     // The tips window comes first; the main window is behind it.
     const QString tips = XDo({"search", "--sync", "--onlyvisible", "--name", "^Tips and Tricks$"});
     ASSERT_FALSE(tips.isEmpty());
+    // It comes to the front by itself.
+    EXPECT_TRUE(WaitFor([&] { return XDo({"getactivewindow"}) == tips.section('\n', 0, 0); }));
     XDo({"windowactivate", "--sync", tips.section('\n', 0, 0)});
     XDo({"key", "--clearmodifiers", "Escape"});
     const QString main = XDo({"search", "--sync", "--onlyvisible", "--name", "^KestLoomz "}).section('\n', 0, 0);
