@@ -375,6 +375,10 @@ void TMainForm::InsertAtCursor(const QString& text) {
 
 void TMainForm::SetFilter(QAction* action) {
     TDataSet* items = FDm.QryEditItem();
+    // A filter that hides items is shown on the tab.
+    const int tab = FMainTabs->indexOf(FGridItems->parentWidget());
+    if (tab >= 0)
+        FMainTabs->setTabText(tab, action == FActionFilterShowAll ? tr("Web Items") : tr("Web Items (filtered)"));
     const auto column = [items](const char* name) { return items->FindField(name); };
     // A value the cache does not have never passes.
     if (action == FActionFilterShowAll) {

@@ -163,6 +163,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Orders the rows by a column's stored values (posting a pending edit
+    // first); column -1 restores the order of the statement.
+    void sort(int column, Qt::SortOrder order) override;
     // Tells views that labels or widths changed.
     void FieldsChanged();
 

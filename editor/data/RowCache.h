@@ -164,6 +164,9 @@ public:
     // Filter over the cache (empty: all rows); it is given the cache row
     // index. Moves to the first row.
     void SetFilter(std::function<bool(int rowIndex)> filter);
+    // Orders the view by the stored values of a field (-1: as loaded); the
+    // current row stays on its record. The order survives reloads.
+    void SetSort(int field, bool descending);
     [[nodiscard]] bool Filtered() const { return static_cast<bool>(FFilter); }
 
     // Writing -------------------------------------------------------------------------
@@ -215,6 +218,8 @@ private:
     std::vector<TCacheRow> FDeleted;  // deletes not yet applied
     std::vector<int> FView;           // cache rows passing the filter, in order
     std::function<bool(int)> FFilter;
+    std::string FSortName;  // field the view is ordered by; empty: as loaded
+    bool FSortDescending = false;
     int FCurrent = -1;
     TDataSetState FState = TDataSetState::dsInactive;
     TRow FBuffer;  // edit buffer of the current row

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <functional>
 
 #include "EditorTestSupport.h"
@@ -216,6 +217,54 @@ TEST_F(MainWindow, HelpLinksSaySoWhenNothingCanOpenThem) {
     }
 }
 
+TEST_F(MainWindow, ClickingAColumnTitleSortsByStoredValues) {
+    TMainForm& w = Open();
+    static const struct {
+        QTableView* (TMainForm::*Grid)() const;
+        int Tab;
+        const char* Field;
+        const char* Shown;  // first column value after one click, then after a second
+        const char* ShownDescending;
+    } kCases[] = {
+        {&TMainForm::GridPages, 1, "PAGE_TITLE", "About", "News"},
+        // Stored timestamps, not their texts; an empty one first.
+        {&TMainForm::GridItems, 3, "DATA_DATETIME", "", "2024-05-01 10:00:00"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Field);
+        w.MainTabs()->setCurrentIndex(c.Tab);
+        Idle();
+        QTableView* grid = (w.*c.Grid)();
+        auto* ds = qobject_cast<TDataSet*>(grid->model());
+        const int column = ds->FindField(c.Field);
+        QHeaderView* header = grid->horizontalHeader();
+        const QPoint title(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        Idle();
+        EXPECT_EQ(ds->data(ds->index(0, column), Qt::DisplayRole).toString(), c.Shown);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        Idle();
+        EXPECT_EQ(ds->data(ds->index(0, column), Qt::DisplayRole).toString(), c.ShownDescending);
+        // The grid and the list agree on the current row.
+        EXPECT_EQ(grid->currentIndex().row(), ds->RecNo());
+    }
+}
+
+TEST_F(MainWindow, TheRowBeingChangedIsMarkedUntilPosted) {
+    TMainForm& w = Open();
+    w.MainTabs()->setCurrentIndex(5);
+    Idle();
+    const QModelIndex cell = Cell(w.GridSnippets(), "SNIPPET_NAME");
+    const auto italic = [&] { return cell.data(Qt::FontRole).value<QFont>().italic(); };
+    EXPECT_FALSE(italic());
+    QPlainTextEdit* code = TextEditorOf(w.LowerTabs(5)->widget(0));
+    QTest::mouseClick(code->viewport(), Qt::LeftButton);
+    QTest::keyClicks(code, "x");
+    EXPECT_TRUE(italic());
+    w.DataSetPost2()->trigger();
+    EXPECT_FALSE(italic());
+}
+
 TEST_F(MainWindow, ItemFiltersReplaceEachOther) {
     TMainForm& w = Open();
     static const struct {
@@ -230,6 +279,8 @@ TEST_F(MainWindow, ItemFiltersReplaceEachOther) {
     for (const auto& s : kSteps) {
         (w.*s.Action)()->trigger();
         EXPECT_EQ(w.GridItems()->model()->rowCount(), s.Rows) << (w.*s.Action)()->text().toStdString();
+        // A filter that is on shows on the tab.
+        EXPECT_EQ(w.MainTabs()->tabText(3), s.Rows == 2 ? "Web Items" : "Web Items (filtered)");
     }
 }
 
