@@ -136,8 +136,9 @@ TEST_F(Keyboard, GridKeysInsertEditPostCancelAndDelete) {
         }
         EXPECT_EQ(grid->model()->rowCount(), c.RowsInGrid);
         EXPECT_EQ(Count("select count(*) from CMS_SNIPPET"), c.RowsInDatabase);
-        if (c.Name)
+        if (c.Name) {
             EXPECT_EQ(Count("select count(*) from CMS_SNIPPET where snippet_name = '" + std::string(c.Name) + "'"), 1);
+        }
         const bool deleting = c.Keys.front().Key == Qt::Key_Delete;
         EXPECT_EQ(Recorder.Questions.size(), deleting ? 1u : 0u);
         Window.reset();
