@@ -63,6 +63,9 @@ QWidget* TMainForm::GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& 
     StyleGrid(grid);
     BindGrid(grid, dataSet, [this](const QString& text) { ShowError(text); });
     grid->setItemDelegate(new TGridDelegate(grid));
+    // A click on a column title sorts by it; the statement's order until then.
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid->setSortingEnabled(true);
     grid->setMinimumHeight(80);
     grid->horizontalHeader()->setStretchLastSection(true);
     lower = new QTabWidget;

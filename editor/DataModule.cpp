@@ -6,6 +6,7 @@
 #include "common/StringList.h"
 #include "db/ProjectFolders.h"
 #include "editor/data/PreparedStatements.h"
+#include "editor/data/RecoveryFiles.h"
 #include "editor/views/TableView.h"
 
 namespace kl {
@@ -292,6 +293,65 @@ bool Tdm1::PostLists(const std::vector<TDataSet*>& lists) {
 }
 
 bool Tdm1::PostPendingEdits() { return PostLists(EditLists()); }
+
+std::filesystem::path Tdm1::DatabaseFolder() const {
+    return std::filesystem::path(FOptions.DatabasePath).parent_path();
+}
+
+std::vector<std::filesystem::path> Tdm1::KeepPendingEdits() {
+    std::vector<std::filesystem::path> files;
+    for (TDataSet* list : EditLists()) {
+        if (!list->Active() || !list->Editable()) continue;
+        const int key = list->FindField(list->KeyField());
+        if (key < 0) continue;
+        for (const auto& [row, inserted] : list->PendingRows()) {
+            TRecoveredEdit edit;
+            edit.Table = list->UpdateTable();
+            edit.KeyField = list->KeyField();
+            const auto* id = std::get_if<int32_t>(&row[static_cast<std::size_t>(key)]);
+            if (!id) continue;
+            edit.Key = *id;
+            edit.Inserted = inserted;
+            for (std::size_t f = 0; f < list->Fields().size(); ++f)
+                if (list->Writes(list->Fields()[f]) && !(inserted && std::holds_alternative<std::monostate>(row[f])))
+                    edit.Values.emplace_back(list->Fields()[f], row[f]);
+            try {
+                files.push_back(WriteRecoveryFile(DatabaseFolder(), edit));
+            } catch (const std::exception&) {
+                // Nothing more can be done for it while the program ends.
+            }
+        }
+    }
+    return files;
+}
+
+int Tdm1::OfferRecovery() {
+    const std::vector<TRecoveredEdit> edits = ReadRecoveryFiles(DatabaseFolder());
+    if (edits.empty() || !FPrompts.AskYesNo) return 0;
+    QStringList names;
+    for (const TRecoveredEdit& e : edits) names << QString::fromStdString(e.File.string());
+    if (!FPrompts.AskYesNo(tr("KestLoomz ended last time before %n edit(s) could be written to the database. "
+                              "They were kept in:\n%1\n\nWrite them to the database now?",
+                              "", static_cast<int>(edits.size()))
+                               .arg(names.join(QLatin1Char('\n')))))
+        return 0;
+    TRowStore store(*FDatabase);
+    int written = 0;
+    QStringList failures;
+    for (const TRecoveredEdit& e : edits) {
+        const std::string error = store.Write(RecoveryStatement(e));
+        if (error.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(e.File, ec);
+            ++written;
+        } else {
+            failures << QString::fromStdString(e.File.string()) + QStringLiteral(": ") + QString::fromStdString(error);
+        }
+    }
+    if (!failures.isEmpty() && FPrompts.ShowError)
+        FPrompts.ShowError(tr("These kept edits could not be written; their files stay:\n%1").arg(failures.join('\n')));
+    return written;
+}
 
 bool Tdm1::PostPendingDetailEdits() { return PostLists(DetailEditLists()); }
 

@@ -114,6 +114,17 @@ public:
     // Same for the per-project lists only (before the current project changes).
     bool PostPendingDetailEdits();
 
+    // Keeps what could not be written (edits in progress and changes the
+    // database refused) in recovery files next to the database, for the
+    // next start. Returns the files written; never throws.
+    std::vector<std::filesystem::path> KeepPendingEdits();
+    // Tells the user about recovery files of an earlier run and, when the
+    // user says so, writes them to the database (each file goes once it is
+    // written). Returns how many were written.
+    int OfferRecovery();
+    // The folder of the database file (where recovery files live).
+    [[nodiscard]] std::filesystem::path DatabaseFolder() const;
+
     [[nodiscard]] std::string DriverLibrary() const;
     [[nodiscard]] std::string ClientLibrary() const;
     [[nodiscard]] const TOptions& Options() const { return FOptions; }

@@ -22,7 +22,8 @@
 namespace kl {
 namespace {
 
-const QString kCaption = QStringLiteral("KestLoomz 1.5.22");
+// The version comes from the build.
+const QString kCaption = QStringLiteral("KestLoomz " KL_EDITOR_VERSION);
 
 QStringList Tips() {
     return {
@@ -71,6 +72,9 @@ TMainForm::TMainForm(Tdm1& dm, QWidget* parent) : QMainWindow(parent), FDm(dm) {
         connect(list, &TDataSet::CurrentChanged, this, &TMainForm::UpdateActions);
     }
     connect(FDm.QryEditProject(), &TDataSet::CurrentChanged, this, &TMainForm::ScheduleIdleCheck);
+    connect(FDm.QryEditProject(), &TDataSet::CurrentChanged, this, &TMainForm::UpdateCaption);
+    connect(FDm.QryEditProject(), &QAbstractItemModel::modelReset, this, &TMainForm::UpdateCaption);
+    connect(FDm.QryEditProject(), &QAbstractItemModel::dataChanged, this, &TMainForm::UpdateCaption);
     connect(FDm.QryEditProject(), &QAbstractItemModel::modelReset, this, &TMainForm::ScheduleIdleCheck);
     connect(&FDm, &Tdm1::AvailabilityChanged, this, [this] {
         ScheduleIdleCheck();
@@ -100,13 +104,22 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     FMainTabs->setCurrentIndex(0);
     for (QTabWidget* lower : FLowerTabs) lower->setCurrentIndex(0);
+    FDm.OfferRecovery();
     FDm.OpenProjectList(-1);
     FDm.SetupCollectionItemsView(FGridCollectionItems);
     FDm.SetupItemCollectionsView(FGridItemCollections);
     FDm.SetupItemLinksView(FGridItemLinks);
     FDm.SetupCollectionTemplatesView(FGridCollectionTemplates);
     FGridProjects->setFocus();  // the dataset actions apply to it at once
-    if (FShowTipsOnShow) FTips->show();
+    if (FShowTipsOnShow) {
+        // In front of the main window, which the window manager may have
+        // put on top as it appeared.
+        FTips->show();
+        QTimer::singleShot(0, FTips, [tips = FTips] {
+            tips->raise();
+            tips->activateWindow();
+        });
+    }
     ScheduleIdleCheck();
 }
 
@@ -185,6 +198,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (FTips) FTips->close();
     if (FAbout) FAbout->close();
     event->accept();
+}
+
+void TMainForm::UpdateCaption() {
+    const QString project = FDm.CurrentProjectId() == -1 ? QString() : FDm.QryEditProject()->AsString("PROJECT_NAME");
+    setWindowTitle(project.isEmpty() ? kCaption : kCaption + QStringLiteral(" \u2013 ") + project);
 }
 
 // Messages ------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "editor/BuildRunner.h"
 
 class QAction;
+class QUrl;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -144,6 +145,11 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void SetFilter(QAction* action);
+    // Opens an address or file with the system's program for it; says so
+    // when there is none.
+    void OpenLink(const QUrl& url);
+    // The caption with the current project's name.
+    void UpdateCaption();
     void RunDataSetAction(QAction* action);
 
     // ContentTabs.cpp

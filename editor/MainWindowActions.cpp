@@ -19,6 +19,7 @@
 #include "editor/MainWindow.h"
 #include "editor/dialogs/DesktopAlert.h"
 #include "editor/dialogs/Prompts.h"
+#include "editor/views/ActionIcons.h"
 #include "editor/views/FieldBinding.h"
 #include "editor/views/GridHelper.h"
 
@@ -78,19 +79,41 @@ void TMainForm::CreateActions() {
     FActionFilterShowDated = make(tr("Show items with date"), tr("Display items with a date"));
     FActionFilterShowLinked = make(tr("Show items with URL"), tr("Display items with an URL"));
     FActionFilterShowFiles = make(tr("Show items with files"), tr("Display items with a file"));
-    FEditCopy1 = make(tr("&Copy"), tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), QStyle::SP_FileDialogDetailedView);
-    FEditCut1 = make(tr("Cu&t"), tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), QStyle::SP_DialogDiscardButton);
-    FEditPaste1 = make(tr("&Paste"), tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), QStyle::SP_DialogApplyButton);
-    FDataSetFirst2 = make(tr("&First"), tr("First"), {}, QStyle::SP_MediaSkipBackward);
-    FDataSetPrior2 = make(tr("Pri&or"), tr("Prior"), {}, QStyle::SP_MediaSeekBackward);
-    FDataSetNext2 = make(tr("&Next"), tr("Next"), {}, QStyle::SP_MediaSeekForward);
-    FDataSetLast2 = make(tr("&Last"), tr("Last"), {}, QStyle::SP_MediaSkipForward);
-    FDataSetInsert2 = make(tr("&Insert"), tr("Insert"), {}, QStyle::SP_FileIcon);
-    FDataSetDelete2 = make(tr("&Delete"), tr("Delete"), {}, QStyle::SP_TrashIcon);
-    FDataSetEdit2 = make(tr("&Edit"), tr("Edit"), {}, QStyle::SP_FileDialogContentsView);
-    FDataSetPost2 = make(tr("&Post"), tr("Post"), {}, QStyle::SP_DialogSaveButton);
-    FDataSetCancel2 = make(tr("&Cancel"), tr("Cancel"), {}, QStyle::SP_DialogCancelButton);
-    FDataSetRefresh2 = make(tr("&Refresh"), tr("Refresh"), {}, QStyle::SP_BrowserReload);
+    FEditCopy1 = make(tr("&Copy"), tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    FEditCut1 = make(tr("Cu&t"), tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    FEditPaste1 = make(tr("&Paste"), tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    FDataSetFirst2 = make(tr("&First"), tr("First"));
+    FDataSetPrior2 = make(tr("Pri&or"), tr("Prior"));
+    FDataSetNext2 = make(tr("&Next"), tr("Next"));
+    FDataSetLast2 = make(tr("&Last"), tr("Last"));
+    FDataSetInsert2 = make(tr("&Insert"), tr("Insert"));
+    FDataSetDelete2 = make(tr("&Delete"), tr("Delete"));
+    FDataSetEdit2 = make(tr("&Edit"), tr("Edit"));
+    FDataSetPost2 = make(tr("&Post"), tr("Post"));
+    FDataSetCancel2 = make(tr("&Cancel"), tr("Cancel"));
+    FDataSetRefresh2 = make(tr("&Refresh"), tr("Refresh"));
+    // The desktop theme's icons, each with a fallback of its own.
+    const struct {
+        QAction* Action;
+        const char* Theme;
+        TIconShape Fallback;
+    } kIcons[] = {
+        {FEditCopy1, "edit-copy", TIconShape::isCopy},
+        {FEditCut1, "edit-cut", TIconShape::isCut},
+        {FEditPaste1, "edit-paste", TIconShape::isPaste},
+        {FDataSetFirst2, "go-first", TIconShape::isFirst},
+        {FDataSetPrior2, "go-previous", TIconShape::isPrior},
+        {FDataSetNext2, "go-next", TIconShape::isNext},
+        {FDataSetLast2, "go-last", TIconShape::isLast},
+        {FDataSetInsert2, "list-add", TIconShape::isInsert},
+        {FDataSetDelete2, "edit-delete", TIconShape::isDelete},
+        {FDataSetEdit2, "document-edit", TIconShape::isEdit},
+        {FDataSetPost2, "document-save", TIconShape::isPost},
+        {FDataSetCancel2, "dialog-cancel", TIconShape::isCancel},
+        {FDataSetRefresh2, "view-refresh", TIconShape::isRefresh},
+    };
+    for (const auto& i : kIcons)
+        i.Action->setIcon(QIcon::fromTheme(QString::fromLatin1(i.Theme), ActionIcon(i.Fallback)));
 
     // The focused control handles the clipboard keys itself (text fields,
     // a grid copies its cell, the collection's home-page picker clears with
@@ -106,14 +129,9 @@ void TMainForm::CreateActions() {
     });
     connect(FActQuit, &QAction::triggered, this, &QWidget::close);
     connect(FActionAbout, &QAction::triggered, this, &TMainForm::ShowAbout);
-    connect(FActHome, &QAction::triggered, this, [this] {
-        if (FDm.Prompts().OpenDocument) FDm.Prompts().OpenDocument(QUrl(kHomePage));
-    });
-    connect(FMail, &QAction::triggered, this, [this] {
-        if (FDm.Prompts().OpenDocument)
-            FDm.Prompts().OpenDocument(
-                QUrl(QStringLiteral("mailto:") + kContact + QStringLiteral("?subject=KestLoomz")));
-    });
+    connect(FActHome, &QAction::triggered, this, [this] { OpenLink(QUrl(kHomePage)); });
+    connect(FMail, &QAction::triggered, this,
+            [this] { OpenLink(QUrl(QStringLiteral("mailto:") + kContact + QStringLiteral("?subject=KestLoomz"))); });
     connect(FActInsertTimestamp, &QAction::triggered, this, [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP%")); });
     connect(FActInsertTimestampUTC, &QAction::triggered, this,
             [this] { InsertAtCursor(QStringLiteral("%TIMESTAMP_UTC%")); });
@@ -297,11 +315,18 @@ bool TMainForm::RunBuild(bool preview) {
                                    tr("Build failed (%1).").arg(status) + QStringLiteral("\n\n") + details);
         return false;
     }
-    if (preview && FDm.Prompts().OpenDocument) {
+    if (preview) {
         const QString target = homePage.isEmpty() ? folder : folder + homePage;
-        FDm.Prompts().OpenDocument(QUrl::fromLocalFile(target));
+        OpenLink(QUrl::fromLocalFile(target));
     }
     return true;
+}
+
+void TMainForm::OpenLink(const QUrl& url) {
+    if (!FDm.Prompts().OpenDocument) return;
+    if (!FDm.Prompts().OpenDocument(url))
+        ShowError(tr("Nothing on this computer could open %1.\nOpen it yourself (the address can be copied from here).")
+                      .arg(url.toDisplayString()));
 }
 
 // Commands ------------------------------------------------------------------------------------------
@@ -350,6 +375,10 @@ void TMainForm::InsertAtCursor(const QString& text) {
 
 void TMainForm::SetFilter(QAction* action) {
     TDataSet* items = FDm.QryEditItem();
+    // A filter that hides items is shown on the tab.
+    const int tab = FMainTabs->indexOf(FGridItems->parentWidget());
+    if (tab >= 0)
+        FMainTabs->setTabText(tab, action == FActionFilterShowAll ? tr("Web Items") : tr("Web Items (filtered)"));
     const auto column = [items](const char* name) { return items->FindField(name); };
     // A value the cache does not have never passes.
     if (action == FActionFilterShowAll) {

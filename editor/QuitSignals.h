@@ -1,8 +1,9 @@
 // Ends the editor cleanly on SIGTERM, SIGINT and SIGHUP (logout, `kill`,
-// Ctrl+C in a terminal). The embedded database engine keeps these signals
-// from ending the process by themselves, so the editor handles them: the
-// handler only wakes the event loop, which then runs `onSignal` (normally:
-// close the main window, which writes pending edits first).
+// Ctrl+C in a terminal). The embedded database engine would shut its
+// connections down on these signals before anything pending is written; the
+// editor holds that back and handles them itself: the handler only wakes the
+// event loop, which then runs `onSignal` (normally: close the main window,
+// which writes pending edits first, and end).
 #pragma once
 
 #include <functional>

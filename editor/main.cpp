@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <cstdio>
 
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
@@ -23,10 +24,19 @@ int main(int argc, char* argv[]) {
     kl::Tdm1 dm(prompts, kl::Tdm1::OptionsFromCommandLine(QApplication::arguments()));
     kl::TMainForm window(dm);
     prompts = kl::DesktopPrompts(&window);
-    kl::InstallQuitOnSignals(&window, [&window] {
-        // Closing writes pending edits; a window that cannot close (a build
-        // runs, an edit cannot be written) says why and stays.
-        if (window.close()) QApplication::quit();
+    kl::InstallQuitOnSignals(&window, [&window, &dm, &prompts] {
+        // Closing writes pending edits; the program ends in any case (a
+        // session logging out waits for no answer): nobody is asked, a
+        // running build is stopped, and what cannot be written is kept in
+        // recovery files for the next start.
+        prompts.AskYesNo = [](const QString&) { return true; };
+        prompts.ShowError = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+        prompts.ShowInfo = [](const QString&, const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+        prompts.ReconcileError = [](const kl::TReconcileInfo&) { return kl::TReconcileAction::raAbort; };
+        if (!window.close())
+            for (const auto& file : dm.KeepPendingEdits())
+                std::fprintf(stderr, "KestLoomz: an edit that could not be written was kept in %s\n", file.c_str());
+        QApplication::quit();
     });
     window.showMaximized();
     return QApplication::exec();

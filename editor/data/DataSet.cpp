@@ -1,6 +1,7 @@
 #include "editor/data/DataSet.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QObject>
 
 #include "common/Cp1252.h"
@@ -234,6 +235,7 @@ bool TDataSet::Edit() {
     if (Editing()) return true;
     if (!FCache.Edit()) return false;
     emit StateChanged();
+    NotifyRow(RecNo());  // the grid marks the row
     return true;
 }
 
@@ -431,6 +433,12 @@ QVariant TDataSet::data(const QModelIndex& index, int role) const {
         return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QString());
     }
     if (role == Qt::EditRole) return DisplayText(field, value);
+    if (role == Qt::FontRole && index.row() == RecNo() && Editing()) {
+        // The row being changed, until it is posted or cancelled.
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
     return {};
 }
 
@@ -459,6 +467,14 @@ bool TDataSet::setData(const QModelIndex& index, const QVariant& value, int role
         return SetValue(field.FieldName, value);
     // An unreadable value is refused with a message; the cell keeps its value.
     return SetString(field.FieldName, value.toString());
+}
+
+void TDataSet::sort(int column, Qt::SortOrder order) {
+    if (!Active() || !CheckBrowseMode()) return;
+    beginResetModel();
+    FCache.SetSort(column, order == Qt::DescendingOrder);
+    endResetModel();
+    emit CurrentChanged(RecNo());
 }
 
 void TDataSet::NotifyRow(int viewRow) {

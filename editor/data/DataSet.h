@@ -53,6 +53,9 @@ public:
         FCache.SetUpdateTable(std::move(table), std::move(keyField));
     }
     [[nodiscard]] bool Editable() const { return FCache.Editable(); }
+    [[nodiscard]] const std::string& UpdateTable() const { return FCache.Table(); }
+    [[nodiscard]] const std::string& KeyField() const { return FCache.KeyField(); }
+    [[nodiscard]] bool Writes(const TField& field) const { return FCache.Writes(field); }
 
     // Events (empty: none) ---------------------------------------------------
     std::function<void(TDataSet&)> OnNewRecord;   // fill defaults of a new row
@@ -125,6 +128,8 @@ public:
     // Writes the pending changes to the database; false when any stays pending.
     bool ApplyUpdates();
     [[nodiscard]] int ChangeCount() const { return FCache.ChangeCount(); }
+    // Rows not in the database yet (see TRowCache::PendingRows).
+    [[nodiscard]] std::vector<std::pair<TRow, bool>> PendingRows() const { return FCache.PendingRows(); }
 
     // Filter over the cache (empty: all rows); it is given the cache row
     // index (read it with CacheValue). An active filter replaces the previous
@@ -158,6 +163,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Orders the rows by a column's stored values (posting a pending edit
+    // first); column -1 restores the order of the statement.
+    void sort(int column, Qt::SortOrder order) override;
     // Tells views that labels or widths changed.
     void FieldsChanged();
 

@@ -107,6 +107,27 @@ void TRowCache::RebuildView() {
     FView.clear();
     for (std::size_t i = 0; i < FRows.size(); ++i)
         if (!FFilter || FFilter(static_cast<int>(i))) FView.push_back(static_cast<int>(i));
+    const int field = FSortName.empty() ? -1 : FindField(FSortName);
+    if (field < 0) return;
+    const auto f = static_cast<std::size_t>(field);
+    // Empty values first, then by value (numbers as numbers, texts by their bytes).
+    std::stable_sort(FView.begin(), FView.end(), [&](int a, int b) {
+        const TFieldValue& va = FRows[static_cast<std::size_t>(a)].Values[f];
+        const TFieldValue& vb = FRows[static_cast<std::size_t>(b)].Values[f];
+        return FSortDescending ? vb < va : va < vb;
+    });
+}
+
+void TRowCache::SetSort(int field, bool descending) {
+    const int current =
+        FCurrent >= 0 && FCurrent < static_cast<int>(FView.size()) ? FView[static_cast<std::size_t>(FCurrent)] : -1;
+    FSortName = field >= 0 && field < static_cast<int>(FFields.size())
+                    ? FFields[static_cast<std::size_t>(field)].FieldName
+                    : std::string();
+    FSortDescending = descending;
+    RebuildView();
+    const auto it = std::find(FView.begin(), FView.end(), current);
+    FCurrent = it != FView.end() ? static_cast<int>(it - FView.begin()) : (FView.empty() ? -1 : 0);
 }
 
 int TRowCache::FindRow(int field, int32_t value) const {
@@ -176,6 +197,19 @@ TRowCache::TCacheRow TRowCache::TakeRow(int viewRow) {
         if (r > rowIndex) --r;
     FCurrent = FView.empty() ? -1 : std::min(viewRow, RecordCount() - 1);
     return taken;
+}
+
+std::vector<std::pair<TRow, bool>> TRowCache::PendingRows() const {
+    std::vector<std::pair<TRow, bool>> rows;
+    const int editing = Editing() && FCurrent >= 0 ? FView[static_cast<std::size_t>(FCurrent)] : -1;
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const TCacheRow& row = FRows[i];
+        if (static_cast<int>(i) == editing)
+            rows.emplace_back(FBuffer, row.Inserted || FState == TDataSetState::dsInsert);
+        else if (row.Inserted || row.Modified)
+            rows.emplace_back(row.Values, row.Inserted);
+    }
+    return rows;
 }
 
 void TRowCache::CancelInsert(int viewRow) {

@@ -92,6 +92,8 @@ public:
     // Makes the list editable: changes go to `table`, rows found by `keyField`.
     void SetUpdateTable(std::string table, std::string keyField);
     [[nodiscard]] bool Editable() const { return !FTable.empty(); }
+    [[nodiscard]] const std::string& Table() const { return FTable; }
+    [[nodiscard]] const std::string& KeyField() const { return FKeyField; }
     // The column is one of the source table's (columns of joined tables and
     // expressions are never written).
     [[nodiscard]] bool Writes(const TField& field) const;
@@ -132,6 +134,10 @@ public:
         return FRows[static_cast<std::size_t>(rowIndex)].Values[static_cast<std::size_t>(field)];
     }
 
+    // Rows whose changes are not in the database yet (the edit buffer for
+    // the row being edited), each with whether it is a new row.
+    [[nodiscard]] std::vector<std::pair<TRow, bool>> PendingRows() const;
+
     // Editing -----------------------------------------------------------------------
     // Copies the current row into the edit buffer; false when it cannot be modified.
     bool Edit();
@@ -158,6 +164,9 @@ public:
     // Filter over the cache (empty: all rows); it is given the cache row
     // index. Moves to the first row.
     void SetFilter(std::function<bool(int rowIndex)> filter);
+    // Orders the view by the stored values of a field (-1: as loaded); the
+    // current row stays on its record. The order survives reloads.
+    void SetSort(int field, bool descending);
     [[nodiscard]] bool Filtered() const { return static_cast<bool>(FFilter); }
 
     // Writing -------------------------------------------------------------------------
@@ -209,6 +218,8 @@ private:
     std::vector<TCacheRow> FDeleted;  // deletes not yet applied
     std::vector<int> FView;           // cache rows passing the filter, in order
     std::function<bool(int)> FFilter;
+    std::string FSortName;  // field the view is ordered by; empty: as loaded
+    bool FSortDescending = false;
     int FCurrent = -1;
     TDataSetState FState = TDataSetState::dsInactive;
     TRow FBuffer;  // edit buffer of the current row

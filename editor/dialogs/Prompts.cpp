@@ -94,7 +94,7 @@ TEditorPrompts DesktopPrompts(QWidget* parent) {
     };
     p.ReconcileError = [owner](const TReconcileInfo& info) { return RunUpdateErrorDialog(owner, info); };
     p.ChooseFile = [owner] { return QFileDialog::getOpenFileName(owner); };
-    p.OpenDocument = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    p.OpenDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     p.Beep = [] { QApplication::beep(); };
     return p;
 }

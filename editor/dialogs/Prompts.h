@@ -24,8 +24,9 @@ struct TEditorPrompts {
     std::function<TReconcileAction(const TReconcileInfo& info)> ReconcileError;
     // A file-open dialog (no filter); the full path, or empty when cancelled.
     std::function<QString()> ChooseFile;
-    // Opens a document or address with the system's default program.
-    std::function<void(const QUrl& url)> OpenDocument;
+    // Opens a document or address with the system's default program; false
+    // when nothing could open it.
+    std::function<bool(const QUrl& url)> OpenDocument;
     // The system beep.
     std::function<void()> Beep;
 };

@@ -55,7 +55,10 @@ TRecordingPrompts::TRecordingPrompts() {
         return ReconcileAnswer;
     };
     Prompts.ChooseFile = [this] { return FileToChoose; };
-    Prompts.OpenDocument = [this](const QUrl& url) { Opened.push_back(url); };
+    Prompts.OpenDocument = [this](const QUrl& url) {
+        Opened.push_back(url);
+        return CanOpen;
+    };
     Prompts.Beep = [this] { ++Beeps; };
 }
 

@@ -30,6 +30,7 @@ struct TRecordingPrompts {
     std::vector<QString> Questions, Errors, Infos;
     std::vector<TReconcileInfo> Reconciles;
     std::vector<QUrl> Opened;
+    bool CanOpen = true;  // whether OpenDocument finds a program
     int Beeps = 0;
 };
 

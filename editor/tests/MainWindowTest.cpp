@@ -4,8 +4,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <functional>
 
 #include "EditorTestSupport.h"
@@ -35,7 +37,7 @@ class MainWindow : public TMainWindowFixture {};
 
 TEST_F(MainWindow, OpensWithTabsAndGridColumns) {
     TMainForm& w = Open();
-    EXPECT_EQ(w.windowTitle(), "KestLoomz 1.5.22");
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("KestLoomz 1.5.22 – Demo Site"));  // the current project
     EXPECT_TRUE(w.MainTabs()->isVisible());
     EXPECT_EQ(TabCaptions(w.MainTabs()), QStringList({"Web Projects", "Web Pages", "Web Collections", "Web Items",
                                                       "Web Templates", "Web Snippets", "Upload"}));
@@ -169,6 +171,100 @@ TEST_F(MainWindow, GridCaptionsSurviveEveryReopen) {
     }
 }
 
+TEST_F(MainWindow, CaptionFollowsTheCurrentProject) {
+    TMainForm& w = Open();
+    w.GridProjects()->selectRow(1);
+    Idle();
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("KestLoomz 1.5.22 – Other"));
+    ASSERT_TRUE(Dm->QryEditProject()->SetString("PROJECT_NAME", "Renamed"));
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("KestLoomz 1.5.22 – Renamed"));
+}
+
+TEST_F(MainWindow, ToolBarIconsSayWhatTheyDo) {
+    TMainForm& w = Open();
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16).toImage(); };
+    const struct {
+        const char* Name;
+        QAction* Action;
+    } kActions[] = {
+        {"Copy", w.EditCopy1()},      {"Cut", w.EditCut1()},          {"Paste", w.EditPaste1()},
+        {"First", w.DataSetFirst2()}, {"Prior", w.DataSetPrior2()},   {"Next", w.DataSetNext2()},
+        {"Last", w.DataSetLast2()},   {"Insert", w.DataSetInsert2()}, {"Delete", w.DataSetDelete2()},
+        {"Post", w.DataSetPost2()},   {"Cancel", w.DataSetCancel2()},
+    };
+    for (std::size_t a = 0; a < std::size(kActions); ++a) {
+        SCOPED_TRACE(kActions[a].Name);
+        EXPECT_FALSE(kActions[a].Action->icon().isNull());
+        for (std::size_t b = a + 1; b < std::size(kActions); ++b)
+            EXPECT_NE(image(kActions[a].Action->icon()), image(kActions[b].Action->icon())) << kActions[b].Name;
+    }
+    // Paste is not the dialogs' check mark.
+    EXPECT_NE(image(w.EditPaste1()->icon()), image(w.style()->standardIcon(QStyle::SP_DialogApplyButton)));
+}
+
+TEST_F(MainWindow, HelpLinksSaySoWhenNothingCanOpenThem) {
+    TMainForm& w = Open();
+    for (QAction* link : {w.ActHome(), w.Mail()}) {
+        SCOPED_TRACE(link->text().toStdString());
+        Recorder.Errors.clear();
+        Recorder.CanOpen = true;
+        link->trigger();
+        EXPECT_TRUE(Recorder.Errors.empty());
+        Recorder.CanOpen = false;
+        link->trigger();
+        ASSERT_EQ(Recorder.Errors.size(), 1u);
+        EXPECT_TRUE(Recorder.Errors[0].contains(Recorder.Opened.back().toDisplayString()));
+    }
+}
+
+TEST_F(MainWindow, ClickingAColumnTitleSortsByStoredValues) {
+    TMainForm& w = Open();
+    static const struct {
+        QTableView* (TMainForm::*Grid)() const;
+        int Tab;
+        const char* Field;
+        const char* Shown;  // first column value after one click, then after a second
+        const char* ShownDescending;
+    } kCases[] = {
+        {&TMainForm::GridPages, 1, "PAGE_TITLE", "About", "News"},
+        // Stored timestamps, not their texts; an empty one first.
+        {&TMainForm::GridItems, 3, "DATA_DATETIME", "", "2024-05-01 10:00:00"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Field);
+        w.MainTabs()->setCurrentIndex(c.Tab);
+        Idle();
+        QTableView* grid = (w.*c.Grid)();
+        auto* ds = qobject_cast<TDataSet*>(grid->model());
+        const int column = ds->FindField(c.Field);
+        QHeaderView* header = grid->horizontalHeader();
+        const QPoint title(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        Idle();
+        EXPECT_EQ(ds->data(ds->index(0, column), Qt::DisplayRole).toString(), c.Shown);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        Idle();
+        EXPECT_EQ(ds->data(ds->index(0, column), Qt::DisplayRole).toString(), c.ShownDescending);
+        // The grid and the list agree on the current row.
+        EXPECT_EQ(grid->currentIndex().row(), ds->RecNo());
+    }
+}
+
+TEST_F(MainWindow, TheRowBeingChangedIsMarkedUntilPosted) {
+    TMainForm& w = Open();
+    w.MainTabs()->setCurrentIndex(5);
+    Idle();
+    const QModelIndex cell = Cell(w.GridSnippets(), "SNIPPET_NAME");
+    const auto italic = [&] { return cell.data(Qt::FontRole).value<QFont>().italic(); };
+    EXPECT_FALSE(italic());
+    QPlainTextEdit* code = TextEditorOf(w.LowerTabs(5)->widget(0));
+    QTest::mouseClick(code->viewport(), Qt::LeftButton);
+    QTest::keyClicks(code, "x");
+    EXPECT_TRUE(italic());
+    w.DataSetPost2()->trigger();
+    EXPECT_FALSE(italic());
+}
+
 TEST_F(MainWindow, ItemFiltersReplaceEachOther) {
     TMainForm& w = Open();
     static const struct {
@@ -183,6 +279,8 @@ TEST_F(MainWindow, ItemFiltersReplaceEachOther) {
     for (const auto& s : kSteps) {
         (w.*s.Action)()->trigger();
         EXPECT_EQ(w.GridItems()->model()->rowCount(), s.Rows) << (w.*s.Action)()->text().toStdString();
+        // A filter that is on shows on the tab.
+        EXPECT_EQ(w.MainTabs()->tabText(3), s.Rows == 2 ? "Web Items" : "Web Items (filtered)");
     }
 }
 

@@ -116,10 +116,9 @@ TEST_F(Typing, DetailFieldsKeepCursorSelectionAndUndo) {
                                               : static_cast<QLineEdit*>(control)->text();
             EXPECT_EQ(shown, expected);
             // Undo takes back what was typed, not a reload.
-            if (f.MultiLine)
-                EXPECT_TRUE(static_cast<QPlainTextEdit*>(control)->document()->isUndoAvailable());
-            else
-                EXPECT_TRUE(static_cast<QLineEdit*>(control)->isUndoAvailable());
+            const bool undo = f.MultiLine ? static_cast<QPlainTextEdit*>(control)->document()->isUndoAvailable()
+                                          : static_cast<QLineEdit*>(control)->isUndoAvailable();
+            EXPECT_TRUE(undo);
 
             ASSERT_EQ(w.FocusedDataSet(), ds);
             w.DataSetPost2()->trigger();
