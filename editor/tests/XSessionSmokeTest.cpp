@@ -95,14 +95,21 @@ TEST_F(XSession, TypedPageCodeReachesTheDatabaseWhenTheEditorIsEndedBySignal) {
     ASSERT_TRUE(FEditor.waitForStarted(10000));
 
     // The tips window comes first; the main window is behind it.
-    const QString tips = XDo({"search", "--sync", "--onlyvisible", "--name", "^Tips and Tricks$"});
-    ASSERT_FALSE(tips.isEmpty());
+    // A search can come back empty while a window is being mapped: ask again.
+    QString tips;
+    ASSERT_TRUE(WaitFor([&] {
+        tips = XDo({"search", "--onlyvisible", "--name", "^Tips and Tricks$"});
+        return !tips.isEmpty();
+    }));
     // It comes to the front by itself.
     EXPECT_TRUE(WaitFor([&] { return XDo({"getactivewindow"}) == tips.section('\n', 0, 0); }));
     XDo({"windowactivate", "--sync", tips.section('\n', 0, 0)});
     XDo({"key", "--clearmodifiers", "Escape"});
-    const QString main = XDo({"search", "--sync", "--onlyvisible", "--name", "^KestLoomz "}).section('\n', 0, 0);
-    ASSERT_FALSE(main.isEmpty());
+    QString main;
+    ASSERT_TRUE(WaitFor([&] {
+        main = XDo({"search", "--onlyvisible", "--name", "^KestLoomz "}).section('\n', 0, 0);
+        return !main.isEmpty();
+    }));
     XDo({"windowactivate", "--sync", main});
 
     // Web Pages (Ctrl+Tab from the projects tab); the first page by name is
