@@ -81,35 +81,41 @@ void TRowStore::ReadAll(const std::string& sql, const std::vector<int32_t>& para
     transaction.Commit();
 }
 
+// Runs one statement of the cache in a transaction of its own, bound and
+// executed; `use` reads the result and commits or rolls back.
+template <class Use>
+auto TRowStore::Run(const TRowStatement& statement, Use use) {
+    FDatabase.Connect();
+    TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
+    TFbQuery query(FDatabase, transaction, statement.Sql);
+    for (const TStatementParam& param : statement.Params) Bind(query, param);
+    query.Execute();
+    return use(query, transaction);
+}
+
 std::string TRowStore::Write(const TRowStatement& statement) {
     try {
-        FDatabase.Connect();
-        TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
-        TFbQuery query(FDatabase, transaction, statement.Sql);
-        for (const TStatementParam& param : statement.Params) Bind(query, param);
-        query.Execute();
-        if (statement.OneRow && query.RowsAffected() != 1) {
-            transaction.Rollback();
-            return "Record not found or changed by another user";
-        }
-        transaction.Commit();
+        return Run(statement, [&](TFbQuery& query, TFbTransaction& transaction) -> std::string {
+            if (statement.OneRow && query.RowsAffected() != 1) {
+                transaction.Rollback();
+                return "Record not found or changed by another user";
+            }
+            transaction.Commit();
+            return {};
+        });
     } catch (const std::exception& e) {
         return e.what();
     }
-    return {};
 }
 
 bool TRowStore::Reread(const TRowStatement& statement, const std::vector<TField>& fields, TRow& row) {
     try {
-        FDatabase.Connect();
-        TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
-        TFbQuery query(FDatabase, transaction, statement.Sql);
-        for (const TStatementParam& param : statement.Params) Bind(query, param);
-        query.Execute();
-        if (!query.Fetch()) return false;
-        ReadRow(query, fields, row);
-        transaction.Commit();
-        return true;
+        return Run(statement, [&](TFbQuery& query, TFbTransaction& transaction) {
+            if (!query.Fetch()) return false;
+            ReadRow(query, fields, row);
+            transaction.Commit();
+            return true;
+        });
     } catch (const std::exception&) {
         return false;
     }

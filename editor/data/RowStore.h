@@ -26,6 +26,8 @@ public:
     bool Reread(const TRowStatement& statement, const std::vector<TField>& fields, TRow& row) override;
 
 private:
+    template <class Use>
+    auto Run(const TRowStatement& statement, Use use);
     TFbDatabase& FDatabase;
 };
 
