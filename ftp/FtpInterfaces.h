@@ -87,8 +87,9 @@ public:
     virtual ~IFtpFileCollector() = default;
     [[nodiscard]] virtual TFtpClient* GetFtp() const = 0;
     virtual void SetFtp(TFtpClient* client) = 0;
-    [[nodiscard]] virtual int32_t GetTotalKB() const = 0;
-    virtual void SetTotalKB(int32_t value) = 0;
+    // 64-bit: a 2 TB selection overflows 32 bits of KB.
+    [[nodiscard]] virtual int64_t GetTotalKB() const = 0;
+    virtual void SetTotalKB(int64_t value) = 0;
     [[nodiscard]] virtual std::vector<std::u16string>& Directories() = 0;
     [[nodiscard]] virtual std::vector<std::u16string>& Files() = 0;
     // `dirs` and `files`: one name per line, relative to the working folder.

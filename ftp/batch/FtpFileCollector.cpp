@@ -80,15 +80,32 @@ void TFtpFileCollector::Collect(const std::u16string& dirs, const std::u16string
             f.Modified = FFtp->FileDate(ToNativeName(name));
         }
     }
+    std::set<std::string> links;
+    if (!FollowLinks && !dirs.empty()) {
+        FFtp->List("", false);
+        for (const auto& e : FFtp->ListResult())
+            if (e.ItemType == TFtpItemKind::ditSymbolicLink || e.ItemType == TFtpItemKind::ditSymbolicLinkDir)
+                links.insert(e.FileName);
+    }
     for (const auto& name : SplitLines16(dirs)) {
         if (!IsPlainName(name) || name == u"." || name == u"..") {
             Warn(FormatText(Tr("Refusing remote name \"%s\""), {name}));
             continue;
         }
+        if (links.count(ToNativeName(name))) {
+            AddFile(name, cur);  // a link selected as a folder goes as an entry
+            continue;
+        }
         FQueue.push_back({Join(cur, name), 0, {}});
         FDirectories.push_back(FQueue.back().Path);
     }
-    while (FQueueHead < FQueue.size()) WalkFirstDirectory();
+    while (FQueueHead < FQueue.size()) {
+        if (IsCancelled && IsCancelled()) {
+            FFtp->ChangeDir(ToNativeName(cur));
+            throw EFtpError("Cancelled.");
+        }
+        WalkFirstDirectory();
+    }
     SortPaths(FDirectories);
     FDirectories.erase(std::unique(FDirectories.begin(), FDirectories.end()), FDirectories.end());
     FFtp->ChangeDir(ToNativeName(cur));
@@ -124,7 +141,7 @@ void TFtpFileCollector::WalkFirstDirectory() {
         return;
     }
     try {
-        FFtp->List();
+        FFtp->List("", FollowLinks);
     } catch (const EFtpError& e) {
         if (FFtp->Connected()) FFtp->ChangeDirUp();
         fail(e);
@@ -133,6 +150,13 @@ void TFtpFileCollector::WalkFirstDirectory() {
     const std::u16string here = FromNativeName(FFtp->RetrieveCurrentDir());
     const std::vector<TFtpListEntry> listing = FFtp->ListResult();
     for (TFtpListEntry entry : listing) {
+        const bool link =
+            entry.ItemType == TFtpItemKind::ditSymbolicLink || entry.ItemType == TFtpItemKind::ditSymbolicLinkDir;
+        if (link && !FollowLinks) {
+            const std::u16string name = FromNativeName(entry.FileName);
+            if (IsPlainName(name)) AddFile(name, here);
+            continue;
+        }
         if (entry.ItemType == TFtpItemKind::ditSymbolicLink && entry.UniqueId.empty() &&
             entry.FileName.find('/') == std::string::npos && !entry.FileName.empty()) {
             // "ls -l" does not tell where a link leads: a folder is what we can enter
@@ -174,7 +198,7 @@ void TFtpFileCollector::WalkFirstDirectory() {
             FDirectories.push_back(path);
         } else if (!data->IsDirectory) {
             AddFile(data->Name, here);
-            FTotalKB += static_cast<int32_t>(data->SizeKB());
+            FTotalKB += data->SizeKB();
             FFacts[FFiles.back()] = {entry.SizeAvail ? entry.Size : -1, entry.ModifiedDate};
         }
     }

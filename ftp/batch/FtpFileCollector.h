@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,8 +25,8 @@ public:
 
     [[nodiscard]] TFtpClient* GetFtp() const override { return FFtp; }
     void SetFtp(TFtpClient* client) override { FFtp = client; }
-    [[nodiscard]] int32_t GetTotalKB() const override { return FTotalKB; }
-    void SetTotalKB(int32_t value) override { FTotalKB = value; }
+    [[nodiscard]] int64_t GetTotalKB() const override { return FTotalKB; }
+    void SetTotalKB(int64_t value) override { FTotalKB = value; }
     [[nodiscard]] std::vector<std::u16string>& Directories() override { return FDirectories; }
     [[nodiscard]] std::vector<std::u16string>& Files() override { return FFiles; }
     void Collect(const std::u16string& dirs, const std::u16string& files) override;
@@ -39,6 +40,13 @@ public:
     // Receives the refusal lines (optional, not owned).
     void SetLogger(TLogger* logger) { FLogger = logger; }
     int MaxDepth = kDefaultMaxDepth;
+    // Off for a delete: a link, to a file or to a folder, is collected as a
+    // file (removed as an entry) and never entered, so a delete never reaches
+    // the files of a link's target. Walks then list with LIST, which shows
+    // links as links.
+    bool FollowLinks = true;
+    // Asked before each folder; true ends the walk with EFtpError.
+    std::function<bool()> IsCancelled;
 
 private:
     struct QueuedDir {
@@ -52,7 +60,7 @@ private:
 
     TFtpClient* FFtp = nullptr;
     TLogger* FLogger = nullptr;
-    int32_t FTotalKB = 0;
+    int64_t FTotalKB = 0;
     std::vector<std::u16string> FDirectories, FFiles, FFailedDirs;
     std::map<std::u16string, TRemoteFacts> FFacts;
     std::vector<QueuedDir> FQueue;

@@ -12,7 +12,10 @@ bool TFtpFileDeleter::Delete(IFtpFileCollector& collector) {
     FStats = {};
     if (!FConnection) return false;
     bool all = true;
-    for (const auto& r : collector.Files()) {
+    const auto& files = collector.Files();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (Cancelled(files.size() - i + collector.Directories().size())) return false;
+        const auto& r = files[i];
         Log(logDebug, u"Delete " + r);
         if (!FConnection->Delete(r)) {
             LogError("\"%s\" not deleted", {r});
@@ -26,6 +29,7 @@ bool TFtpFileDeleter::Delete(IFtpFileCollector& collector) {
     auto& dirs = collector.Directories();
     SortPaths(dirs);
     for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) {
+        if (Cancelled(static_cast<std::size_t>(dirs.rend() - it))) return false;
         Log(logDebug, u"Delete " + *it);
         if (!FConnection->RemoveDir(*it)) {
             LogError("\"%s\" not deleted, aborted", {*it});

@@ -97,6 +97,7 @@ bool TFtpFileDownloader::Download(IFtpFileCollector& collector) {
     const auto& files = collector.Files();
     FilesMaximum(static_cast<int64_t>(files.size()));
     for (std::size_t i = 0; i < files.size(); ++i) {
+        if (Cancelled(files.size() - i)) return false;
         const std::u16string& r = files[i];
         const auto l = localFor(r, false);
         if (!l) continue;

@@ -2,6 +2,7 @@
 
 #include "ftp/FtpSimpleLogger.h"
 #include "ftp/FtpTranslate.h"
+#include "ftp/NativeNames.h"
 
 namespace kl {
 
@@ -26,6 +27,13 @@ void TFtpFileTransporter::FilesMaximum(int64_t n) const {
 
 void TFtpFileTransporter::FilesPosition(int64_t i) const {
     if (FFilesProgress) FFilesProgress->SetPosition(i);
+}
+
+bool TFtpFileTransporter::Cancelled(std::size_t rest) {
+    if (!IsCancelled || !IsCancelled()) return false;
+    LogError("Cancelled: %s items not done", {FromNativeName(std::to_string(rest))});
+    FStats.Failed += static_cast<int64_t>(rest);
+    return true;
 }
 
 }  // namespace kl

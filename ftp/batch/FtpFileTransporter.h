@@ -2,6 +2,8 @@
 // their two progress indicators and their log lines.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -23,6 +25,10 @@ public:
     // What the last batch did (reset when a batch starts).
     [[nodiscard]] const TBatchStats& Stats() const { return FStats; }
 
+    // Asked before each file and folder; true ends the batch as failed (the
+    // owner's Cancel button; the running transfer is the client's to end).
+    std::function<bool()> IsCancelled;
+
 protected:
     // Translates `format`, fills "%s"/"%0:s" and logs at Info.
     void LogFmt(const char* format, std::initializer_list<std::u16string_view> args) const;
@@ -33,6 +39,9 @@ protected:
     // The whole batch's progress: `n` files from now on, `i` of them done.
     void FilesMaximum(int64_t n) const;
     void FilesPosition(int64_t i) const;
+    // Whether the owner cancelled; if so, logs that `rest` items stay
+    // undone and counts them as failed.
+    bool Cancelled(std::size_t rest);
 
     std::shared_ptr<IFtpConnection> FConnection;
     std::shared_ptr<IProgressIndicator> FFileProgress, FFilesProgress;

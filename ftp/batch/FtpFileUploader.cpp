@@ -17,8 +17,20 @@ void TFtpFileUploader::AddFile(const std::u16string& path, const std::u16string&
     FRemoteNames.push_back(prefix + (slash == std::u16string::npos ? path : path.substr(slash + 1)));
 }
 
+namespace {
+
+// A name holding a line break cannot travel: it would split the CR LF lists
+// the owners hand over, and no FTP command may carry it.
+bool HasLineBreak(const std::u16string& name) { return name.find_first_of(u"\r\n") != std::u16string::npos; }
+
+}  // namespace
+
 void TFtpFileUploader::AddLocal(std::u16string path) {
     std::error_code ec;
+    if (HasLineBreak(path)) {
+        Skip("Skipping \"%s\" (a line break in the name)", path);
+        return;
+    }
     if (!fs::is_directory(ToLocalPath(path), ec)) {
         AddFile(path, u"");
         return;
@@ -50,7 +62,14 @@ void TFtpFileUploader::WalkLocal(const std::u16string& dir, const std::u16string
     for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::u16string name = FromNativeName(it->path().filename().string());
         std::error_code e2;
-        if (it->is_directory(e2))
+        if (HasLineBreak(name))
+            Skip("Skipping \"%s\" (a line break in the name)", dir + name);
+        else if (it->is_symlink(e2) && it->is_directory(e2))
+            // never entered: a link to "/" or to a parent would walk forever
+            Skip(FWalked.count(fs::canonical(it->path(), e2)) ? "Skipping \"%s\" (a link back into the tree)"
+                                                              : "Skipping \"%s\" (a link to a folder)",
+                 dir + name);
+        else if (it->is_directory(e2))
             folders.push_back(name);
         else if (it->is_regular_file(e2))
             files.push_back(name);
@@ -106,6 +125,7 @@ bool TFtpFileUploader::UploadFiles() {
     LogFmt("Start upload of %0:s files", {Utf8ToUtf16(std::to_string(n))});
     bool all = true;
     for (std::size_t i = 0; i < n; ++i) {
+        if (Cancelled(n - i)) return false;
         if (InFailedDir(FRemoteNames[i])) {
             LogError("Failed to put %s", {FRemoteNames[i]});
             ++FStats.Failed;
@@ -117,6 +137,7 @@ bool TFtpFileUploader::UploadFiles() {
             LogError("Failed to put %s", {FRemoteNames[i]});
             ++FStats.Failed;
             all = false;
+            if (Cancelled(n - i - 1)) return false;
             if (!FConnection->Connected()) {
                 // Nothing more can go; say so once rather than once per file.
                 const auto rest = static_cast<int64_t>(n - i - 1);
@@ -135,7 +156,9 @@ bool TFtpFileUploader::UploadFiles() {
     return all;
 }
 
-bool TFtpFileUploader::Upload(const std::u16string& paths) {
+bool TFtpFileUploader::Upload(const std::u16string& paths) { return UploadPaths(SplitLines16(paths)); }
+
+bool TFtpFileUploader::UploadPaths(const std::vector<std::u16string>& paths) {
     FLocalFiles.clear();
     FRemoteDirs.clear();
     FRemoteNames.clear();
@@ -143,7 +166,7 @@ bool TFtpFileUploader::Upload(const std::u16string& paths) {
     FWalked.clear();
     FStats = {};
     if (!FConnection) return false;
-    for (const auto& p : SplitLines16(paths)) AddLocal(p);
+    for (const auto& p : paths) AddLocal(p);
     // A folder that cannot be made fails only the files below it.
     const bool dirsOk = CreateDirectories();
     const bool filesOk = UploadFiles();

@@ -11,12 +11,15 @@
 
 namespace kl {
 
-// Folders go up with their files and subfolders; links back into the tree,
-// pipes and devices are left out, and hidden ones as the options say. Every
+// Folders go up with their files and subfolders; links to folders, pipes,
+// devices and names holding line breaks are left out, and hidden ones as the options say. Every
 // entry left out is logged and counted in Stats().Skipped.
 class TFtpFileUploader : public TFtpFileTransporter, public IFtpFileUploader {
 public:
     bool Upload(const std::u16string& paths) override;
+    // Upload of a list of paths (no line splitting: a name with a line break
+    // is skipped with a log line rather than cut in two).
+    bool UploadPaths(const std::vector<std::u16string>& paths);
 
     // Subfolders whose names start with "." stay home (the default suits
     // the upload of a built site; a publishing tool should send them, as a

@@ -301,7 +301,7 @@ void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path&
     }
 }
 
-void TFtpClient::List(const std::string& dir) {
+void TFtpClient::List(const std::string& dir, bool allowMlsd) {
     Impl& m = *FImpl;
     std::string text;
     auto body = [&](int fd) {
@@ -310,7 +310,7 @@ void TFtpClient::List(const std::string& dir) {
             text.append(p, n);
         });
     };
-    if (m.FMlsd) {
+    if (m.FMlsd && allowMlsd) {
         try {
             m.FData.Transfer(dir.empty() ? std::string("MLSD") : "MLSD " + dir, body);
             FListResult = ParseListing(text, true, NowLocal());

@@ -140,8 +140,9 @@ public:
     // when offered, else "LIST -a", so names starting with "." show too, or
     // plain LIST for servers that refuse the option) into ListResult(). The
     // working folder stays where it was. On failure ListResult() keeps the
-    // previous entries.
-    void List(const std::string& dir = "");
+    // previous entries. Without `allowMlsd` the listing is LIST's, which
+    // shows links as links (MLSD may show a link to a folder as a folder).
+    void List(const std::string& dir = "", bool allowMlsd = true);
     [[nodiscard]] const std::vector<TFtpListEntry>& ListResult() const noexcept { return FListResult; }
     // Facts of one path (or the working folder when empty) through MLST;
     // false when the server has no MLST or refuses.
