@@ -19,8 +19,10 @@ std::string UpperAscii(const std::string& s) {
     return out;
 }
 
+// A listing name is one path component that a command can carry: a line
+// break would inject commands, a "/" would make it another file's path.
 bool CarriesBadBytes(const std::string& name) {
-    return name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+    return name.find_first_of(std::string("\r\n\0/", 4)) != std::string::npos;
 }
 
 }  // namespace

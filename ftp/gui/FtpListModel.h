@@ -40,7 +40,8 @@ public:
     ~TFtpListModel() override;
 
     // Adds one listing entry ("." and ".." are skipped, and so are names
-    // holding CR, LF or NUL, which no command could carry: false then).
+    // holding CR, LF, NUL or "/", which would not name this entry in a
+    // command: false then).
     bool AddEntry(const TFtpListEntry& entry);
     // The ".." entry of a folder below the root (no date, size 0).
     void AddParentEntry();

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
@@ -54,6 +55,7 @@ TFtpListView::TFtpListView(QWidget* parent)
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);  // F2 is the owner's, through Rename
         v->setContextMenuPolicy(Qt::CustomContextMenu);
+        v->setItemDelegate(new QStyledItemDelegate(v));  // one per view: an edit commits to its own view only
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
         connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {

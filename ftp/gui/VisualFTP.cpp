@@ -117,8 +117,13 @@ void TKWVisualFTP::Loaded() {
         OnGetLocalFile = [this](const void*, const QString& remote, QString& local) {
             local = DefaultLocalFile(remote);
         };
-    FFileProgress->SetOnProgress(OnFileProgress);
-    FFilesProgress->SetOnProgress(OnFilesProgress);
+    // read at each call, so a host may set the events later
+    FFileProgress->SetOnProgress([this](const void* sender, int64_t position, int64_t maximum) {
+        if (OnFileProgress) OnFileProgress(sender, position, maximum);
+    });
+    FFilesProgress->SetOnProgress([this](const void* sender, int64_t position, int64_t maximum) {
+        if (OnFilesProgress) OnFilesProgress(sender, position, maximum);
+    });
     FDirPanel->setVisible(FtpOptionsView.ShowRemoteDirectory);
     FLogPanel->setVisible(FtpOptionsView.ShowLogWindow);
     HookClient();
@@ -314,14 +319,15 @@ void TKWVisualFTP::LogTransferType() {
 
 void TKWVisualFTP::ShowStatus(const TTransferStatus& status) {
     if (!status.Changed) return;
-    const double seconds = std::round(status.RemainingTime * 86400.0);
-    const QTime remaining = QTime(0, 0).addSecs(int(std::min(seconds, 86399.0)));
-    QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
-    timeFormat.remove(u't');
+    // a duration, not a time of day: "0:00:12"
+    const auto seconds = int64_t(std::llround(std::clamp(status.RemainingTime * 86400.0, 0.0, 359999.0)));
+    const QString remaining = QStringLiteral("%1:%2:%3")
+                                  .arg(seconds / 3600)
+                                  .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+                                  .arg(seconds % 60, 2, 10, QChar(u'0'));
     FLogger.Info(FromQ(QFmt("%0:s%1:s at %2:s KB/sec. (remaining time: %3:s)",
                             {QString::number(status.Percent), QStringLiteral("%"),
-                             QLocale().toString(double(status.RateKBps) / 10000.0, 'f', 1),
-                             QLocale().toString(remaining, timeFormat.trimmed())})));
+                             QLocale().toString(double(status.RateKBps) / 10000.0, 'f', 1), remaining})));
 }
 
 void TKWVisualFTP::ResetView() {

@@ -169,6 +169,8 @@ private:
     // the list fresh) when the walk failed.
     bool CollectSelection(IFtpFileCollector& collector, bool followLinks);
     void ReturnToListedDir();
+    // The listing after a batch, also after a cancelled one.
+    void Relist();
     void RenameEdited(const std::string& oldRaw, const QString& text);
     void AskNewFolder();
     bool ListKey(QKeyEvent* event);

@@ -153,7 +153,7 @@ void TKWVisualFTP::DoRefresh() {
     if (listed) {
         for (const TFtpListEntry& e : FFtp->ListResult())
             if (!list->AddEntry(e))
-                FLogger.Warn(FromQ(QFmt("Skipping the entry \"%s\": its name holds a line break",
+                FLogger.Warn(FromQ(QFmt("Skipping the entry \"%s\": its name cannot be used in a command",
                                         {QString::fromUtf8(e.FileName).replace(u'\r', u' ').replace(u'\n', u' ')})));
     }
     FLogger.Info(
@@ -272,7 +272,12 @@ void TKWVisualFTP::ReturnToListedDir() {
     // A walk that broke off leaves the server deep in the tree; later
     // relative commands must land in the folder the list shows.
     if (!Connected() || FListedDir.empty()) return;
-    if (FConn->ChangeDir(FListedDir)) DoRefresh();
+    if (FConn->ChangeDir(FListedDir)) Relist();
+}
+
+void TKWVisualFTP::Relist() {
+    FCancelRequested = false;  // a cancelled batch still shows what it left
+    DoRefresh();
 }
 
 void TKWVisualFTP::DownloadSelected() {
@@ -305,7 +310,7 @@ void TKWVisualFTP::DeleteSelected() {
                 {QString::number(collector.Files().size()), QString::number(collector.Directories().size())}, true))
             return;
         FDeleter->Delete(collector);
-        DoRefresh();
+        Relist();
     });
 }
 
@@ -393,7 +398,7 @@ void TKWVisualFTP::UploadDropped(const QStringList& paths) {
                              {QString::number(files), QString::number(dirs), ToQ(FListedDir)}, true))
             return;
         FUploader->UploadPaths(list);
-        DoRefresh();
+        Relist();
         if (OnUploadComplete) OnUploadComplete();
     });
 }

@@ -81,7 +81,8 @@ TEST_F(ListView, NamesKeepTheirBytes) {
         FView.AddEntry(Entry("gr\xc3\xbc\xc3\x9f"
                              "e.txt",
                              1)));
-    for (const std::string& bad : {std::string("two\r\nlines"), std::string("line\nbreak/"), std::string("nul\0x", 5)})
+    for (const std::string& bad : {std::string("two\r\nlines"), std::string("line\nbreak/"), std::string("nul\0x", 5),
+                                   std::string("../evil.txt")})
         EXPECT_FALSE(FView.AddEntry(Entry(bad, 1)));
     ASSERT_EQ(Model().Count(), 2);
     EXPECT_EQ(Model().Row(0).Caption, QStringLiteral("caf\uFFFD.html"));
