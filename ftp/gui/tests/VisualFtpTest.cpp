@@ -198,6 +198,48 @@ TEST_F(VisualFtp, ConnectsAndBrowsesByKeys) {
     EXPECT_EQ(SecondCommandsCuttingIn(ServerLog()), "");
 }
 
+// Preconditions and the password come through the dialogs, never as an
+// exception out of a slot.
+TEST_F(VisualFtp, AsksForAMissingPasswordInTheMaskedBox) {
+    std::vector<QString> asked;
+    std::optional<QString> answer;
+    Panel().FtpOptionsBehaviour.Dialogs.InputPassword = [&](QWidget*, const QString& title, const QString& prompt) {
+        asked.push_back(title + "|" + prompt);
+        return answer;
+    };
+    FClient.Password.clear();
+    EXPECT_FALSE(Panel().Connect());  // cancelled
+    answer = QString("secret");
+    EXPECT_TRUE(Panel().Connect());
+    EXPECT_EQ(asked,
+              (std::vector<QString>{"Login to 127.0.0.1|Password for user", "Login to 127.0.0.1|Password for user"}));
+    FClient.Host.clear();
+    EXPECT_FALSE(Panel().Connect());
+    EXPECT_EQ(FErrors.back(), "IdFTP.Host must be specified");
+}
+
+// A walk cut short leaves the server, and the list, in the folder the list
+// showed: a later relative command lands there.
+TEST_F(VisualFtp, CancelledCollectionReturnsToTheListedFolder) {
+    for (int i = 0; i < 6; ++i) WriteFile(Root() / ("pub/tree/d" + std::to_string(i) + "/f.txt"), "f");
+    Connect();
+    Panel().ChangeDir("pub");
+    bool cancelled = false;
+    Panel().OnFileProgress = [&](const void*, int64_t, int64_t) {
+        if (Panel().Busy() && !std::exchange(cancelled, true)) Panel().Cancel();  // inside the walk's first listing
+    };
+    Select({"tree"});
+    Key(Qt::Key_Delete);
+    Panel().OnFileProgress = nullptr;
+    EXPECT_TRUE(FQuestions.empty());  // nothing to confirm: the walk never ended
+    EXPECT_GE(LineAt("Could not collect the selection: "), 0) << Lines();
+    EXPECT_EQ(Panel().ListedDir(), "/pub");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"..", "tree"}));
+    EXPECT_TRUE(Panel().CreateFolder("new"));
+    EXPECT_TRUE(fs::is_directory(Root() / "pub/new"));
+    EXPECT_TRUE(fs::exists(Root() / "pub/tree/d5/f.txt"));
+}
+
 // Opening a file whose local copy exists asks first (No by default); a
 // download that fails keeps the old copy.
 TEST_F(VisualFtp, OpenKeepsTheLocalCopyUnlessReplacedWhole) {
