@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ftp/gui/FtpListView.h"
@@ -60,7 +61,11 @@ TCenterPanel::TCenterPanel(QWidget* parent)
 
 void TCenterPanel::ShowBusy(bool busy) { FBusyBar->setVisible(busy); }
 
-TLogPanel::TLogPanel(QWidget* parent) : QWidget(parent), FMemo(new QPlainTextEdit(this)) {
+TLogPanel::TLogPanel(QWidget* parent)
+    : QWidget(parent), FMemo(new QPlainTextEdit(this)), FFlushTimer(new QTimer(this)) {
+    FFlushTimer->setSingleShot(true);
+    FFlushTimer->setInterval(100);
+    connect(FFlushTimer, &QTimer::timeout, this, &TLogPanel::Flush);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     FMemo->setReadOnly(true);
@@ -75,10 +80,20 @@ void TLogPanel::AddLine(const QString& line) {
     // one message, one line: a line break inside would fake further lines
     QString text = line;
     text.replace(u'\r', u' ').replace(u'\n', u' ');
-    FMemo->appendPlainText(text);
+    FPending.push_back(text);
+    if (FPending.size() > kMaxLines) FPending.removeFirst();
+    if (!FFlushTimer->isActive()) FFlushTimer->start();
 }
 
-QStringList TLogPanel::Lines() const {
+void TLogPanel::Flush() {
+    FFlushTimer->stop();
+    if (FPending.isEmpty()) return;
+    FMemo->appendPlainText(FPending.join(u'\n'));
+    FPending.clear();
+}
+
+QStringList TLogPanel::Lines() {
+    Flush();
     QStringList lines;
     for (QTextBlock b = FMemo->document()->begin(); b.isValid(); b = b.next()) lines.push_back(b.text());
     return lines;

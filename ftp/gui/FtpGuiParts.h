@@ -8,6 +8,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace kl {
 
@@ -46,18 +47,25 @@ private:
 };
 
 // The log window: one line per message, the last 10,000 lines kept (a
-// transfer logs a line per percent of every file).
+// transfer logs a line per percent of every file). Lines reach the window
+// in batches, at most ten times a second, so a batch of small files is not
+// paced by the text layout.
 class TLogPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 10000;
     explicit TLogPanel(QWidget* parent = nullptr);
     void AddLine(const QString& line);
+    // Shows the lines still waiting.
+    void Flush();
     [[nodiscard]] QPlainTextEdit* Memo() const { return FMemo; }
-    [[nodiscard]] QStringList Lines() const;
+    // Every line kept, waiting ones included.
+    [[nodiscard]] QStringList Lines();
 
 private:
     QPlainTextEdit* FMemo;
+    QTimer* FFlushTimer;
+    QStringList FPending;
 };
 
 }  // namespace kl

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "ftp/NativeNames.h"
 #include "ftp/gui/GuiText.h"
@@ -50,6 +51,10 @@ void TFtpListModel::FillKeys(TFtpListRow& row) {
 }
 
 void TFtpListModel::Append(std::unique_ptr<TFtpListRow> row) {
+    if (FBulk) {
+        FStaged.push_back(std::move(row));
+        return;
+    }
     const int at = Count();
     beginInsertRows({}, at, at);
     FRows.push_back(std::move(row));
@@ -91,14 +96,26 @@ void TFtpListModel::AddParentEntry() {
     Append(std::move(row));
 }
 
+void TFtpListModel::EndBulk() {
+    FBulk = false;
+    if (FStaged.empty()) return;
+    beginInsertRows({}, Count(), Count() + int(FStaged.size()) - 1);
+    std::move(FStaged.begin(), FStaged.end(), std::back_inserter(FRows));
+    FStaged.clear();
+    endInsertRows();
+    if (FAutoSort) Sort();
+}
+
 void TFtpListModel::ClearEntries() {
     beginResetModel();
     FRows.clear();
+    FStaged.clear();
     FAutoSort = false;
     endResetModel();
 }
 
 void TFtpListModel::SortNow() {
+    EndBulk();
     FAutoSort = true;
     Sort();
 }

@@ -46,6 +46,10 @@ public:
     // The ".." entry of a folder below the root (no date, size 0).
     void AddParentEntry();
     void ClearEntries();
+    // Between the two, added entries wait and reach the views in one insert
+    // (a listing of 100,000 entries is one change, not 100,000).
+    void BeginBulk() { FBulk = true; }
+    void EndBulk();
     // Sorts by SortKey now and after every later change.
     void SortNow();
     // The entry at `row` takes the name `rawName` (after a rename on the server).
@@ -94,6 +98,8 @@ private:
     std::vector<std::unique_ptr<TFtpListRow>> FRows;
     mutable TFileTypes FTypes;  // icons are made on first use
     bool FAutoSort = false;
+    bool FBulk = false;
+    std::vector<std::unique_ptr<TFtpListRow>> FStaged;
 };
 
 // The date and time display of a listing time (locale short date, long

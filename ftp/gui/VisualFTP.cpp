@@ -262,6 +262,7 @@ void TKWVisualFTP::LeaveBusy() {
     List()->UpdateSelectionFlags();
     UpdateActions();
     List()->CurrentView()->setFocus();
+    FLogPanel->Flush();
     if (FCloseWhenIdle) {
         FCloseWhenIdle = false;
         if (OnCloseReady) QTimer::singleShot(0, this, [this] { OnCloseReady(); });

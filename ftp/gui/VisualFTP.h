@@ -9,7 +9,8 @@
 // keys, drops, menu actions and selection changes send nothing to the
 // server; the Cancel button is the one control that works. No failure
 // leaves a slot: it is caught where the user's action entered and shown
-// through ShowError.
+// through ShowError. The panel must not be destroyed while busy: a host
+// closes it through QueryClose, which waits for the operation to unwind.
 #pragma once
 
 #include <QStringList>

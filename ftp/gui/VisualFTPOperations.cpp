@@ -151,6 +151,7 @@ void TKWVisualFTP::DoRefresh() {
         FLogger.Info(FromQ(QString::fromUtf8(e.what())));
     }
     if (listed) {
+        model.BeginBulk();
         for (const TFtpListEntry& e : FFtp->ListResult())
             if (!list->AddEntry(e))
                 FLogger.Warn(FromQ(QFmt("Skipping the entry \"%s\": its name cannot be used in a command",
@@ -258,6 +259,7 @@ bool TKWVisualFTP::CollectSelection(IFtpFileCollector& collector, bool followLin
     c.SetTotalKB(kb);
     c.FollowLinks = followLinks;
     c.IsCancelled = [this] { return FCancelRequested; };
+    FFileProgress->SetMaximum(0);  // the walk's listings show no percent lines
     try {
         c.Collect(dirs, files);
         return true;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "ftp/client/FtpClient.h"
+#include "ftp/gui/FtpGuiParts.h"
 #include "ftp/gui/FtpListView.h"
 #include "ftp/gui/FtpPanelWindow.h"
 #include "ftp/gui/VisualFTP.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     window.show();
     if (!window.Panel().Connect()) return 1;
     window.Panel().List()->SelectRow(3);
+    window.Panel().LogPanel()->Flush();
     QApplication::processEvents();
     if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::cerr << "cannot write " << argv[1] << '\n';
