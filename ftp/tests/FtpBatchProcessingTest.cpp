@@ -219,6 +219,52 @@ TEST_F(Batch, UploadAFolderCreatesItsFoldersThenPutsItsFiles) {
     EXPECT_EQ(FFilesProgress->GetPosition(), 3);
 }
 
+// Names that would split the lists or a command stay home, and so do links
+// to folders (a link to "/" would walk the whole disk).
+TEST_F(Batch, UploadLeavesOutLineBreaksAndLinksToFolders) {
+    WriteFile(Local("site/ok.txt"), "ok");
+    WriteFile(Local("site/two\nlines.txt"), "x");
+    WriteFile(Local("outside/o.txt"), "o");
+    fs::create_directory_symlink("/", Local("site/root"));
+    fs::create_directory_symlink(Local("outside"), Local("site/out"));
+    WriteFile(Local("lone\rname.txt"), "y");
+    ConnectClient();
+    EXPECT_TRUE(FUploader.UploadPaths({Utf8ToUtf16(Local("site")), Utf8ToUtf16(Local("lone\rname.txt"))}));
+    EXPECT_EQ(Utf8(FUploader.RemoteNames()), (std::vector<std::string>{"site/ok.txt"}));
+    EXPECT_EQ(Utf8(FUploader.RemoteDirs()), (std::vector<std::string>{"site/"}));
+    EXPECT_EQ(FUploader.Stats().Skipped, 4);
+    for (const std::string& line : {"Skipping \"" + Local("site/root") + "\" (a link to a folder)",
+                                    "Skipping \"" + Local("site/out") + "\" (a link to a folder)"})
+        EXPECT_TRUE(Logged(line)) << line << "\n" << LogText();
+    EXPECT_EQ(ReadFile(Root() / "site/ok.txt"), "ok");
+    EXPECT_FALSE(fs::exists(Root() / "site/out"));
+}
+
+// For a delete, links are entries: collected as files, never entered,
+// whether they lead to a file or a folder, inside the walk or selected.
+TEST_F(Batch, CollectForADeleteNeverEntersLinks) {
+    MakeTree();
+    fs::create_directory_symlink("sub1", Root() / "pub/x/alias");
+    fs::create_symlink("../top.txt", Root() / "pub/x/top-link.txt");
+    fs::create_directory_symlink("x", Root() / "pub/xlink");
+    ConnectClient();
+    ASSERT_TRUE(FConn->ChangeDir(u"pub"));
+    FCollector.FollowLinks = false;
+    FCollector.Collect(u"x\r\nxlink", u"");
+    auto files = Utf8(FCollector.Files());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"/pub/x/a.txt", "/pub/x/alias", "/pub/x/sub1/b.txt", "/pub/x/sub1/deep/c.txt",
+                                        "/pub/x/sub2/d.txt", "/pub/x/top-link.txt", "/pub/xlink"}));
+    EXPECT_EQ(Utf8(FCollector.Directories()),
+              (std::vector<std::string>{"/pub/x", "/pub/x/sub1", "/pub/x/sub1/deep", "/pub/x/sub2"}));
+    EXPECT_EQ(FConn->CurrentDir(), u"/pub");
+
+    FCollector.IsCancelled = [] { return true; };  // the owner's Cancel: the walk ends where it began
+    EXPECT_THROW(FCollector.Collect(u"x", u""), EFtpError);
+    EXPECT_EQ(FConn->CurrentDir(), u"/pub");
+}
+
 TEST_F(Batch, UploadASingleFileIntoTheWorkingFolder) {
     WriteFile(Local("x/readme.txt"), "read me");
     fs::create_directory(Root() / "pub");
