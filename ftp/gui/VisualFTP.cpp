@@ -72,6 +72,7 @@ TKWVisualFTP::TKWVisualFTP(QWidget* owner)
     list->OnKey = [this](QKeyEvent* e) { return ListKey(e); };
     list->OnSelectionChanged = [this] {
         // the folder shown is the one listed: no server round trip per click
+        if (!FListedDir.empty()) FDirPanel->SetDir(ToQ(FListedDir));
         FCenter->List()->UpdateSelectionFlags();
         UpdateActions();
     };

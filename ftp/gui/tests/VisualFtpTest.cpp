@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <sstream>
 
+#include "common/KestError.h"
 #include "ftp/gui/FtpGuiParts.h"
 #include "ftp/gui/FtpListView.h"
 #include "ftp/gui/FtpPanelWindow.h"
@@ -389,6 +391,40 @@ TEST_F(VisualFtp, ReentryDuringALargeTransferWaitsAndCancelEndsTheBatch) {
     EXPECT_EQ(SecondCommandsCuttingIn(ServerLog()), "") << ServerLog();
     EXPECT_EQ(FQuestions.back(), "An operation is running. Cancel it?");
     EXPECT_TRUE(WaitFor([&] { return !FWindow->isVisible(); }));
+}
+
+TEST(VisualFtpLoading, RefusesWhatCannotWorkAndBuildsTheMenu) {
+    TFtpClient client;
+    {
+        TKWVisualFTP panel;
+        EXPECT_THROW(
+            {
+                try {
+                    panel.Loaded();
+                } catch (const EKestError& e) {
+                    EXPECT_STREQ(e.what(), "KWVisualFTP.IdFTP must be assigned");
+                    throw;
+                }
+            },
+            EKestError);
+        panel.SetFtp(&client);
+        panel.FtpOptionsView.ActionImages = QList<QIcon>(3);
+        EXPECT_THROW(panel.Loaded(), EKestError);
+    }
+    TKWVisualFTP panel;
+    panel.SetFtp(&client);
+    panel.FtpClientPrivileges.Bits = TFtpPrivileges::All().Bits & ~unsigned(cpSwitchTransferType);
+    panel.Loaded();
+    QStringList captions;
+    for (QAction* a : panel.PopupMenu()->actions()) captions.push_back(a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(captions, (QStringList{"Get File", "-", "Download", "Delete", "Rename", "New folder", "View", "-",
+                                     "Order", "-", "Transfer type", "Refresh", "-", "Back"}));
+    EXPECT_FALSE(panel.TransferTypeItem()->isVisible());
+    for (QAction* a : panel.PopupMenu()->actions()) {  // not connected: every action off
+        if (!a->isSeparator() && !a->menu()) {
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
+    }
 }
 
 // A listing's names that would not name their entry in a command never
