@@ -84,6 +84,13 @@ TKWVisualFTP::~TKWVisualFTP() {
     if (FFtp && FBusy == 0 && FConn->Connected()) FConn->Disconnect();
     SetFtp(nullptr);
     FLogger.OnLog = nullptr;
+    // the parts go after this body: nothing of theirs may call back in here
+    TFtpListView* list = List();
+    list->OnKey = nullptr;
+    list->OnSelectionChanged = nullptr;
+    list->OnDrop = nullptr;
+    list->OnDoubleClick = nullptr;
+    list->Model().OnEdited = nullptr;
 }
 
 void TKWVisualFTP::SetFtp(TFtpClient* client) {
