@@ -62,8 +62,6 @@ TKWVisualFTP::TKWVisualFTP(QWidget* owner)
     }
     const auto cancelled = [this] { return FCancelRequested; };
     FUploader->IsCancelled = FDownloader->IsCancelled = FDeleter->IsCancelled = cancelled;
-    // A dropped folder goes whole, hidden folders (".well-known/") included.
-    FUploader->SkipHiddenFolders = false;
 
     connect(CancelButton(), &QPushButton::clicked, this, &TKWVisualFTP::Cancel);
     FDirPanel->Combo()->installEventFilter(this);

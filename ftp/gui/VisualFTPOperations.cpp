@@ -26,8 +26,8 @@ QString Number(int64_t n) { return QLocale().toString(qlonglong(n)); }
 
 bool HasLineBreak(const QString& s) { return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0)); }
 
-// Files and folders a drop would send (regular files only; links to
-// folders are not entered, as the uploader does).
+// Files and folders a drop would send, counted as the uploader walks:
+// regular files, no links to folders, no hidden subfolders.
 void CountLocal(const fs::path& p, int64_t& files, int64_t& dirs) {
     std::error_code ec;
     const auto st = fs::status(p, ec);
@@ -39,10 +39,14 @@ void CountLocal(const fs::path& p, int64_t& files, int64_t& dirs) {
     ++dirs;
     for (auto it = fs::recursive_directory_iterator(p, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const auto s = it->symlink_status(ec);
-        if (fs::is_directory(s))
-            ++dirs;
-        else if (fs::is_regular_file(it->status(ec)))
+        std::error_code entryError;  // one unreadable entry must not end the count
+        const auto s = it->symlink_status(entryError);
+        if (fs::is_directory(s)) {
+            if (it->path().filename().string().starts_with('.'))
+                it.disable_recursion_pending();
+            else
+                ++dirs;
+        } else if (fs::is_regular_file(it->status(entryError)))
             ++files;
     }
 }

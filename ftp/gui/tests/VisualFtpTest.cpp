@@ -285,6 +285,8 @@ TEST_F(VisualFtp, OpenKeepsTheLocalCopyUnlessReplacedWhole) {
 TEST_F(VisualFtp, DroppedFolderGoesUpAfterOneQuestion) {
     WriteFile(Local("site/a.html"), "<p>a</p>");
     WriteFile(Local("site/img/b.png"), TestBytes(3000));
+    WriteFile(Local("site/.git/config"), "stays home");
+    fs::create_directory_symlink("/", Local("site/root"));
     bool uploaded = false;
     Panel().OnUploadComplete = [&] { uploaded = true; };
     Connect();
@@ -298,6 +300,8 @@ TEST_F(VisualFtp, DroppedFolderGoesUpAfterOneQuestion) {
     Drop(ListWidget()->viewport(), {Local("site")});
     EXPECT_EQ(ReadFile(Root() / "site/a.html"), "<p>a</p>");
     EXPECT_EQ(ReadFile(Root() / "site/img/b.png"), TestBytes(3000));
+    EXPECT_FALSE(fs::exists(Root() / "site/.git"));
+    EXPECT_FALSE(fs::exists(Root() / "site/root"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"site"}));
     EXPECT_TRUE(uploaded);
 }
