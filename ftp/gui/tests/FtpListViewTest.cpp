@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QListView>
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QTreeView>
@@ -182,6 +183,26 @@ TEST_F(ListView, SelectionFlags) {
     EXPECT_EQ(dirs, u"..\r\n");
     EXPECT_EQ(files, u"a.txt\r\n");
     EXPECT_EQ(kb, 1);
+}
+
+// The four view styles show one model with one selection.
+TEST_F(ListView, ViewMenuSwitchesViewsSharingTheSelection) {
+    FView.AddEntry(Entry("a.txt", 1));
+    FView.AddEntry(Entry("b.txt", 1));
+    QWidget owner;
+    QMenu* menu = FView.ViewMenu(&owner);
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_TRUE(menu->actions().at(3)->isChecked());  // Details
+    FView.SelectRow(1);
+    const TViewStyle kStyles[] = {vsLargeIcons, vsSmallIcons, vsList, vsDetails};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        menu->actions().at(i)->trigger();
+        EXPECT_EQ(FView.ViewStyle(), kStyles[i]);
+        EXPECT_EQ(FView.CurrentView() == FView.DetailsView(), kStyles[i] == vsDetails);
+        EXPECT_EQ(FView.CurrentView()->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(FView.SelectedRow(), 1);
+    }
 }
 
 TEST_F(ListView, ColumnsFollowTheOptions) {

@@ -88,6 +88,7 @@ protected:
         };
         d.ShowError = [this](QWidget*, const QString& text) { FErrors.push_back(text); };
         d.InputText = [this](QWidget*, const QString&, const QString&) { return FInput; };
+        d.ChooseFolder = [this](QWidget*, const QString&) { return FFolder; };
         d.SaveFile = [this](QWidget*, const QString& preset, const QString& filters) {
             FPresets.push_back(preset + "|" + filters);
             return QString();
@@ -145,6 +146,7 @@ protected:
     std::vector<bool> FDefaultNo;
     bool FAnswer = true;
     std::optional<QString> FInput;
+    QString FFolder;
 };
 
 TEST_F(VisualFtp, ConnectsAndBrowsesByKeys) {
@@ -240,6 +242,27 @@ TEST_F(VisualFtp, CancelledCollectionReturnsToTheListedFolder) {
     EXPECT_TRUE(Panel().CreateFolder("new"));
     EXPECT_TRUE(fs::is_directory(Root() / "pub/new"));
     EXPECT_TRUE(fs::exists(Root() / "pub/tree/d5/f.txt"));
+}
+
+TEST_F(VisualFtp, DownloadsTheSelectionIntoTheChosenFolder) {
+    WriteFile(Root() / "pub/a.txt", TestBytes(1025));
+    WriteFile(Root() / "pub/sub/b.txt", TestBytes(2048));
+    WriteFile(Root() / "pub/c.txt", "c");
+    fs::create_directory(Local("dl"));
+    int completed = 0;
+    Panel().OnDownloadComplete = [&] { ++completed; };
+    Panel().FtpRemoteDir = "pub";
+    Connect();
+    Select({"sub", "a.txt"});
+    FFolder = QString::fromStdString(Local("dl"));
+    Panel().Action(paDownload)->trigger();
+    ASSERT_EQ(FQuestions.size(), 1u) << Lines();
+    EXPECT_EQ(FQuestions[0], "Download 4 KB in 2 files and 1 directories?");
+    EXPECT_EQ(ReadFile(Local("dl/a.txt")), TestBytes(1025));
+    EXPECT_EQ(ReadFile(Local("dl/sub/b.txt")), TestBytes(2048));
+    EXPECT_FALSE(fs::exists(Local("dl/c.txt")));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(Panel().ListedDir(), "/pub");
 }
 
 // Opening a file whose local copy exists asks first (No by default); a
