@@ -112,6 +112,13 @@ void TKWVisualFTP::HookClient() {
 }
 
 QStringList TKWVisualFTP::FtpHistory() const { return FDirPanel->History(); }
+
+void TKWVisualFTP::SetFtpHistory(const QStringList& folders) {
+    const QString shown = DirCombo()->currentText();
+    FDirPanel->ClearHistory();
+    for (const QString& f : folders) FDirPanel->SetDir(f);
+    DirCombo()->setEditText(shown);
+}
 TFtpListView* TKWVisualFTP::List() const { return FCenter->List(); }
 QComboBox* TKWVisualFTP::DirCombo() const { return FDirPanel->Combo(); }
 QPushButton* TKWVisualFTP::CancelButton() const { return FCenter->CancelButton(); }
@@ -242,6 +249,7 @@ void TKWVisualFTP::UpdateActions() {
     FActions[paBack]->setEnabled(common && FListedDir != u"/" && !FListedDir.empty());
     FViewMenu->setEnabled(common);
     List()->OrderMenu()->setEnabled(common);
+    FTransferTypeItem->setEnabled(FBusy == 0);  // never mid-batch
 }
 
 bool TKWVisualFTP::StartsNow() const { return FBusy == 0 && !FDestroying; }

@@ -79,6 +79,7 @@ public:
     [[nodiscard]] TFtpClient* Ftp() const { return FFtp; }
     TFtpPrivileges FtpClientPrivileges;
     [[nodiscard]] QStringList FtpHistory() const;
+    void SetFtpHistory(const QStringList& folders);
     [[nodiscard]] TLogger& FtpLogger() { return FLogger; }
     TOptionsBehaviour FtpOptionsBehaviour;
     TOptionsView FtpOptionsView;
