@@ -7,6 +7,7 @@
 #include "db/ProjectFolders.h"
 #include "editor/data/PreparedStatements.h"
 #include "editor/data/RecoveryFiles.h"
+#include "editor/dialogs/NewProjectWizard.h"
 #include "editor/views/TableView.h"
 
 namespace kl {
