@@ -241,14 +241,17 @@ bool TDualListWindow::eventFilter(QObject* watched, QEvent* event) {
     for (TListSide side : {TListSide::lsSource, TListSide::lsDest}) {
         const TSide& s = Side(side);
         if (watched == s.View && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            // Enter moves the selection, or the entry the cursor is on.
+            if (!s.View->selectionModel()->hasSelection() && s.View->currentIndex().isValid())
+                s.View->selectionModel()->select(s.View->currentIndex(), QItemSelectionModel::Select);
             MoveSelected(side);
             return true;
         }
         if (watched == s.Filter && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down)) {
-            // From the filter straight into what it left.
+            // From the filter straight into what it left, on its first entry.
             s.View->setFocus();
-            if (!s.View->currentIndex().isValid() && s.Proxy->rowCount() > 0)
-                s.View->setCurrentIndex(s.Proxy->index(0, 0));
+            if (!s.View->selectionModel()->hasSelection() && s.Proxy->rowCount() > 0)
+                s.View->selectionModel()->setCurrentIndex(s.Proxy->index(0, 0), QItemSelectionModel::ClearAndSelect);
             return true;
         }
     }

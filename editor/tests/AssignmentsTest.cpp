@@ -9,8 +9,13 @@
 #include <QPushButton>
 
 #include "MainWindowFixture.h"
+#include "common/FileUtil.h"
 #include "editor/dialogs/DBDualListDialog.h"
 #include "editor/dialogs/EditItemLinks.h"
+#include "testing/Programs.h"
+
+// Readable failures for lists of texts.
+inline void PrintTo(const QStringList& list, std::ostream* os) { *os << '"' << list.join("|").toStdString() << '"'; }
 
 namespace kl::test {
 namespace {
@@ -178,6 +183,58 @@ TEST_F(Assignments, NothingIsWrittenWithoutAChange) {
         EXPECT_EQ(Ids("fk_data_id || ':' || data_sequence", "cms_collection_data", "fk_collection_id=31"), "41:5,42:5");
     }
     EXPECT_EQ(Recorder.ModalRuns, 3);
+}
+
+TEST_F(Assignments, TheDualListWorksFromTheKeyboard) {
+    OpenSite();
+    const auto selected = [](QListView* view) {
+        QStringList out;
+        for (const QModelIndex& i : view->selectionModel()->selectedRows()) out << i.data().toString();
+        out.sort();
+        return out;
+    };
+    bool escape = false;
+    Recorder.Modal = [&](QDialog& dialog) {
+        auto& w = dynamic_cast<TDualListWindow&>(dialog);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QListView* left = w.ListView(kLeft);
+        QListView* right = w.ListView(kRight);
+        // Filter, Enter into the list, Enter moves; the entry stays selected.
+        TypeText(w.FilterEdit(kLeft), "del");
+        EXPECT_EQ(Entries(left), QStringList{"Delta"});
+        QTest::keyClick(w.FilterEdit(kLeft), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), left);
+        QTest::keyClick(left, Qt::Key_Return);
+        EXPECT_EQ(Entries(right), (QStringList{"Alpha", "Bravo", "Delta"}));
+        EXPECT_EQ(selected(right), QStringList{"Delta"});
+        // Ctrl+A and Enter: everything back to the left.
+        w.FilterEdit(kLeft)->clear();
+        right->setFocus();
+        QTest::keyClick(right, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(right, Qt::Key_Return);
+        EXPECT_EQ(Entries(left), (QStringList{"Alpha", "Bravo", "Charlie", "Delta"}));
+        EXPECT_EQ(selected(left), (QStringList{"Alpha", "Bravo", "Delta"}));
+        // Arrows with Shift pick a run of entries.
+        left->setFocus();
+        QTest::keyClick(left, Qt::Key_Home);
+        QTest::keyClick(left, Qt::Key_Down);
+        QTest::keyClick(left, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(selected(left), (QStringList{"Bravo", "Charlie"}));
+        QTest::keyClick(left, Qt::Key_Return);
+        EXPECT_EQ(Entries(right), (QStringList{"Bravo", "Charlie"}));
+        if (escape)
+            QTest::keyClick(right, Qt::Key_Escape);
+        else
+            w.accept();
+        return w.result() == QDialog::Accepted;
+    };
+    escape = true;
+    Window->ActionManageItems()->trigger();
+    EXPECT_EQ(Ids("fk_data_id", "cms_collection_data", "fk_collection_id=31"), "41,42");
+    escape = false;
+    Window->ActionManageItems()->trigger();
+    EXPECT_EQ(Ids("fk_data_id", "cms_collection_data", "fk_collection_id=31"), "42,43");
 }
 
 TEST_F(Assignments, ItemCollectionsAssignTheCurrentItem) {
@@ -390,6 +447,40 @@ TEST_F(ItemLinks, NothingReachesTheDatabaseWhileItIsClosedForABuild) {
     Idle();
     EXPECT_TRUE(Window->ActionAddItemLinks()->isEnabled());
     EXPECT_TRUE(Window->NewProject()->isEnabled());
+}
+
+// The link reaches the site: the real builder, run from the editor, puts
+// it in the item's link group.
+class RunBuildLinks : public ItemLinks {
+protected:
+    void SetUp() override { FOldDir = std::filesystem::current_path(); }
+    void TearDown() override {
+        Window.reset();
+        std::filesystem::current_path(FOldDir);
+    }
+
+private:
+    std::filesystem::path FOldDir;
+};
+
+TEST_F(RunBuildLinks, ALinkAddedInTheEditorIsBuilt) {
+    const std::filesystem::path builder = ProgramPath("LoomzBuilder");
+    if (!std::filesystem::exists(builder)) GTEST_SKIP() << "LoomzBuilder is not built: " << builder;
+    std::filesystem::create_symlink(builder, Bin() / "LoomzBuilder");
+    std::filesystem::current_path(Bin());
+    OpenSite();
+    PlayPicker({"Guide/Charlie"});
+    Window->ActionAddItemLinks()->trigger();
+    ASSERT_EQ(Log, QStringList{"Linked to \"Charlie\" in \"Guide\"."});
+    ASSERT_TRUE(Window->RunBuild(false)) << Window->LastBuild().Errors.toStdString();
+    const std::string page = ReadFileBytes(Root() / "www" / "Site" / "index.html");
+    const std::size_t group = page.find("<span class=\"links\">");
+    ASSERT_NE(group, std::string::npos) << page;
+    EXPECT_EQ(page.substr(group, page.find("</span>", group) - group),
+              "<span class=\"links\"><a href=\"index.html#item_43\">link</a>");
+    // The editor is back on the database and the link is still there.
+    EXPECT_TRUE(Window->ActionAddItemLinks()->isEnabled());
+    EXPECT_EQ(Links(), "31/41>31/42,31/41>32/43");
 }
 
 }  // namespace
