@@ -12,6 +12,8 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <iostream>
 #include <string>

@@ -126,6 +126,7 @@ Tdm1::Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent)
     // lists replace it.
     FQryEditProject->BeforeScroll = [this](TDataSet&) { return PostPendingDetailEdits(); };
 
+    InstallProjectNameCheck();
     connect(FQryEditCollection, &TDataSet::CurrentChanged, this, [this] { CollectionChanged(); });
     connect(FQryEditItem, &TDataSet::CurrentChanged, this, [this] { ItemChanged(); });
 }

@@ -207,6 +207,8 @@ private:
     bool PostOwner(TDataSet* list);
     // Reloads every relation view, keeping the selected collection item.
     void RefreshRelationViews();
+    // A project renamed in the grid follows the rules of new project names.
+    void InstallProjectNameCheck();
 
     TEditorPrompts& FPrompts;
     TOptions FOptions;
@@ -227,6 +229,7 @@ private:
     int FQueryCount = 0;
     QPointer<QWidget> FDialogParent;
     std::unique_ptr<TNewProjectWiz> FNewProjectWiz;
+    bool FProjectNameEdited = false;  // the project row's name changed in this edit
 };
 
 }  // namespace kl

@@ -73,6 +73,24 @@ QString Tdm1::ProjectNameError(const QString& name, int32_t exceptId) const {
     return ProjectNameProblem(name, others);
 }
 
+void Tdm1::InstallProjectNameCheck() {
+    // Only a name changed in this edit is checked: rows read as they are
+    // (say two old projects sharing a name) can still get another URL.
+    connect(FQryEditProject, &TDataSet::FieldValueChanged, this, [this](int field) {
+        if (field == FQryEditProject->FindField("PROJECT_NAME")) FProjectNameEdited = true;
+    });
+    connect(FQryEditProject, &TDataSet::StateChanged, this, [this] {
+        if (!FQryEditProject->Editing()) FProjectNameEdited = false;
+    });
+    FQryEditProject->BeforePost = [this](TDataSet& ds) {
+        if (!FProjectNameEdited) return true;
+        const QString problem = ProjectNameError(ds.AsString("PROJECT_NAME"), ds.AsInteger("PROJECT_ID", -1));
+        if (problem.isEmpty()) return true;
+        FPrompts.ShowError(problem);
+        return false;
+    };
+}
+
 TNewProjectWiz& Tdm1::NewProjectWiz() {
     if (!FNewProjectWiz) {
         FNewProjectWiz = std::make_unique<TNewProjectWiz>();

@@ -201,5 +201,38 @@ TEST_F(NewProject, HelpTellsAboutTheNames) {
     EXPECT_TRUE(Recorder.Infos[0].contains("www/<project name>/"));
 }
 
+TEST_F(NewProject, RenamingAProjectFollowsTheSameRules) {
+    // Two old projects whose names differ only in case.
+    Open(std::string(kSeedSql) + "UPDATE CMS_PROJECT SET PROJECT_NAME = 'DEMO SITE' WHERE PROJECT_ID = 2;");
+    TDataSet* projects = Dm->QryEditProject();
+    ASSERT_TRUE(projects->Locate("PROJECT_ID", 1));
+    // Another column of such a project can still be changed.
+    ASSERT_TRUE(projects->SetString("REMOTE_ROOT", "http://example.org/new/"));
+    EXPECT_TRUE(projects->Post());
+    static const struct {
+        const char* Name;
+        const char* Problem;  // "" when accepted
+    } kCases[] = {
+        {"demo site", "already a project named \"DEMO SITE\""},
+        {" ", "is empty"},
+        {"up/down", "\"/\" or \"\\\""},
+        {"Demo Site 2", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Recorder.Errors.clear();
+        ASSERT_TRUE(projects->SetString("PROJECT_NAME", c.Name));
+        const bool posted = projects->Post();
+        EXPECT_EQ(posted, *c.Problem == 0);
+        if (!posted) {
+            ASSERT_EQ(Recorder.Errors.size(), 1u);
+            EXPECT_TRUE(Recorder.Errors[0].contains(QString::fromUtf8(c.Problem))) << Recorder.Errors[0].toStdString();
+            projects->Cancel();
+        }
+    }
+    EXPECT_EQ(Text("select project_name || '|' || remote_root from cms_project where project_id = 1"),
+              "Demo Site 2|http://example.org/new/");
+}
+
 }  // namespace
 }  // namespace kl::test
