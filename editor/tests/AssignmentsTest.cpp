@@ -278,12 +278,17 @@ TEST_F(Assignments, AFailingStatementLeavesTheRelationAsItWas) {
     OpenSite(kRefuseDelta);
     // Statements: delete Alpha, insert Charlie, insert Delta (refused).
     PlayDualList({{kRight, {"Alpha"}}, {kLeft, {"Charlie", "Delta"}}});
+    // Meanwhile another program takes Bravo out: the grid must show that too.
+    Recorder.Modal = [this, play = Recorder.Modal](QDialog& dialog) {
+        Exec("DELETE FROM CMS_COLLECTION_DATA WHERE FK_DATA_ID = 42");
+        return play(dialog);
+    };
     Window->ActionManageItems()->trigger();
-    EXPECT_EQ(Ids("fk_data_id", "cms_collection_data", "fk_collection_id=31"), "41,42");
+    EXPECT_EQ(Ids("fk_data_id", "cms_collection_data", "fk_collection_id=31"), "41");
     ASSERT_EQ(Recorder.Errors.size(), 1u);
     EXPECT_TRUE(Recorder.Errors[0].contains("nothing was changed")) << Recorder.Errors[0].toStdString();
     EXPECT_TRUE(Recorder.Errors[0].contains("Delta is refused")) << Recorder.Errors[0].toStdString();
-    EXPECT_EQ(Names(Dm->CollectionItemsView(), "DATA_NAME"), (QStringList{"Alpha", "Bravo"}));
+    EXPECT_EQ(Names(Dm->CollectionItemsView(), "DATA_NAME"), QStringList{"Alpha"});
 }
 
 TEST_F(Assignments, APendingNewCollectionIsPostedBeforeItsItemsAreAssigned) {
