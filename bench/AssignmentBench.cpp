@@ -91,7 +91,9 @@ int main(int argc, char* argv[]) {
     int status = 0;
 
     // The picker over every collection item ("All" is the current collection).
+    qint64 loaded = 0;
     prompts.RunModal = [&](QDialog& dialog) {
+        loaded = clock.elapsed();
         dialog.show();
         QApplication::processEvents();
         opened = clock.elapsed();
@@ -101,6 +103,7 @@ int main(int argc, char* argv[]) {
     };
     clock.start();
     window.ActionAddItemLinks()->trigger();
+    std::cout << "  of it rows read and grid prepared: " << loaded << " ms\n";
     Report("picker open, 10,000 collection items", opened, 500);
     status |= opened > 500;
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 
 #include "MainWindowFixture.h"
@@ -144,6 +145,16 @@ protected:
             out << TDataSet::DisplayText(ds->Fields()[static_cast<std::size_t>(f)], ds->Value(r, f));
         return out;
     }
+    void ShowCollectionItems() {
+        Window->MainTabs()->setCurrentIndex(Window->MainTabs()->indexOf(Window->GridCollections()->parentWidget()));
+        Window->LowerTabs(2)->setCurrentIndex(0);
+        Idle();
+    }
+    static void DoubleClickCell(QTableView* grid, int row, int column) {
+        const QPoint cell = grid->visualRect(grid->model()->index(row, column)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    }
     TSeen Seen;
 };
 
@@ -233,6 +244,32 @@ TEST_F(Assignments, TheDualListWorksFromTheKeyboard) {
     Window->ActionManageItems()->trigger();
     EXPECT_EQ(Ids("fk_data_id", "cms_collection_data", "fk_collection_id=31"), "41,42");
     escape = false;
+    Window->ActionManageItems()->trigger();
+    EXPECT_EQ(Ids("fk_data_id", "cms_collection_data", "fk_collection_id=31"), "42,43");
+}
+
+TEST_F(Assignments, DoubleClickAndDropMoveEntries) {
+    OpenSite();
+    Recorder.Modal = [](QDialog& dialog) {
+        auto& w = dynamic_cast<TDualListWindow&>(dialog);
+        w.show();
+        QListView* left = w.ListView(kLeft);
+        QListView* right = w.ListView(kRight);
+        // A double-click moves the entry under the mouse.
+        const QRect charlie = left->visualRect(left->model()->index(0, 0));
+        QTest::mouseClick(left->viewport(), Qt::LeftButton, {}, charlie.center());
+        QTest::mouseDClick(left->viewport(), Qt::LeftButton, {}, charlie.center());
+        EXPECT_EQ(Entries(right), (QStringList{"Alpha", "Bravo", "Charlie"}));
+        // What is dragged from the right and dropped on the left moves there;
+        // a drop back on its own list is refused.
+        right->selectionModel()->select(right->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        std::unique_ptr<QMimeData> drag(right->model()->mimeData({right->model()->index(0, 0)}));
+        EXPECT_FALSE(right->model()->canDropMimeData(drag.get(), Qt::MoveAction, -1, -1, {}));
+        EXPECT_TRUE(left->model()->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, {}));
+        EXPECT_EQ(Entries(left), (QStringList{"Alpha", "Delta"}));
+        w.accept();
+        return true;
+    };
     Window->ActionManageItems()->trigger();
     EXPECT_EQ(Ids("fk_data_id", "cms_collection_data", "fk_collection_id=31"), "42,43");
 }
@@ -360,16 +397,6 @@ protected:
             return false;
         };
     }
-    void ShowCollectionItems() {
-        Window->MainTabs()->setCurrentIndex(Window->MainTabs()->indexOf(Window->GridCollections()->parentWidget()));
-        Window->LowerTabs(2)->setCurrentIndex(0);
-        Idle();
-    }
-    static void DoubleClickCell(QTableView* grid, int row, int column) {
-        const QPoint cell = grid->visualRect(grid->model()->index(row, column)).center();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    }
     std::string Links() const {
         return Ids(
             "fk_collection_id_master || '/' || fk_data_id_master || '>' || fk_collection_id_detail || '/' || "
@@ -382,9 +409,11 @@ protected:
 
 TEST_F(ItemLinks, PickerLinksTheSelectedCollectionItem) {
     OpenSite();
-    // News/Alpha is selected on the "Collection Items" tab.
+    ShowCollectionItems();
+    // A double-click on News/Alpha in the "Collection Items" grid opens the picker.
     PlayPicker({"News/Alpha", "Guide/Charlie", "News/Bravo", "?Charlie"});
-    Window->ActionAddItemLinks()->trigger();
+    DoubleClickCell(Window->GridCollectionItems(), 0, 1);
+    EXPECT_EQ(Recorder.ModalRuns, 1);
     EXPECT_EQ(Master, "Links from \"Alpha\" in the collection \"News\"");
     // To itself, to another collection's item; the existing one and a
     // second pick write nothing and show no error box.
