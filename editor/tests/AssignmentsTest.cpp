@@ -2,6 +2,7 @@
 // the main window's actions with the user's clicks played in the real dialogs.
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -366,6 +367,10 @@ protected:
             auto& form = dynamic_cast<TEditItemLinksForm&>(dialog);
             form.show();
             Master = form.MasterLabel()->text();
+            Caption = form.windowTitle() + "|" + form.findChild<QGroupBox*>()->title();
+            for (int c = 0; c < form.Grid()->model()->columnCount(); ++c)
+                if (!form.Grid()->isColumnHidden(c))
+                    Columns << form.Grid()->model()->headerData(c, Qt::Horizontal).toString();
             for (QString pick : picks) {
                 const bool byKey = pick.startsWith('?');
                 if (byKey) pick.remove(0, 1);
@@ -403,8 +408,8 @@ protected:
             "fk_data_id_detail",
             "cms_data_data", "1=1");
     }
-    QString Master;
-    QStringList Log;
+    QString Master, Caption;
+    QStringList Log, Columns;
 };
 
 TEST_F(ItemLinks, PickerLinksTheSelectedCollectionItem) {
@@ -415,6 +420,8 @@ TEST_F(ItemLinks, PickerLinksTheSelectedCollectionItem) {
     DoubleClickCell(Window->GridCollectionItems(), 0, 1);
     EXPECT_EQ(Recorder.ModalRuns, 1);
     EXPECT_EQ(Master, "Links from \"Alpha\" in the collection \"News\"");
+    EXPECT_EQ(Caption, "Edit Web Item Links| Double-click to add a link to the selected item ");
+    EXPECT_EQ(Columns, (QStringList{"Collection name", "Item name"}));
     // To itself, to another collection's item; the existing one and a
     // second pick write nothing and show no error box.
     EXPECT_EQ(Links(), "31/41>31/41,31/41>31/42,31/41>32/43");
