@@ -55,7 +55,7 @@ public:
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
     bool canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const override {
-        return DragSide(data) == OtherSide(FSide) && FromOtherSide(data);
+        return HasDrag(data) && DragSide(data) == OtherSide(FSide);
     }
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override {
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    static bool FromOtherSide(const QMimeData* data) { return data && data->hasFormat(kDragFormat); }
+    static bool HasDrag(const QMimeData* data) { return data && data->hasFormat(kDragFormat); }
     static TListSide DragSide(const QMimeData* data) {
         return data && data->data(kDragFormat) == "S" ? TListSide::lsSource : TListSide::lsDest;
     }

@@ -54,7 +54,7 @@ TEditItemLinksForm::TEditItemLinksForm(Tdm1& dm, QWidget* parent) : QDialog(pare
 
     FLog = new QListWidget;
     FLog->setObjectName(QStringLiteral("LinkLog"));
-    FLog->setMaximumHeight(70);
+    FLog->setMaximumHeight(52);
     FLog->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(FLog);
 

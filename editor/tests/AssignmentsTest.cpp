@@ -342,6 +342,28 @@ TEST_F(Assignments, APendingNewCollectionIsPostedBeforeItsItemsAreAssigned) {
     EXPECT_EQ(Ids("fk_data_id", "cms_collection_data", "fk_collection_id=" + std::to_string(id)), "44");
 }
 
+TEST_F(Assignments, ACollectionThatCannotBeWrittenOpensNoDialog) {
+    OpenSite(R"SQL(
+CREATE EXCEPTION KL_NO_COLLECTION 'collections are refused';
+COMMIT;
+SET TERM ^ ;
+CREATE TRIGGER KL_REFUSE_COLLECTION FOR CMS_COLLECTION BEFORE INSERT AS
+BEGIN
+  EXCEPTION KL_NO_COLLECTION;
+END^
+SET TERM ; ^
+)SQL");
+    TDataSet* collections = Dm->QryEditCollection();
+    ASSERT_TRUE(collections->Append());
+    collections->SetString("COLLECTION_NAME", "Refused");
+    const int32_t id = Dm->CurrentCollectionId();
+    Window->ActionManageItems()->trigger();
+    EXPECT_EQ(Recorder.ModalRuns, 0);
+    EXPECT_FALSE(Recorder.Reconciles.empty());
+    ASSERT_FALSE(Recorder.Errors.empty());
+    EXPECT_EQ(Count("select count(*) from cms_collection_data where fk_collection_id = " + std::to_string(id)), 0);
+}
+
 TEST_F(Assignments, WithoutACurrentRowTheActionsAreOff) {
     OpenSite("DELETE FROM CMS_COLLECTION; DELETE FROM CMS_DATA;");
     for (QAction* a : {Window->ActionManageItems(), Window->ActionManageCollectionTemplates(),
