@@ -9,13 +9,18 @@
 namespace kl {
 namespace {
 
+// Page titles stand out: bold, 16 pixels high.
+QString TitleText(const QString& title) {
+    return QStringLiteral("<span style=\"font-size:16px; font-weight:bold\">%1</span>").arg(title.toHtmlEscaped());
+}
+
 // A page with one name field and the reason it is refused beside it.
 class TNamePage final : public QWizardPage {
 public:
     TNamePage(const QString& title, const QString& subTitle, const QString& caption, const QString& text,
               std::function<QString()> problem)
         : FProblem(std::move(problem)) {
-        setTitle(title);
+        setTitle(TitleText(title));
         setSubTitle(subTitle);
         auto* layout = new QGridLayout(this);
         Edit = new QLineEdit(text);
@@ -62,6 +67,7 @@ TNewProjectWiz::TNewProjectWiz(QWidget* parent) : QWizard(parent) {
     setWindowTitle(tr("New Project"));
     resize(613, 404);
     setWizardStyle(QWizard::ModernStyle);
+    setTitleFormat(Qt::RichText);
     setOptions(QWizard::HaveHelpButton | QWizard::HaveCustomButton1 | QWizard::HaveCustomButton2);
     setButtonText(QWizard::CustomButton1, tr("To &Start Page"));
     setButtonText(QWizard::CustomButton2, tr("To &Last Page"));
@@ -78,7 +84,7 @@ TNewProjectWiz::TNewProjectWiz(QWidget* parent) : QWizard(parent) {
         button(b)->setMinimumWidth(75);
 
     auto* welcome = new QWizardPage;
-    welcome->setTitle(tr("Welcome"));
+    welcome->setTitle(TitleText(tr("Welcome")));
     welcome->setSubTitle(tr("This wizard will guide you through the creation of a new Web Project"));
     setPage(kWelcomePage, welcome);
 
