@@ -7,6 +7,7 @@
 #include "db/ProjectFolders.h"
 #include "editor/data/PreparedStatements.h"
 #include "editor/data/RecoveryFiles.h"
+#include "editor/dialogs/NewProjectWizard.h"
 #include "editor/views/TableView.h"
 
 namespace kl {
@@ -125,6 +126,7 @@ Tdm1::Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent)
     // lists replace it.
     FQryEditProject->BeforeScroll = [this](TDataSet&) { return PostPendingDetailEdits(); };
 
+    InstallProjectNameCheck();
     connect(FQryEditCollection, &TDataSet::CurrentChanged, this, [this] { CollectionChanged(); });
     connect(FQryEditItem, &TDataSet::CurrentChanged, this, [this] { ItemChanged(); });
 }

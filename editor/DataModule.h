@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QStringList>
 #include <array>
 #include <filesystem>
@@ -23,9 +25,14 @@
 #include "editor/dialogs/Prompts.h"
 #include "editor/views/ITableView.h"
 
+class QDialog;
 class QTableView;
+class QWidget;
 
 namespace kl {
+
+class TDualLists;
+class TNewProjectWiz;
 
 class Tdm1 : public QObject {
     Q_OBJECT
@@ -101,6 +108,53 @@ public:
     void SetupItemCollectionsView(QTableView* grid);
     void SetupCollectionTemplatesView(QTableView* grid);
 
+    // Assignments and item links (DataModuleAssignments.cpp) ---------------------------
+    // Dialogs open over this window (may be null).
+    void SetDialogParent(QWidget* parent);
+    [[nodiscard]] QWidget* DialogParent() const;
+    // Runs a dialog modally through the prompts (tests play the user there).
+    bool RunModal(QDialog& dialog);
+    // The relations of the current collection (item) can be edited: the
+    // database is open and the list has a current row.
+    [[nodiscard]] bool CanEditCollectionRelations() const;
+    [[nodiscard]] bool CanEditItemRelations() const;
+    // A pending new or changed row of the collection (item) list is posted
+    // first; when that fails the dialog does not open. On OK the
+    // differences are written in one transaction: all or, after an error
+    // (shown), nothing. True when the user confirmed the dialog.
+    bool EditCollectionItems();
+    bool EditItemCollections();
+    bool EditCollectionTemplates();
+    // The Edit... operation, then every view that shows the relation is
+    // refreshed (also after a failed write, so they show what the database holds).
+    void ManageCollectionItems();
+    void ManageItemCollections();
+    void ManageCollectionTemplates();
+
+    enum class TLinkResult { lrAdded, lrExists, lrNoMaster, lrFailed };
+    // Links the collection item selected in CollectionItemsView to the
+    // given one. An existing link writes nothing (lrExists); without a
+    // selected collection item nothing happens (lrNoMaster); an error is
+    // shown (lrFailed). Refreshes ItemLinksView.
+    TLinkResult AddItemLink(int32_t detailCollectionId, int32_t detailItemId);
+    // Removes the link of ItemLinksView's current row after asking. True
+    // when a link was removed.
+    bool RemoveItemLink();
+    // Opens the link picker over every collection item of the project.
+    void EditItemLinks();
+
+    // New projects (DataModuleNewProject.cpp) -----------------------------------------------
+    // The wizard: made once, kept hidden between runs with its texts.
+    TNewProjectWiz& NewProjectWiz();
+    // Runs the wizard; after Finish writes the project, its home page and
+    // the link between them in one transaction and makes the project
+    // current. True when the project was created.
+    bool NewProjectFromWizard();
+    // Why `name` cannot name a project (empty when it can): the folder
+    // rules and a name another project has, letter case ignored. The
+    // project `exceptId` (renamed) does not count as another.
+    [[nodiscard]] QString ProjectNameError(const QString& name, int32_t exceptId = -1) const;
+
     [[nodiscard]] bool IsConnected() const;
     // Closes the connection so the builder can open the database file. The
     // lists keep their rows but cannot be changed until the next
@@ -146,6 +200,15 @@ private:
     void CollectionChanged();
     void ItemChanged();
     void CollectionItemChanged();
+    struct TAssignment;
+    bool EditAssignment(const TAssignment& assignment);
+    void WriteAssignment(const TAssignment& assignment, const TDualLists& lists);
+    // Posts the list's pending row; false (the user was told) when it cannot be written.
+    bool PostOwner(TDataSet* list);
+    // Reloads every relation view, keeping the selected collection item.
+    void RefreshRelationViews();
+    // A project renamed in the grid follows the rules of new project names.
+    void InstallProjectNameCheck();
 
     TEditorPrompts& FPrompts;
     TOptions FOptions;
@@ -164,6 +227,9 @@ private:
     std::unique_ptr<ITableView> FCollectionTemplatesView;
     bool FAvailable = true;
     int FQueryCount = 0;
+    QPointer<QWidget> FDialogParent;
+    std::unique_ptr<TNewProjectWiz> FNewProjectWiz;
+    bool FProjectNameEdited = false;  // the project row's name changed in this edit
 };
 
 }  // namespace kl

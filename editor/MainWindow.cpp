@@ -53,6 +53,7 @@ TMainForm::TMainForm(Tdm1& dm, QWidget* parent) : QMainWindow(parent), FDm(dm) {
     CreateMenus();
     CreateToolBar();
     CreateTabs();
+    ConnectAssignmentActions();
     statusBar()->showMessage(QString());
     FMainTabs->hide();  // until the first project's lists are loaded
 

@@ -168,6 +168,10 @@ private:
     QWidget* GridPage(QTableView*& grid, TDataSet* dataSet, QTabWidget*& lower);
     QPlainTextEdit* CodeEditor(TDataSet* dataSet, const char* field, const QString& hint);
 
+    // AssignmentActions.cpp
+    void ConnectAssignmentActions();
+    void UpdateAssignmentActions();
+
     // MainWindow.cpp
     void FormShow();
     void ScheduleIdleCheck();

@@ -166,11 +166,9 @@ void TMainForm::CreateActions() {
             t->paste();
     });
 
-    // These open windows of the publishing and assignment workflows, which
-    // plug into the window later; until then they are shown but off.
-    for (QAction* a : {FActConnect, FActUpload, FActSettings, FNewProject, FActionManageItems,
-                       FActionManageCollectionTemplates, FActionManageItemCollections, FActionAddItemLinks})
-        a->setEnabled(false);
+    // These open windows of the publishing workflow, which plugs into the
+    // window later; until then they are shown but off.
+    for (QAction* a : {FActConnect, FActUpload, FActSettings}) a->setEnabled(false);
 }
 
 void TMainForm::CreateMenus() {
@@ -477,6 +475,7 @@ void TMainForm::UpdateActions() {
     FEditPaste1->setEnabled(textControl && !readOnly && clip && clip->hasText());
     FActInsertTimestamp->setEnabled(textControl && !readOnly);
     FActInsertTimestampUTC->setEnabled(textControl && !readOnly);
+    UpdateAssignmentActions();
 }
 
 }  // namespace kl

@@ -266,6 +266,7 @@ bool TDataSet::Post() {
         if (OnPostError) OnPostError(*this, kDatabaseClosedText);
         return false;
     }
+    if (BeforePost && !BeforePost(*this)) return false;
     FCache.PostBuffer();
     emit StateChanged();
     NotifyRow(RecNo());

@@ -61,6 +61,7 @@ public:
     std::function<void(TDataSet&)> OnNewRecord;   // fill defaults of a new row
     std::function<bool(TDataSet&)> BeforeDelete;  // false cancels silently
     std::function<bool(TDataSet&)> BeforeScroll;  // false keeps the current row
+    std::function<bool(TDataSet&)> BeforePost;    // false: nothing posted (the handler told the user)
     std::function<void(TDataSet&)> AfterPost;     // after each post and delete
     std::function<void(TDataSet&, const std::string&)> OnPostError;
     std::function<TReconcileAction(const TReconcileInfo&)> OnReconcileError;

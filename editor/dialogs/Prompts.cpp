@@ -96,6 +96,7 @@ TEditorPrompts DesktopPrompts(QWidget* parent) {
     p.ChooseFile = [owner] { return QFileDialog::getOpenFileName(owner); };
     p.OpenDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     p.Beep = [] { QApplication::beep(); };
+    p.RunModal = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     return p;
 }
 

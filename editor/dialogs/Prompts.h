@@ -9,6 +9,7 @@
 
 #include "editor/data/DataSet.h"
 
+class QDialog;
 class QWidget;
 
 namespace kl {
@@ -29,6 +30,9 @@ struct TEditorPrompts {
     std::function<bool(const QUrl& url)> OpenDocument;
     // The system beep.
     std::function<void()> Beep;
+    // Runs one of the editor's dialogs modally; true when the user confirmed
+    // it (accepted). Tests drive the real dialog here instead of waiting on it.
+    std::function<bool(QDialog& dialog)> RunModal;
 };
 
 // The real dialogs, parented to `parent` (which may be null, and may be

@@ -60,6 +60,10 @@ TRecordingPrompts::TRecordingPrompts() {
         return CanOpen;
     };
     Prompts.Beep = [this] { ++Beeps; };
+    Prompts.RunModal = [this](QDialog& dialog) {
+        ++ModalRuns;
+        return Modal ? Modal(dialog) : false;
+    };
 }
 
 TEditorFixture::TEditorFixture() : FRoot(FTemp.Path()) {

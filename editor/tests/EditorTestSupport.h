@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ struct TRecordingPrompts {
     std::vector<QUrl> Opened;
     bool CanOpen = true;  // whether OpenDocument finds a program
     int Beeps = 0;
+    // Plays the user's part in a modal dialog (the real widget, shown
+    // offscreen) and returns whether it was confirmed; none: cancelled.
+    std::function<bool(QDialog&)> Modal;
+    int ModalRuns = 0;
 };
 
 // Two projects: 1 "Demo Site" (home page 11, three pages, a NEWS collection

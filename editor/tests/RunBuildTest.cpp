@@ -231,10 +231,12 @@ TEST_F(RunBuild, ProblemsBeforeTheBuilderRuns) {
         if (c.Builder) {
             std::ofstream(Bin() / "LoomzBuilder") << c.Builder;
         }
-        TMainForm& w = Open(false);
-        if (c.ProjectName) {
-            ASSERT_TRUE(Dm->QryEditProject()->SetString("PROJECT_NAME", c.ProjectName));
-        }
+        // A name the editor would refuse can still come with the database.
+        const std::string seed =
+            std::string(kSeedSql) + (c.ProjectName ? "UPDATE CMS_PROJECT SET PROJECT_NAME = '" +
+                                                         std::string(c.ProjectName) + "' WHERE PROJECT_ID = 1;"
+                                                   : std::string());
+        TMainForm& w = Open(false, seed);
         EXPECT_FALSE(w.RunBuild(false));
         ASSERT_EQ(Recorder.Errors.size(), 1u);
         EXPECT_TRUE(Recorder.Errors[0].contains(c.Message)) << Recorder.Errors[0].toStdString();

@@ -1,17 +1,24 @@
 // Takes the README's screenshots of the main window on the demo project
-// (offscreen): projects, pages and items tabs, as PNG files in a folder.
+// (offscreen): projects, pages and items tabs, the dual list of an
+// assignment, the item-link picker and the new-project wizard, as PNG files
+// in a folder.
 //   editor_screenshots <output folder>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QListView>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <functional>
 #include <iostream>
 
 #include "db/DbScript.h"
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
+#include "editor/dialogs/DBDualListDialog.h"
 #include "editor/dialogs/Prompts.h"
 
 int main(int argc, char* argv[]) {
@@ -55,5 +62,34 @@ int main(int argc, char* argv[]) {
         }
         std::cout << file.toStdString() << '\n';
     }
-    return 0;
+
+    // The dialogs, each grabbed while it shows and then closed unconfirmed.
+    bool saved = true;
+    const auto grabDialog = [&](const char* name, const std::function<void(QDialog&)>& prepare) {
+        prompts.RunModal = [&, name, prepare](QDialog& dialog) {
+            dialog.show();
+            if (prepare) prepare(dialog);
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            const QString file = QDir(out).filePath(QString::fromLatin1(name));
+            saved = dialog.grab().save(file) && saved;
+            std::cout << file.toStdString() << '\n';
+            return false;
+        };
+    };
+    window.MainTabs()->setCurrentIndex(2);
+    grabDialog("dual-list.png", [](QDialog& dialog) {
+        // One entry moved across, still selected.
+        auto& lists = dynamic_cast<kl::TDualListWindow&>(dialog);
+        QListView* source = lists.ListView(kl::TListSide::lsSource);
+        if (source->model()->rowCount() > 0) {
+            source->setCurrentIndex(source->model()->index(0, 0));
+            lists.MoveSelected(kl::TListSide::lsSource);
+        }
+    });
+    window.ActionManageItems()->trigger();
+    grabDialog("link-picker.png", {});
+    window.ActionAddItemLinks()->trigger();
+    grabDialog("new-project.png", {});
+    window.NewProject()->trigger();
+    return saved ? 0 : 1;
 }
