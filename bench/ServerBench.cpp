@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
                                                   std::string("ISC_PASSWORD=") + kl::test::TFirebirdServer::kPassword};
     const std::string site = (work.Path() / "www/Bench/").string();
     const auto build = [&](bool onServer) {
+        // A fresh output folder, as the editor makes it before each build.
+        fs::remove_all(site);
+        fs::create_directories(site);
         std::vector<std::string> args;
         if (onServer) args = {"--database", database, "--user", "SYSDBA"};
         args.push_back("1");
@@ -125,9 +128,7 @@ int main(int argc, char** argv) {
                 "embedded", "server", runs);
     double bestEmbedded = 1e9, bestServer = 1e9;
     for (int r = 0; r < runs; ++r) {
-        fs::remove_all(site);
         const double e = build(false);
-        fs::remove_all(site);
         const double s = build(true);
         bestEmbedded = std::min(bestEmbedded, e);
         bestServer = std::min(bestServer, s);
@@ -145,7 +146,6 @@ int main(int argc, char** argv) {
     TStats quiet = Posts(editor, stop, 100);
     quiet.Print("no build running");
     stop = false;
-    fs::remove_all(site);
     std::thread running([&] {
         build(true);
         stop = true;

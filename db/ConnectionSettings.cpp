@@ -123,14 +123,16 @@ TConnectionSetting ResolveConnection(const TConnectionOptions& options, const TE
 
 TFbConnectParams ApplyConnection(const TConnectionSetting& setting, TFbConnectParams defaults) {
     TFbConnectParams params = std::move(defaults);
-    if (setting.Server()) {
-        params.Provider = TFbProvider::fpServer;
-        params.Database = setting.Database;
-        params.Password = setting.Password;
-    } else {
+    if (!setting.Server()) {
+        // An embedded file keeps the program's own login: the engine checks
+        // no password, but it does check rights, and a server account's
+        // name from ISC_USER has none in a file made by kl-createdb.
         if (!setting.Database.empty()) params.Database = setting.Database;
-        if (!setting.Password.empty()) params.Password = setting.Password;
+        return params;
     }
+    params.Provider = TFbProvider::fpServer;
+    params.Database = setting.Database;
+    params.Password = setting.Password;
     if (!setting.User.empty()) params.User = setting.User;
     if (!setting.Role.empty()) params.Role = setting.Role;
     return params;

@@ -63,10 +63,10 @@ struct TConnectionOptions {
                                                    const std::filesystem::path& settingsFile);
 
 // The program's connection parameters with the setting applied: `defaults`
-// are the program's own (embedded file, user, password, character set); a
-// server database switches to the network provider, a local file replaces
-// the path. Parts the setting leaves empty keep the defaults, except that a
-// server login never falls back to the built-in password.
+// are the program's own (embedded file, user, password, character set). A
+// server database switches to the network provider with the setting's
+// user, role and password (never the built-in password); a local file only
+// replaces the path and keeps the program's own login.
 [[nodiscard]] TFbConnectParams ApplyConnection(const TConnectionSetting& setting, TFbConnectParams defaults);
 
 // The environment a program started by this one needs to reach the same

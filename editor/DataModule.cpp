@@ -39,7 +39,13 @@ Tdm1::TOptions Tdm1::OptionsFromCommandLine(const QStringList& arguments) {
             if (arg.rfind(name + "=", 0) == 0) *target = arg.substr(name.size() + 1);
         }
     }
-    options.Connection = ResolveConnection(given, ProcessEnvironment(), UserSettingsFile(ProcessEnvironment()));
+    const std::filesystem::path settings = UserSettingsFile(ProcessEnvironment());
+    options.Connection = ResolveConnection(given, ProcessEnvironment(), settings);
+    // It names the user's server and login: for the user's eyes only.
+    std::error_code ignored;
+    if (std::filesystem::exists(settings, ignored))
+        std::filesystem::permissions(settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     ignored);
     // A local file other than the default is opened by its absolute path,
     // so the builder (told through its environment) opens the same one.
     if (!options.Connection.Database.empty() && !options.Connection.Server()) {
@@ -80,6 +86,7 @@ Tdm1::Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent)
     params.Dialect = 3;
     params.Provider = FOptions.UseServer ? TFbProvider::fpServer : TFbProvider::fpEmbedded;
     FDatabase = std::make_unique<TFbDatabase>(ApplyConnection(FOptions.Connection, std::move(params)));
+    FDatabase->OnReconnected = [this] { emit Reconnected(); };
 
     FQryEditProject = MakeEditList("QryEditProject",
                                    "select project_id, project_name, remote_root, ftp_last_upload, fk_page_id\n"

@@ -145,6 +145,9 @@ public:
 signals:
     // The database was closed or opened again (lists become read-only or editable).
     void AvailabilityChanged(bool available);
+    // The server had dropped the connection and it was made again; a
+    // pending edit was written after it (or waits, if the write failed).
+    void Reconnected();
 
 private:
     TDataSet* MakeEditList(const std::string& name, const char* sql, const char* table, const char* key);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ public:
     [[nodiscard]] const TFbConnectParams& Params() const noexcept;
     // A password asked for later (a server login); used from the next Connect.
     void SetPassword(std::string password);
+    // Called after WithReconnect made a lost connection again (so the user
+    // can be told); empty: nobody is told.
+    std::function<void()> OnReconnected;
 
     // The state behind the connection, known to the implementation only.
     struct TImpl;
@@ -247,6 +251,7 @@ auto WithReconnect(TFbDatabase& database, Work work) {
     } catch (const EFbConnectionLost&) {
         database.Disconnect();
         database.Connect();
+        if (database.OnReconnected) database.OnReconnected();
         return work();
     }
 }

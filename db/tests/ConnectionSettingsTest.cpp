@@ -91,14 +91,20 @@ TEST(ConnectionSettings, AppliedToTheProgramsDefaults) {
     defaults.Database = "../db/KestLoomz.gdb";
     defaults.CharSet = "WIN1252";
 
-    // Nothing set: exactly the program's own settings.
-    TFbConnectParams p = ApplyConnection({}, defaults);
-    EXPECT_EQ(p.Database, defaults.Database);
-    EXPECT_EQ(p.User, "SYSDBA");
-    EXPECT_EQ(p.Password, "plumbhorn");
-    EXPECT_EQ(p.Provider, TFbProvider::fpEmbedded);
+    // Nothing set, or a server login in the environment: the embedded file
+    // with exactly the program's own settings.
+    for (const TConnectionSetting& setting :
+         {TConnectionSetting{}, TConnectionSetting{"", "anna", "pw", "KL_EDITOR"}}) {
+        const TFbConnectParams p = ApplyConnection(setting, defaults);
+        EXPECT_EQ(p.Database, defaults.Database);
+        EXPECT_EQ(p.User, "SYSDBA");
+        EXPECT_EQ(p.Password, "plumbhorn");
+        EXPECT_EQ(p.Role, "");
+        EXPECT_EQ(p.Provider, TFbProvider::fpEmbedded);
+    }
+    EXPECT_EQ(ApplyConnection({"/srv/other.gdb", "anna", "", ""}, defaults).Database, "/srv/other.gdb");
 
-    p = ApplyConnection({"dbhost/3051:site", "anna", "", "KL_EDITOR"}, defaults);
+    const TFbConnectParams p = ApplyConnection({"dbhost/3051:site", "anna", "", "KL_EDITOR"}, defaults);
     EXPECT_EQ(p.Provider, TFbProvider::fpServer);
     EXPECT_EQ(p.Database, "dbhost/3051:site");
     EXPECT_EQ(p.User, "anna");

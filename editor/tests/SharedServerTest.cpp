@@ -3,6 +3,7 @@
 // text is overwritten without an update error, and a connection the server
 // dropped loses no edit.
 #include "EditorTestSupport.h"
+#include "common/FileUtil.h"
 #include "db/DbScript.h"
 #include "testing/FirebirdServer.h"
 
@@ -121,6 +122,8 @@ TEST_F(SharedServer, AnEditPendingWhileTheServerWasAwayIsWrittenAfterwards) {
     EXPECT_EQ(environment.front(), (std::pair<std::string, std::string>{"KESTLOOMZ_DATABASE", FDatabase}))
         << "the builder is told the connection through its environment";
     TDataSet* pages = editor->QryEditPage();
+    int reconnects = 0;
+    QObject::connect(editor.get(), &Tdm1::Reconnected, [&] { ++reconnects; });
 
     // The server went away and came back while the user typed.
     ASSERT_TRUE(pages->Locate("PAGE_ID", 13));
@@ -130,6 +133,7 @@ TEST_F(SharedServer, AnEditPendingWhileTheServerWasAwayIsWrittenAfterwards) {
     ASSERT_TRUE(pages->Post());
     EXPECT_TRUE(a.Reconciles.empty()) << a.Reconciles[0].Message;
     EXPECT_EQ(Text("select page_title from CMS_PAGE where page_id = 13"), "Typed across a restart");
+    EXPECT_EQ(reconnects, 1) << "the user is told";
 
     // Still away when the user posts: the edit waits and goes once it is back.
     ASSERT_TRUE(pages->SetString("PAGE_TITLE", "Posted while away"));
@@ -141,6 +145,63 @@ TEST_F(SharedServer, AnEditPendingWhileTheServerWasAwayIsWrittenAfterwards) {
     EXPECT_TRUE(editor->PostPendingEdits());
     EXPECT_EQ(pages->ChangeCount(), 0);
     EXPECT_EQ(Text("select page_title from CMS_PAGE where page_id = 13"), "Posted while away");
+}
+
+// The documented setup: a person's own login with the editor's role does
+// all the editor does (generators included); without the role nothing.
+TEST_F(SharedServer, APersonalLoginWithTheEditorRoleEdits) {
+    {
+        TFbDatabase owner(Params());
+        owner.Connect();
+        ExecuteScript(owner, ReadFileBytes(KL_SERVER_ROLES_SQL));
+        TFbTransaction tr(owner, TFbTransactionKind::ftReadWrite);
+        ExecuteSql(owner, tr, "CREATE OR ALTER USER anna PASSWORD 'anna-pw'");
+        ExecuteSql(owner, tr, "GRANT KL_EDITOR TO anna");
+        tr.Commit();
+    }
+    TRecordingPrompts prompts;
+    Tdm1::TOptions options;
+    options.ProgramFolder = FBin.Path();
+    options.Connection = {FDatabase, "anna", "anna-pw", ""};
+    {
+        Tdm1 withoutRole(prompts.Prompts, options);
+        EXPECT_FALSE(withoutRole.OpenProjectList(1));
+        ASSERT_EQ(prompts.Errors.size(), 1u);
+        EXPECT_TRUE(prompts.Errors[0].contains(QStringLiteral("no permission"))) << prompts.Errors[0].toStdString();
+    }
+    options.Connection.Role = "KL_EDITOR";
+    Tdm1 dm(prompts.Prompts, options);
+    ASSERT_TRUE(dm.OpenProjectList(1)) << prompts.Errors.back().toStdString();
+    dm.OpenProjectDetails(1);
+    ASSERT_TRUE(dm.QryEditPage()->Append());
+    ASSERT_TRUE(dm.QryEditPage()->SetString("PAGE_NAME", "anna.html"));
+    ASSERT_TRUE(dm.QryEditPage()->Post());
+    EXPECT_EQ(Text("select count(*) from CMS_PAGE where page_name = 'anna.html'"), "1");
+}
+
+// A server login without a password asks for it once, masked, and keeps it
+// for the session (the builder gets it through its environment).
+TEST_F(SharedServer, AMissingPasswordIsAskedFor) {
+    TRecordingPrompts prompts;
+    std::vector<QString> asked;
+    prompts.Prompts.AskPassword = [&](const QString& text) {
+        asked.push_back(text);
+        return QString::fromLatin1(TFirebirdServer::kPassword);
+    };
+    Tdm1::TOptions options;
+    options.ProgramFolder = FBin.Path();
+    options.Connection = {FDatabase, "SYSDBA", "", ""};
+    Tdm1 dm(prompts.Prompts, options);
+    ASSERT_TRUE(dm.OpenProjectList(1)) << (prompts.Errors.empty() ? "" : prompts.Errors[0].toStdString());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QString::fromStdString(FDatabase)));
+    dm.DisconnectDatabase();
+    ASSERT_TRUE(dm.OpenProjectList(1));
+    EXPECT_EQ(asked.size(), 1u) << "asked once per session";
+    const auto environment = dm.BuilderEnvironment();
+    EXPECT_NE(std::find(environment.begin(), environment.end(),
+                        std::pair<std::string, std::string>{"ISC_PASSWORD", TFirebirdServer::kPassword}),
+              environment.end());
 }
 
 }  // namespace
