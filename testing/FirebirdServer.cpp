@@ -13,8 +13,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "testing/ProgramRun.h"
 
@@ -162,6 +164,15 @@ void TFirebirdServer::Start() {
     const TAccount account = ServerAccount();
     const std::string root = FRoot.Path().string();
     const std::string log = root + "/server.log";
+    // Everything the child needs is made before the fork: between fork and
+    // exec only system calls are safe in a process with threads.
+    std::vector<std::string> variables = {"FIREBIRD=" + root, "FIREBIRD_LOCK=" + root + "/lock",
+                                          "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    std::vector<char*> environment;
+    for (std::string& v : variables) environment.push_back(v.data());
+    environment.push_back(nullptr);
+    // Opened here: the server's account may not create files in the root folder.
+    const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
@@ -170,21 +181,22 @@ void TFirebirdServer::Start() {
             ::_exit(126);
         // The server goes with the test program, even when that one crashes.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::setenv("FIREBIRD", root.c_str(), 1);
-        ::setenv("FIREBIRD_LOCK", (root + "/lock").c_str(), 1);
-        ::unsetenv("ISC_USER");
-        ::unsetenv("ISC_PASSWORD");
         if (::chdir(root.c_str()) != 0) ::_exit(126);
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
+        if (logFd >= 0) {
+            ::dup2(logFd, 1);
+            ::dup2(logFd, 2);
         }
-        ::execl(kProgram, kProgram, static_cast<char*>(nullptr));
+        ::execle(kProgram, kProgram, static_cast<char*>(nullptr), environment.data());
         ::_exit(127);
     }
+    if (logFd >= 0) ::close(logFd);
     if (pid < 0) throw std::runtime_error("Cannot fork the Firebird server");
     ::setpgid(pid, pid);
+    const auto said = [&] {
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.empty() ? std::string() : ": " + text.substr(0, 400);
+    };
     for (int i = 0; i < 200; ++i) {  // 10 s at most
         if (Accepts(FPort)) {
             FPid = pid;
@@ -192,12 +204,12 @@ void TFirebirdServer::Start() {
         }
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid)
-            throw std::runtime_error("the server ended at start (exit status " + std::to_string(status) + ")");
+            throw std::runtime_error("the server ended at start (wait status " + std::to_string(status) + ")" + said());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    throw std::runtime_error("the server did not listen within 10 s");
+    throw std::runtime_error("the server did not listen within 10 s" + said());
 }
 
 void TFirebirdServer::Kill() noexcept {
