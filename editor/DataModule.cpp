@@ -223,6 +223,7 @@ void Tdm1::EnsurePassword() {
                                                            QString::fromStdString(FDatabase->Params().Database)));
     FDatabase->SetPassword(password.toStdString());
     FOptions.Connection.Password = password.toStdString();
+    FPasswordAsked = true;
 }
 
 std::vector<std::pair<std::string, std::string>> Tdm1::BuilderEnvironment() const {
@@ -259,6 +260,11 @@ bool Tdm1::OpenProjectList(int32_t projectId) {
         FQryEditProject->BeforeScroll = std::move(beforeScroll);
         return true;
     } catch (const std::exception& e) {
+        if (FPasswordAsked && !FDatabase->Connected()) {
+            // A mistyped password is asked for again on the next try.
+            FDatabase->SetPassword({});
+            FOptions.Connection.Password.clear();
+        }
         ShowException(e);
         return false;
     }

@@ -179,6 +179,7 @@ private:
     std::unique_ptr<ITableView> FItemLinksView;
     std::unique_ptr<ITableView> FCollectionTemplatesView;
     bool FAvailable = true;
+    bool FPasswordAsked = false;  // the password was typed, not given by the environment
     int FQueryCount = 0;
 };
 

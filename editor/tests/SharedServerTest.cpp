@@ -186,18 +186,21 @@ TEST_F(SharedServer, AMissingPasswordIsAskedFor) {
     std::vector<QString> asked;
     prompts.Prompts.AskPassword = [&](const QString& text) {
         asked.push_back(text);
-        return QString::fromLatin1(TFirebirdServer::kPassword);
+        return asked.size() == 1 ? QStringLiteral("mistyped") : QString::fromLatin1(TFirebirdServer::kPassword);
     };
     Tdm1::TOptions options;
     options.ProgramFolder = FBin.Path();
     options.Connection = {FDatabase, "SYSDBA", "", ""};
     Tdm1 dm(prompts.Prompts, options);
-    ASSERT_TRUE(dm.OpenProjectList(1)) << (prompts.Errors.empty() ? "" : prompts.Errors[0].toStdString());
-    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(dm.OpenProjectList(1));
+    ASSERT_EQ(prompts.Errors.size(), 1u);
+    EXPECT_TRUE(prompts.Errors[0].contains(QStringLiteral("password"))) << prompts.Errors[0].toStdString();
+    ASSERT_TRUE(dm.OpenProjectList(1)) << prompts.Errors.back().toStdString();
+    ASSERT_EQ(asked.size(), 2u) << "a mistyped password is asked for again";
     EXPECT_TRUE(asked[0].contains(QString::fromStdString(FDatabase)));
     dm.DisconnectDatabase();
     ASSERT_TRUE(dm.OpenProjectList(1));
-    EXPECT_EQ(asked.size(), 1u) << "asked once per session";
+    EXPECT_EQ(asked.size(), 2u) << "then kept for the session";
     const auto environment = dm.BuilderEnvironment();
     EXPECT_NE(std::find(environment.begin(), environment.end(),
                         std::pair<std::string, std::string>{"ISC_PASSWORD", TFirebirdServer::kPassword}),
