@@ -321,7 +321,19 @@ void Tdm1::MarkUploaded() {
 // Writing -------------------------------------------------------------------------------------
 
 void Tdm1::RefreshDatasets(TDataSet& dataSet) {
+    // Deleting a page sets the home page of its project and collections to
+    // NULL in the database; the cached rows learn it, or their next post
+    // would see another writer's change.
+    const bool pageDeleted = &dataSet == FQryEditPage && dataSet.HasPendingDeletes();
     dataSet.ApplyUpdates();
+    if (pageDeleted) {
+        try {
+            FQryEditProject->RereadUnchangedRows();
+            FQryEditCollection->RereadUnchangedRows();
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    }
     if (&dataSet == FQryEditPage && FQryPageLookup->Active()) {
         // The home-page pickers show new page names at once.
         try {

@@ -386,6 +386,14 @@ bool TRowCache::ApplyUpdates(IRowWriter& writer, const TReconcile& reconcile, bo
     return ChangeCount() == 0;
 }
 
+void TRowCache::RereadUnchanged(IRowWriter& writer) {
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const TCacheRow& row = FRows[i];
+        const bool editingThis = FCurrent >= 0 && RowIndex(FCurrent) == static_cast<int>(i) && Editing();
+        if (!row.Inserted && !row.Modified && !editingThis) RereadRow(writer, static_cast<int>(i));
+    }
+}
+
 void TRowCache::ResetView() {
     RebuildView();
     FCurrent = FView.empty() ? -1 : std::clamp(FCurrent, 0, RecordCount() - 1);

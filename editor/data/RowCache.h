@@ -201,6 +201,13 @@ public:
     // `reshaped` tells that rows came back or left, so the caller must call
     // ResetView. Returns false when any change stays pending.
     bool ApplyUpdates(IRowWriter& writer, const TReconcile& reconcile, bool& reshaped);
+    // Deletes logged and not written yet.
+    [[nodiscard]] bool HasPendingDeletes() const { return !FDeleted.empty(); }
+    // Reads every row without pending changes (and not being edited) again,
+    // for values the database changed by itself (a reference set to NULL
+    // when the row it named was deleted). Rows that are gone stay as they are.
+    void RereadUnchanged(IRowWriter& writer);
+
     // Rebuilds the view after ApplyUpdates reshaped the cache, keeping the
     // current row where it can.
     void ResetView();

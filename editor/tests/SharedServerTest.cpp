@@ -207,5 +207,30 @@ TEST_F(SharedServer, AMissingPasswordIsAskedFor) {
               environment.end());
 }
 
+// The database's own reaction to a delete (a home page reference set to
+// NULL) is not another user's change: the single user goes on without an
+// update error.
+class ConflictCheck : public TEditorFixture {};
+
+TEST_F(ConflictCheck, DeletingTheHomePageLeavesNoFalseConflict) {
+    MakeDatabase();
+    Exec("update CMS_PROJECT set fk_page_id = 13 where project_id = 1");
+    Exec("update CMS_COLLECTION set fk_page_id = 13 where fk_project_id = 1");
+    Tdm1& dm = Module();
+    ASSERT_TRUE(dm.OpenProjectList(1));
+    dm.OpenProjectDetails(1);
+    ASSERT_TRUE(dm.QryEditPage()->Locate("PAGE_ID", 13));
+    ASSERT_TRUE(dm.QryEditPage()->Delete());
+    EXPECT_TRUE(dm.QryEditProject()->Value("FK_PAGE_ID").isNull());
+
+    ASSERT_TRUE(dm.QryEditProject()->SetString("PROJECT_NAME", "Renamed"));
+    ASSERT_TRUE(dm.QryEditProject()->Post());
+    ASSERT_FALSE(dm.QryEditCollection()->IsEmpty());
+    ASSERT_TRUE(dm.QryEditCollection()->SetString("COLLECTION_NAME", "Renamed too"));
+    ASSERT_TRUE(dm.QryEditCollection()->Post());
+    EXPECT_TRUE(Recorder.Reconciles.empty()) << Recorder.Reconciles[0].Message;
+    EXPECT_EQ(Text("select project_name from CMS_PROJECT where project_id = 1"), "Renamed");
+}
+
 }  // namespace
 }  // namespace kl::test
