@@ -8,14 +8,14 @@
 
 namespace kl {
 
-TBDM::TBDM() {
+TBDM::TBDM(const TConnectionSetting& setting) {
     TFbConnectParams params;
     params.Database = std::string(kDatabasePath);
     params.CharSet = "NONE";
     params.Role.clear();
     params.Dialect = 3;
     params.Provider = TFbProvider::fpEmbedded;
-    FDatabase = std::make_unique<TFbDatabase>(params);
+    FDatabase = std::make_unique<TFbDatabase>(ApplyConnection(setting, params));
 }
 
 TBDM::~TBDM() {
@@ -31,7 +31,13 @@ void TBDM::Run(int32_t projectId, const std::string& folder) {
     FConverterPort = std::make_unique<TQuenbyBuilderConverter>(*FConverter);
 
     LogStep("Connect");
-    FDatabase->Connect();
+    try {
+        FDatabase->Connect();
+    } catch (const EKestError& e) {
+        throw EKestError(ConnectFailureText(FDatabase->Params().Database, e.what()));
+    }
+    // One read-only snapshot: the whole build sees one state of the project
+    // while others go on editing through a server.
     FTransaction = std::make_unique<TFbTransaction>(*FDatabase, TFbTransactionKind::ftReadOnlySnapshot);
 
     FBuilder = std::make_unique<TKWLoomzBuilder>();

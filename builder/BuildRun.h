@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "db/ConnectionSettings.h"
 #include "db/firebird/FbDatabase.h"
 
 namespace kl {
@@ -17,8 +18,9 @@ class TKWLoomzBuilder;
 class TBDM {
 public:
     // Connection settings of the builder: ../db/KestLoomz.gdb relative to the
-    // working folder, embedded engine, SYSDBA, dialect 3, character set NONE.
-    TBDM();
+    // working folder, embedded engine, SYSDBA, dialect 3, character set NONE;
+    // `setting` may name another file or a server database, user and role.
+    explicit TBDM(const TConnectionSetting& setting = {});
     ~TBDM();
     TBDM(const TBDM&) = delete;
     TBDM& operator=(const TBDM&) = delete;

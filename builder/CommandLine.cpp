@@ -1,5 +1,6 @@
 #include "builder/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -8,13 +9,17 @@
 
 #include "builder/BuildRun.h"
 #include "builder/ConsoleLog.h"
+#include "db/ConnectionSettings.h"
 
 namespace kl {
 namespace {
 constexpr const char* kUsage =
-    "Usage: LoomzBuilder <project id> \"<project folder>\"\n"
-    "Builds the site of a project from ../db/KestLoomz.gdb (relative to the working folder)\n"
-    "into the project folder.";
+    "Usage: LoomzBuilder [--database DATABASE] [--user NAME] <project id> \"<project folder>\"\n"
+    "Builds the site of a project into the project folder, from ../db/KestLoomz.gdb\n"
+    "(relative to the working folder) or the database named by --database,\n"
+    "KESTLOOMZ_DATABASE or the settings file (a file, or host/port:/path,\n"
+    "host:alias, inet://host:port/path on a Firebird server; the password\n"
+    "from ISC_PASSWORD).";
 }  // namespace
 
 std::optional<int32_t> ParseProjectId(const std::string& text) noexcept {
@@ -53,19 +58,25 @@ int RunLoomzBuilder(int argc, const char* const* argv) {
     SetStepPause(pauses.Step);
     try {
         LogStep("CreateForm");
-        TBDM dataModule;
+        TConnectionOptions options;
+        const std::vector<std::string> args =
+            TakeConnectionOptions(std::vector<std::string>(argv + 1, argv + std::max(argc, 1)), options);
+        TConnectionSetting setting =
+            ResolveConnection(options, ProcessEnvironment(), UserSettingsFile(ProcessEnvironment()));
 
-        if (argc != 3 || argv[2][0] == '\0') {
+        if (args.size() != 2 || args[1].empty()) {
             std::cerr << kUsage << std::endl;
             return 1;
         }
-        const std::string folder = argv[2];
-        const std::optional<int32_t> projectId = ParseProjectId(argv[1]);
+        const std::string folder = args[1];
+        const std::optional<int32_t> projectId = ParseProjectId(args[0]);
         if (!projectId) {
-            std::cerr << "\"" << argv[1] << "\" is not a valid project id (a whole number from " << INT32_MIN << " to "
+            std::cerr << "\"" << args[0] << "\" is not a valid project id (a whole number from " << INT32_MIN << " to "
                       << INT32_MAX << ")" << std::endl;
             return 1;
         }
+        RequirePassword(setting);
+        TBDM dataModule(setting);
         dataModule.Run(*projectId, folder);
         if (WarningCount() > 0) std::cerr << "Warnings: " << WarningCount() << std::endl;
     } catch (const std::exception& e) {

@@ -12,8 +12,10 @@ namespace kl {
 // blanks or other characters); nothing when it is not one.
 [[nodiscard]] std::optional<int32_t> ParseProjectId(const std::string& text) noexcept;
 
-// LoomzBuilder <project id> "<project folder>": logs the run on standard
-// output, failures on standard error; returns 0 after a complete build
+// LoomzBuilder [--database DATABASE] [--user NAME] <project id> "<project folder>":
+// logs the run on standard output, failures on standard error; the
+// connection comes from the shared setting (db/ConnectionSettings.h), the
+// embedded ../db/KestLoomz.gdb when nothing names another; returns 0 after a complete build
 // (after the final pause), 1 after a failure or a bad command line.
 // Step lines pause 100 ms and a complete build 1500 ms, so a person can follow
 // the run; the environment variable LOOMZBUILDER_PAUSES="STEP_MS,FINAL_MS"

@@ -157,4 +157,24 @@ void CreateDatabase(const std::filesystem::path& path, std::string_view script) 
     }
 }
 
+void CreateDatabase(TFbConnectParams params, std::string_view script) {
+    params.ForcedWrites = -1;
+    TFbDatabase database(params);
+    database.Create();
+    try {
+        ExecuteScript(database, script);
+    } catch (...) {
+        try {
+            database.Drop();
+        } catch (const std::exception&) {
+            // The script's failure is what the user needs to hear.
+        }
+        throw;
+    }
+    database.Disconnect();
+    params.ForcedWrites = 1;
+    TFbDatabase reopen(params);
+    reopen.Connect();
+}
+
 }  // namespace kl

@@ -30,6 +30,12 @@ void ExecuteScript(TFbDatabase& database, std::string_view script);
 // anything fails; a half-made file is removed.
 void CreateDatabase(const std::filesystem::path& path, std::string_view script);
 
+// Creates a database on a server (params.Provider fpServer; the server path,
+// user and password in `params`) with the same settings as a file made by
+// the overload above, and runs `script` in it. On a failure of the script
+// the half-made database is dropped again. Throws EKestError.
+void CreateDatabase(TFbConnectParams params, std::string_view script);
+
 // The project database schema (db/schema.sql, compiled in).
 [[nodiscard]] std::string_view SchemaSql();
 // The demo project's seed (db/demo/demo.sql, compiled in); its project id is 1.

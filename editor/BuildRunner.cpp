@@ -27,6 +27,12 @@ TBuildResult TBuildRunner::Run(int32_t projectId, const QString& folder) {
     process.setProgram(FProgram);
     process.setArguments({QString::number(projectId), folder});
     process.setStandardInputFile(QProcess::nullDevice());
+    if (!FEnvironment.empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : FEnvironment)
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process.setProcessEnvironment(environment);
+    }
     connect(&process, &QProcess::readyReadStandardOutput, this,
             [&] { AppendCapped(result.Output, process.readAllStandardOutput()); });
     connect(&process, &QProcess::readyReadStandardError, this,

@@ -8,6 +8,9 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QProcess;
 
@@ -30,6 +33,12 @@ public:
     // The builder is `programFolder`/LoomzBuilder.
     explicit TBuildRunner(const std::filesystem::path& programFolder, QObject* parent = nullptr);
 
+    // Variables set in the builder's environment on top of the editor's own
+    // (the connection of a server database; nothing for the embedded file).
+    void SetEnvironment(std::vector<std::pair<std::string, std::string>> variables) {
+        FEnvironment = std::move(variables);
+    }
+
     // Full path of the builder program.
     [[nodiscard]] const QString& Program() const { return FProgram; }
 
@@ -46,6 +55,7 @@ public:
 
 private:
     QString FProgram;
+    std::vector<std::pair<std::string, std::string>> FEnvironment;
     QProcess* FProcess = nullptr;  // the running builder, during Run
     bool FStopRequested = false;
 };

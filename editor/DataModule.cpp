@@ -27,6 +27,34 @@ Tdm1::TOptions Tdm1::OptionsFromCommandLine(const QStringList& arguments) {
     options.DatabasePath = AbsoluteDatabasePath();
     options.UseServer = HasServerSwitch(arguments);
     options.ProgramFolder = ProgramFolder();
+    // --database and --user may stand anywhere among Qt's own arguments.
+    TConnectionOptions given;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const std::string arg = arguments[i].toStdString();
+        for (const auto& [name, target] : {std::pair<std::string, std::string*>{"--database", &given.Database},
+                                           std::pair<std::string, std::string*>{"--user", &given.User}}) {
+            if (arg == name && i + 1 < arguments.size()) {
+                *target = arguments[++i].toStdString();
+                break;
+            }
+            if (arg.rfind(name + "=", 0) == 0) *target = arg.substr(name.size() + 1);
+        }
+    }
+    const std::filesystem::path settings = UserSettingsFile(ProcessEnvironment());
+    options.Connection = ResolveConnection(given, ProcessEnvironment(), settings);
+    // It names the user's server and login: for the user's eyes only.
+    std::error_code ignored;
+    if (std::filesystem::exists(settings, ignored))
+        std::filesystem::permissions(settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     ignored);
+    // A local file other than the default is opened by its absolute path,
+    // so the builder (told through its environment) opens the same one.
+    if (!options.Connection.Database.empty() && !options.Connection.Server()) {
+        options.DatabasePath =
+            std::filesystem::absolute(options.Connection.Database).lexically_normal().generic_string();
+        options.Connection.Database = options.DatabasePath;
+    }
+    if (options.Connection.Server()) options.UseServer = true;
     return options;
 }
 
@@ -58,7 +86,8 @@ Tdm1::Tdm1(TEditorPrompts& prompts, TOptions options, QObject* parent)
     params.CharSet = "WIN1252";
     params.Dialect = 3;
     params.Provider = FOptions.UseServer ? TFbProvider::fpServer : TFbProvider::fpEmbedded;
-    FDatabase = std::make_unique<TFbDatabase>(std::move(params));
+    FDatabase = std::make_unique<TFbDatabase>(ApplyConnection(FOptions.Connection, std::move(params)));
+    FDatabase->OnReconnected = [this] { emit Reconnected(); };
 
     FQryEditProject = MakeEditList("QryEditProject",
                                    "select project_id, project_name, remote_root, ftp_last_upload, fk_page_id\n"
@@ -188,10 +217,26 @@ void Tdm1::SetAvailable(bool available) {
     emit AvailabilityChanged(available);
 }
 
+void Tdm1::EnsurePassword() {
+    if (!UsesServer() || !FDatabase->Params().Password.empty() || FDatabase->Connected() || !FPrompts.AskPassword)
+        return;
+    const QString password = FPrompts.AskPassword(tr("Password of %1 for the project database %2:")
+                                                      .arg(QString::fromStdString(FDatabase->Params().User),
+                                                           QString::fromStdString(FDatabase->Params().Database)));
+    FDatabase->SetPassword(password.toStdString());
+    FOptions.Connection.Password = password.toStdString();
+    FPasswordAsked = true;
+}
+
+std::vector<std::pair<std::string, std::string>> Tdm1::BuilderEnvironment() const {
+    return ConnectionEnvironment(FOptions.Connection);
+}
+
 bool Tdm1::OpenProjectList(int32_t projectId) {
     try {
         SetAvailable(true);
-        {
+        EnsurePassword();
+        WithReconnect(*FDatabase, [&] {
             FDatabase->Connect();
             TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
             for (std::string_view sql : PreparedStatements) {
@@ -200,7 +245,7 @@ bool Tdm1::OpenProjectList(int32_t projectId) {
                 query.Close();
             }
             transaction.Commit();
-        }
+        });
         // A pending edit of a project row is written before the list is read again.
         if (FQryEditProject->Active() && !FQryEditProject->CheckBrowseMode()) return false;
         // The reopened list starts on the wanted project without running the
@@ -217,6 +262,11 @@ bool Tdm1::OpenProjectList(int32_t projectId) {
         FQryEditProject->BeforeScroll = std::move(beforeScroll);
         return true;
     } catch (const std::exception& e) {
+        if (FPasswordAsked && !FDatabase->Connected()) {
+            // A mistyped password is asked for again on the next try.
+            FDatabase->SetPassword({});
+            FOptions.Connection.Password.clear();
+        }
         ShowException(e);
         return false;
     }
@@ -243,22 +293,26 @@ void Tdm1::CloseProjectDetails() {
 
 int32_t Tdm1::NextId(std::string_view tableWord) {
     if (!FAvailable) throw EKestError(kDatabaseClosedText);
-    FDatabase->Connect();
-    TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
-    const int32_t id = GenId(*FDatabase, transaction, "CMS_" + std::string(tableWord) + "_id");
-    transaction.Commit();
-    return id;
+    return WithReconnect(*FDatabase, [&] {
+        FDatabase->Connect();
+        TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
+        const int32_t id = GenId(*FDatabase, transaction, "CMS_" + std::string(tableWord) + "_id");
+        transaction.Commit();
+        return id;
+    });
 }
 
 void Tdm1::ExecuteStatement(std::string_view sql, const std::vector<std::pair<std::string, int32_t>>& params) {
     if (!FAvailable) throw EKestError(kDatabaseClosedText);
-    FDatabase->Connect();
-    TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
-    TFbQuery query(*FDatabase, transaction, sql);
-    for (const auto& [name, value] : params) query.SetInteger(name, value);
-    query.Execute();
-    query.Close();
-    transaction.Commit();
+    WithReconnect(*FDatabase, [&] {
+        FDatabase->Connect();
+        TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
+        TFbQuery query(*FDatabase, transaction, sql);
+        for (const auto& [name, value] : params) query.SetInteger(name, value);
+        query.Execute();
+        query.Close();
+        transaction.Commit();
+    });
 }
 
 void Tdm1::MarkUploaded() {
@@ -269,7 +323,19 @@ void Tdm1::MarkUploaded() {
 // Writing -------------------------------------------------------------------------------------
 
 void Tdm1::RefreshDatasets(TDataSet& dataSet) {
+    // Deleting a page sets the home page of its project and collections to
+    // NULL in the database; the cached rows learn it, or their next post
+    // would see another writer's change.
+    const bool pageDeleted = &dataSet == FQryEditPage && dataSet.HasPendingDeletes();
     dataSet.ApplyUpdates();
+    if (pageDeleted) {
+        try {
+            FQryEditProject->RereadUnchangedRows();
+            FQryEditCollection->RereadUnchangedRows();
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    }
     if (&dataSet == FQryEditPage && FQryPageLookup->Active()) {
         // The home-page pickers show new page names at once.
         try {
@@ -297,11 +363,17 @@ bool Tdm1::PostLists(const std::vector<TDataSet*>& lists) {
 bool Tdm1::PostPendingEdits() { return PostLists(EditLists()); }
 
 std::filesystem::path Tdm1::DatabaseFolder() const {
+    // A server's path names a folder on another machine: edits are kept in
+    // the user's own settings folder then.
+    if (UsesServer() && FOptions.Connection.Server())
+        return UserSettingsFile(ProcessEnvironment()).parent_path() / "recovery";
     return std::filesystem::path(FOptions.DatabasePath).parent_path();
 }
 
 std::vector<std::filesystem::path> Tdm1::KeepPendingEdits() {
     std::vector<std::filesystem::path> files;
+    std::error_code folderError;
+    std::filesystem::create_directories(DatabaseFolder(), folderError);  // the settings folder's, for a server
     for (TDataSet* list : EditLists()) {
         if (!list->Active() || !list->Editable()) continue;
         const int key = list->FindField(list->KeyField());
@@ -369,7 +441,7 @@ void Tdm1::DisconnectDatabase() {
 std::string Tdm1::DriverLibrary() const { return "kl_db (Firebird object API)"; }
 
 std::string Tdm1::ClientLibrary() const {
-    return FOptions.UseServer ? "libfbclient.so.2 (network provider)" : "libfbclient.so.2 (embedded engine)";
+    return UsesServer() ? "libfbclient.so.2 (network provider)" : "libfbclient.so.2 (embedded engine)";
 }
 
 // Relation views -----------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "db/ConnectionSettings.h"
 #include "db/firebird/FbDatabase.h"
 #include "editor/data/DataSet.h"
 #include "editor/dialogs/Prompts.h"
@@ -41,10 +42,14 @@ public:
         std::string DatabasePath;             // absolute path of the database file
         bool UseServer = false;               // network provider instead of the embedded engine
         std::filesystem::path ProgramFolder;  // where the editor (and the builder) live
+        // Another database file or a server database, user, password and
+        // role (empty parts keep the defaults). A server database means UseServer.
+        TConnectionSetting Connection = {};
     };
     // Options of a real start: database "../db/KestLoomz.gdb" against the
     // working folder, the switch `server` ("-server" or "/server", any case),
-    // and the running program's folder.
+    // and the running program's folder; the shared connection setting from
+    // --database/--user, the environment and the per-user settings file.
     [[nodiscard]] static TOptions OptionsFromCommandLine(const QStringList& arguments);
     [[nodiscard]] static bool HasServerSwitch(const QStringList& arguments);
 
@@ -184,16 +189,27 @@ public:
     [[nodiscard]] const TOptions& Options() const { return FOptions; }
     [[nodiscard]] TEditorPrompts& Prompts() const { return FPrompts; }
     [[nodiscard]] TFbDatabase& Database() { return *FDatabase; }
+    // True when the project database is on a server (others may use it
+    // while this editor does, the builder included).
+    [[nodiscard]] bool UsesServer() const { return FDatabase->Params().Provider == TFbProvider::fpServer; }
+    // What the builder started by this editor needs in its environment to
+    // open the same database as the same user (never on its command line).
+    [[nodiscard]] std::vector<std::pair<std::string, std::string>> BuilderEnvironment() const;
 
 signals:
     // The database was closed or opened again (lists become read-only or editable).
     void AvailabilityChanged(bool available);
+    // The server had dropped the connection and it was made again; a
+    // pending edit was written after it (or waits, if the write failed).
+    void Reconnected();
 
 private:
     TDataSet* MakeEditList(const std::string& name, const char* sql, const char* table, const char* key);
     void SetAvailable(bool available);
     void RefreshDatasets(TDataSet& dataSet);
     void ShowException(const std::exception& e) const;
+    // Asks for a server login's missing password once; kept for the session.
+    void EnsurePassword();
     bool PostLists(const std::vector<TDataSet*>& lists);
     // The editable lists of the current project's content.
     [[nodiscard]] std::vector<TDataSet*> DetailEditLists() const;
@@ -226,6 +242,7 @@ private:
     std::unique_ptr<ITableView> FItemLinksView;
     std::unique_ptr<ITableView> FCollectionTemplatesView;
     bool FAvailable = true;
+    bool FPasswordAsked = false;  // the password was typed, not given by the environment
     int FQueryCount = 0;
     QPointer<QWidget> FDialogParent;
     std::unique_ptr<TNewProjectWiz> FNewProjectWiz;

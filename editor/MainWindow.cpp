@@ -81,6 +81,9 @@ TMainForm::TMainForm(Tdm1& dm, QWidget* parent) : QMainWindow(parent), FDm(dm) {
         ScheduleIdleCheck();
         UpdateActions();
     });
+    connect(&FDm, &Tdm1::Reconnected, this, [this] {
+        statusBar()->showMessage(tr("The database server had dropped the connection; connected again."), 10000);
+    });
     UpdateActions();
 }
 

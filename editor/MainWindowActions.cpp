@@ -273,7 +273,10 @@ bool TMainForm::RunBuild(bool preview) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FAlert->ShowNotice(tr("Building ..."));
     QDir().mkpath(folder);
-    FDm.DisconnectDatabase();
+    // The embedded engine lets one process open the file; a server lets the
+    // builder read while this editor goes on.
+    if (!FDm.UsesServer()) FDm.DisconnectDatabase();
+    FBuilder->SetEnvironment(FDm.BuilderEnvironment());
     FBuildRunning = true;
     UpdateActions();
 

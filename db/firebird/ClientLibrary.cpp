@@ -15,9 +15,11 @@ namespace {
 // The embedded engine keeps its lock files in one folder. Debian's default
 // (/run/firebird3.0) exists only with a server installed, and the fallback
 // /tmp/firebird belongs to whoever made it first, which locks other users
-// out. A folder per user is safe: the engine also locks each database file
-// itself, so two processes never open one file at once either way. A
-// FIREBIRD_LOCK set from outside wins.
+// out; so without a FIREBIRD_LOCK of its own the process takes a folder per
+// user. A FIREBIRD_LOCK set from outside is never replaced: every process
+// that opens one file must use the same lock folder, and an engine in
+// Classic mode with two lock folders lets two writers overwrite each other's
+// pages (thousands of lost rows). Whoever sets it, sets it for all of them.
 void PrepareEnvironment() {
     static std::once_flag once;
     std::call_once(once, [] {

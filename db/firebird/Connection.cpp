@@ -19,6 +19,8 @@ void TFbDatabase::TImpl::Attach(bool create) {
         dpb.String(isc_dpb_config, "Providers=Engine12");
     } else {
         dpb.String(isc_dpb_config, "Providers=Remote,Loopback");
+        // An unreachable host must not hold a program for minutes.
+        dpb.Int(isc_dpb_connect_timeout, 10);
     }
     if (!create && FParams.ForcedWrites >= 0) {
         dpb.Int(isc_dpb_force_write, FParams.ForcedWrites != 0 ? 1 : 0);
@@ -40,6 +42,13 @@ void TFbDatabase::TImpl::Attach(bool create) {
     provider->release();
     if (st.Failed()) {
         if (attachment != nullptr) attachment->release();
+        const std::string text = st.Text();
+        // The embedded engine of another process (or a server) holds the
+        // file; the engine's own words for it mean nothing to a user.
+        if (text.find("incompatible with current") != std::string::npos) {
+            throw EKestError("The project database is in use by another program (" + text +
+                             "); close it or use a server");
+        }
         st.Check();
     }
     FAttachment = attachment;
@@ -78,8 +87,20 @@ void TFbDatabase::Create() {
 
 void TFbDatabase::Disconnect() noexcept { FImpl->Detach(); }
 
+void TFbDatabase::Drop() {
+    FImpl->Require();
+    for (TFbQuery::TImpl* query : FImpl->FQueries) query->FreeStatement();
+    for (TFbTransaction::TImpl* transaction : FImpl->FTransactions) transaction->Drop();
+    TStatus st;
+    FImpl->FAttachment->dropDatabase(st.Get());
+    st.Check();
+    FImpl->FAttachment = nullptr;
+}
+
 bool TFbDatabase::Connected() const noexcept { return FImpl->FAttachment != nullptr; }
 
 const TFbConnectParams& TFbDatabase::Params() const noexcept { return FImpl->FParams; }
+
+void TFbDatabase::SetPassword(std::string password) { FImpl->FParams.Password = std::move(password); }
 
 }  // namespace kl

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ namespace kl {
 
 class TFbTransaction;
 class TFbQuery;
+
+// The connection to a server is gone (network error, server stopped or the
+// database shut down). The connection object still holds the dead
+// attachment: Disconnect() drops it, and Connect() attaches anew.
+class EFbConnectionLost : public EKestError {
+public:
+    using EKestError::EKestError;
+};
 
 // How the client library reaches the database file.
 enum class TFbProvider {
@@ -59,7 +68,9 @@ public:
 
     // Attaches to the database. Throws EKestError with Firebird's message
     // (e.g. the file that cannot be opened, a wrong password). A no-op when
-    // already connected.
+    // already connected. Through a server the attempt gives up after 10 s
+    // when the host does not answer. An embedded file that another program
+    // holds open throws "The project database is in use by another program".
     void Connect();
     // Creates a new database file (default character set NONE, page size
     // 8192, synchronous writes off until a Connect with ForcedWrites = 1)
@@ -68,9 +79,17 @@ public:
     void Create();
     // Rolls back live transactions, drops statements and detaches. Never throws.
     void Disconnect() noexcept;
+    // Deletes the connected database (a half-made one) and disconnects.
+    // Throws EKestError.
+    void Drop();
     [[nodiscard]] bool Connected() const noexcept;
 
     [[nodiscard]] const TFbConnectParams& Params() const noexcept;
+    // A password asked for later (a server login); used from the next Connect.
+    void SetPassword(std::string password);
+    // Called after WithReconnect made a lost connection again (so the user
+    // can be told); empty: nobody is told.
+    std::function<void()> OnReconnected;
 
     // The state behind the connection, known to the implementation only.
     struct TImpl;
@@ -218,6 +237,24 @@ public:
 private:
     std::unique_ptr<TImpl> FImpl;
 };
+
+// Runs `work` (which connects as it needs). When the connection to the
+// server turns out to be lost, the dead attachment is dropped, the
+// connection made again and `work` run once more; a server that is still
+// away throws EKestError from Connect. `work` must be safe to repeat: a
+// change whose commit was cut off is found by its own checks (a row that
+// already holds it, a key that exists).
+template <class Work>
+auto WithReconnect(TFbDatabase& database, Work work) {
+    try {
+        return work();
+    } catch (const EFbConnectionLost&) {
+        database.Disconnect();
+        database.Connect();
+        if (database.OnReconnected) database.OnReconnected();
+        return work();
+    }
+}
 
 // Runs one statement as written, without parameters (":" stays untouched, so
 // trigger and procedure bodies pass). Throws EKestError with Firebird's message.

@@ -22,7 +22,11 @@ public:
     [[nodiscard]] bool Failed() const { return (FWrapper.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
     // Firebird's own text for the failure, its lines joined by line breaks.
     [[nodiscard]] std::string Text();
-    // Throws the failure (if any) and clears the status for the next call.
+    // True when the failure says the connection to the server is gone
+    // (network error, server or database shut down).
+    [[nodiscard]] bool ConnectionLost() const;
+    // Throws the failure (if any) and clears the status for the next call:
+    // EFbConnectionLost for a lost connection, EKestError for the rest.
     void Check();
 
 private:

@@ -5,6 +5,8 @@
 #include "common/FileUtil.h"
 #include "db/firebird/FbDatabase.h"
 #include "db/tools/CreateDbTool.h"
+#include "testing/ProgramRun.h"
+#include "testing/Programs.h"
 #include "testing/TestDatabase.h"
 
 namespace kl {
@@ -77,6 +79,8 @@ TEST(CreateDbTool, RejectsBadCommandLines) {
         {{"--frobnicate"}, 2},
         {{"a.gdb", "b.gdb"}, 2},
         {{"--script", "/nonexistent/seed.sql", "x.gdb"}, 1},
+        {{"--password", "secret", "x.gdb"}, 2},
+        {{"--database", "a.gdb", "b.gdb"}, 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.args[0]);
@@ -94,6 +98,59 @@ TEST(CreateDbTool, RejectsBadCommandLines) {
     std::filesystem::create_directory(dir.Path() / "folder.gdb");
     EXPECT_EQ(CreateDb({"--force", (dir.Path() / "folder.gdb").string()}).status, 1);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "folder.gdb"));
+}
+
+// Seeds typed in a UTF-8 editor land as the Windows-1252 the database holds;
+// older Windows-1252 seeds keep their bytes; a character Windows-1252 lacks
+// is refused with its line instead of turning into something else.
+TEST(CreateDbTool, SeedsAreReadAsUtf8WhenTheyAreUtf8) {
+    static const struct {
+        const char* title;
+        std::string seedName;  // the project name as written in the file
+        int status;
+        std::string stored;  // PROJECT_NAME bytes
+    } kCases[] = {
+        {"UTF-8", "Caf\xC3\xA9 \xE2\x82\xAC", 0, "Caf\xE9 \x80"},
+        {"Windows-1252", "Caf\xE9 \x80", 0, "Caf\xE9 \x80"},
+        {"plain ASCII", "Cafe", 0, "Cafe"},
+        {"UTF-8 beyond Windows-1252", "Arrow \xE2\x86\x92", 1, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        test::TTempFolder dir;
+        const auto seed = dir.Write("seed.sql",
+                                    "-- a comment line\nINSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) "
+                                    "VALUES (5, '" +
+                                        c.seedName + "');\n");
+        const auto file = dir.Path() / "seeded.gdb";
+        const TRun run = CreateDb({"--script", seed, file.string()});
+        ASSERT_EQ(run.status, c.status) << run.err;
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find("seed.sql line 2: the character U+2192"), std::string::npos) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(file));
+            continue;
+        }
+        TFbDatabase db(test::ParamsFor(file));
+        db.Connect();
+        TFbTransaction tr(db, TFbTransactionKind::ftReadOnlySnapshot);
+        TFbQuery query(db, tr, "select project_name from cms_project where project_id = 5");
+        query.Execute();
+        ASSERT_TRUE(query.Fetch());
+        EXPECT_EQ(query.AsText(0), c.stored);
+    }
+}
+
+// A lock folder named by the environment is the one the engine uses: every
+// program that opens one file must agree on it.
+TEST(CreateDbTool, TheEnvironmentsLockFolderIsKept) {
+    test::TTempFolder dir;
+    const auto locks = dir.Path() / "locks";
+    std::filesystem::create_directory(locks);
+    std::filesystem::create_directory(dir.Path() / "work");
+    const test::TProgramRun run = test::RunProgram(test::ProgramPath("kl-createdb"), {(dir.Path() / "x.gdb").string()},
+                                                   dir.Path() / "work", {"FIREBIRD_LOCK=" + locks.string()});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_FALSE(std::filesystem::is_empty(locks)) << "the engine kept its locks where it was told";
 }
 
 }  // namespace

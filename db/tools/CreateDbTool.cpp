@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "common/Cp1252.h"
 #include "common/FileUtil.h"
 #include "common/KestError.h"
+#include "db/ConnectionSettings.h"
 #include "db/DbScript.h"
 #include "db/ProjectFolders.h"
 
@@ -31,11 +35,73 @@ bool InUse(const fs::path& path) {
 }
 
 constexpr const char* kUsage =
-    "Usage: kl-createdb [--force] [--demo] [--script FILE]... [DATABASE]\n"
+    "Usage: kl-createdb [--force] [--demo] [--script FILE]... [--user NAME] [--database] [DATABASE]\n"
     "Creates the KestLoomz project database (default ../db/KestLoomz.gdb).\n"
+    "DATABASE is a file, or a database on a Firebird server (host/port:/path,\n"
+    "host:alias, inet://host:port/path); the password comes from ISC_PASSWORD\n"
+    "or is asked for.\n"
     "  --force        replace an existing database file\n"
     "  --demo         add the demo project (id 1)\n"
-    "  --script FILE  run the SQL statements of FILE after the schema\n";
+    "  --script FILE  run the SQL statements of FILE after the schema (UTF-8 or\n"
+    "                 Windows-1252: a file that is valid UTF-8 is read as UTF-8)\n"
+    "  --user NAME    the server login (default ISC_USER, then SYSDBA)\n";
+
+// Length of the UTF-8 sequence at `i` and its code point; 0 when malformed.
+size_t Utf8Sequence(std::string_view text, size_t i, char32_t& codePoint) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        codePoint = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    return length;
+}
+
+// The database holds Windows-1252. A seed that is valid UTF-8 (and not plain
+// ASCII) was written by a UTF-8 editor and is converted; any other file is
+// taken as Windows-1252 bytes. A UTF-8 character that Windows-1252 lacks is
+// refused rather than stored as something else.
+std::string SeedAsCp1252(const std::string& file, const std::string& bytes) {
+    std::string converted;
+    converted.reserve(bytes.size());
+    size_t line = 1;
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t codePoint = 0;
+        const size_t length = Utf8Sequence(bytes, i, codePoint);
+        if (length == 0) return bytes;  // not UTF-8: Windows-1252 as it stands
+        const std::optional<unsigned char> cp1252 = UnicodeToCp1252(codePoint);
+        if (!cp1252) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+            throw EKestError(file + " line " + std::to_string(line) + ": the character " + code +
+                             " has no Windows-1252 byte, which the project database holds");
+        }
+        if (codePoint == '\n') ++line;
+        converted += static_cast<char>(*cp1252);
+        i += length;
+    }
+    return converted;
+}
 
 }  // namespace
 
@@ -44,6 +110,7 @@ int RunCreateDb(const std::vector<std::string>& args, std::ostream& out, std::os
     bool demo = false;
     std::vector<std::string> scripts;
     std::string database;
+    TConnectionOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--force") {
@@ -52,6 +119,17 @@ int RunCreateDb(const std::vector<std::string>& args, std::ostream& out, std::os
             demo = true;
         } else if (arg == "--script" && i + 1 < args.size()) {
             scripts.push_back(args[++i]);
+        } else if ((arg == "--database" || arg == "--user") && i + 1 < args.size() && !args[i + 1].empty()) {
+            std::string& target = arg == "--user" ? options.User : database;
+            if (!target.empty()) {
+                err << "Only one " << arg.substr(2) << " may be given\n" << kUsage;
+                return 2;
+            }
+            target = args[++i];
+        } else if (arg.rfind("--password", 0) == 0) {
+            err << "A password is never given on the command line (others can read it there); "
+                   "set ISC_PASSWORD or let the tool ask.\n";
+            return 2;
         } else if (arg == "--help" || arg == "-h") {
             out << kUsage;
             return 0;
@@ -65,12 +143,31 @@ int RunCreateDb(const std::vector<std::string>& args, std::ostream& out, std::os
             return 2;
         }
     }
-    if (database.empty()) database = std::string(kDatabasePath);
 
     try {
+        options.Database = database;
+        TConnectionSetting setting =
+            ResolveConnection(options, ProcessEnvironment(), UserSettingsFile(ProcessEnvironment()));
+        if (setting.Database.empty()) setting.Database = std::string(kDatabasePath);
+        database = setting.Database;
+
         std::string script(SchemaSql());
         if (demo) script += "\n" + std::string(DemoProjectSql());
-        for (const std::string& file : scripts) script += "\n" + ReadFileBytes(file);
+        for (const std::string& file : scripts) script += "\n" + SeedAsCp1252(file, ReadFileBytes(file));
+
+        if (setting.Server()) {
+            // The path belongs to the server's machine: nothing is made here.
+            if (force) {
+                err << "--force does not replace a database on a server; drop it there first\n";
+                return 1;
+            }
+            RequirePassword(setting);
+            TFbConnectParams defaults;
+            defaults.User = "SYSDBA";
+            CreateDatabase(ApplyConnection(setting, defaults), script);
+            out << "Created " << setting.Database << (demo ? " with the demo project" : "") << '\n';
+            return 0;
+        }
 
         const fs::path path = fs::absolute(database).lexically_normal();
         std::error_code error;

@@ -478,6 +478,12 @@ void TDataSet::sort(int column, Qt::SortOrder order) {
     emit CurrentChanged(RecNo());
 }
 
+void TDataSet::RereadUnchangedRows() {
+    if (!Active() || !Editable() || RecordCount() == 0) return;
+    FCache.RereadUnchanged(FStore);
+    emit dataChanged(index(0, 0), index(RecordCount() - 1, columnCount() - 1));
+}
+
 void TDataSet::NotifyRow(int viewRow) {
     if (viewRow < 0 || viewRow >= RecordCount() || Fields().empty()) return;
     emit dataChanged(index(viewRow, 0), index(viewRow, columnCount() - 1));

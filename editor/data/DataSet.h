@@ -129,6 +129,9 @@ public:
     // Writes the pending changes to the database; false when any stays pending.
     bool ApplyUpdates();
     [[nodiscard]] int ChangeCount() const { return FCache.ChangeCount(); }
+    [[nodiscard]] bool HasPendingDeletes() const { return FCache.HasPendingDeletes(); }
+    // Reads the rows without pending changes again (see TRowCache::RereadUnchanged).
+    void RereadUnchangedRows();
     // Rows not in the database yet (see TRowCache::PendingRows).
     [[nodiscard]] std::vector<std::pair<TRow, bool>> PendingRows() const { return FCache.PendingRows(); }
 

@@ -249,8 +249,8 @@ TRowStatement TRowCache::ChangeStatement(TUpdateKind kind, const TRow& values, c
         if (kind == TUpdateKind::ukInsert && !IsNull(values[i])) cols.push_back(i);
         if (kind == TUpdateKind::ukModify && values[i] != original[i]) {
             cols.push_back(i);
-            // Long texts are not compared: the database cannot, and the
-            // key with the short columns finds the row well enough.
+            // Long texts cannot be compared in a WHERE; the statement's
+            // Check compares them (and every other column) by content.
             if (f.Kind != TFbFieldKind::fkBlobText && f.Kind != TFbFieldKind::fkBlob && i != key) compared.push_back(i);
         }
     }
@@ -280,7 +280,11 @@ TRowStatement TRowCache::ChangeStatement(TUpdateKind kind, const TRow& values, c
     }
     for (std::size_t i : cols) statement.Params.push_back({Param('N', i), FFields[i].Kind, values[i]});
     for (std::size_t i : compared) statement.Params.push_back({Param('O', i), FFields[i].Kind, original[i]});
-    if (kind != TUpdateKind::ukInsert) statement.Params.push_back({"K", FFields[key].Kind, original[key]});
+    if (kind != TUpdateKind::ukInsert) {
+        statement.Params.push_back({"K", FFields[key].Kind, original[key]});
+        TRowStatement reread = RereadStatement(original);
+        statement.Check = TRowCheck{reread.Sql + " WITH LOCK", reread.Params.front(), FFields, original};
+    }
     statement.OneRow = kind != TUpdateKind::ukInsert;
     return statement;
 }
@@ -380,6 +384,14 @@ bool TRowCache::ApplyUpdates(IRowWriter& writer, const TReconcile& reconcile, bo
     }
     FApplying = false;
     return ChangeCount() == 0;
+}
+
+void TRowCache::RereadUnchanged(IRowWriter& writer) {
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const TCacheRow& row = FRows[i];
+        const bool editingThis = FCurrent >= 0 && RowIndex(FCurrent) == static_cast<int>(i) && Editing();
+        if (!row.Inserted && !row.Modified && !editingThis) RereadRow(writer, static_cast<int>(i));
+    }
 }
 
 void TRowCache::ResetView() {

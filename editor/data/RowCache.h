@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -65,11 +66,22 @@ struct TStatementParam {
     TFieldValue Value;
 };
 
+// What an update or delete checks first: the row read again with a lock in
+// the writing transaction must still hold every value the editor read, long
+// texts included, or someone else changed it meanwhile.
+struct TRowCheck {
+    std::string Sql;  // select of all columns of the row by its key, WITH LOCK
+    TStatementParam Key;
+    std::vector<TField> Fields;
+    TRow Expected;  // the row as last read from or written to the database
+};
+
 // A statement that writes one change or reads one row again.
 struct TRowStatement {
     std::string Sql;  // empty: nothing to do
     std::vector<TStatementParam> Params;
-    bool OneRow = false;  // must touch exactly one row, or the row changed meanwhile
+    bool OneRow = false;             // must touch exactly one row, or the row changed meanwhile
+    std::optional<TRowCheck> Check;  // updates and deletes
 };
 
 // Runs the cache's statements against the database.
@@ -173,8 +185,9 @@ public:
     // The statement that writes one change. Only columns of the source table
     // are written: for an insert those that are not NULL, for an update only
     // those whose value differs from `original`. The row is found by its key
-    // and, for an update, by the old values of the changed short columns, so
-    // a row another writer changed meanwhile is not overwritten. An update
+    // and, for an update, by the old values of the changed short columns; an
+    // update or delete also carries a Check of every column (long texts
+    // too), so a row another writer changed meanwhile is never overwritten. An update
     // with nothing changed has an empty Sql. Call only when KeyField() names a field.
     [[nodiscard]] TRowStatement ChangeStatement(TUpdateKind kind, const TRow& values, const TRow& original) const;
     // The select that reads the row with `original`'s key again.
@@ -188,6 +201,13 @@ public:
     // `reshaped` tells that rows came back or left, so the caller must call
     // ResetView. Returns false when any change stays pending.
     bool ApplyUpdates(IRowWriter& writer, const TReconcile& reconcile, bool& reshaped);
+    // Deletes logged and not written yet.
+    [[nodiscard]] bool HasPendingDeletes() const { return !FDeleted.empty(); }
+    // Reads every row without pending changes (and not being edited) again,
+    // for values the database changed by itself (a reference set to NULL
+    // when the row it named was deleted). Rows that are gone stay as they are.
+    void RereadUnchanged(IRowWriter& writer);
+
     // Rebuilds the view after ApplyUpdates reshaped the cache, keeping the
     // current row where it can.
     void ResetView();

@@ -1,6 +1,9 @@
 #include "editor/data/RowStore.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "common/Cp1252.h"
 
 namespace kl {
 namespace {
@@ -50,10 +53,67 @@ void Bind(TFbQuery& query, const TStatementParam& param) {
     }
 }
 
+// Whether the database's value still is the one the editor read. What the
+// database gives back for a value written earlier may differ in form only:
+// CHAR pads with blanks, timestamps keep 1/10000 s, numerics their scale.
+bool SameValue(const TField& field, const TFieldValue& now, const TFieldValue& read) {
+    if (now == read) return true;
+    if (IsNull(now) || IsNull(read) || now.index() != read.index()) return false;
+    if (const auto* a = std::get_if<double>(&now)) {
+        const double b = std::get<double>(read);
+        const double tolerance = field.Kind == TFbFieldKind::fkTimestamp ? 2e-9 : 1e-9 * std::max(1.0, std::fabs(b));
+        return std::fabs(*a - b) <= tolerance;
+    }
+    if (field.Kind == TFbFieldKind::fkText) {
+        const auto trimmed = [](const std::string& t) { return t.substr(0, t.find_last_not_of(' ') + 1); };
+        return trimmed(std::get<std::string>(now)) == trimmed(std::get<std::string>(read));
+    }
+    return false;
+}
+
+// The database's value as a user reads it in a message (text shortened).
+std::string Shown(const TFieldValue& value) {
+    if (IsNull(value)) return "NULL";
+    if (const auto* i = std::get_if<int32_t>(&value)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&value)) return std::to_string(*d);
+    std::string text = Cp1252ToUtf8(std::get<std::string>(value));
+    if (text.size() > 60) {
+        size_t cut = 57;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        text = text.substr(0, cut) + "...";
+    }
+    return "\"" + text + "\"";
+}
+
+// Reads the row again with a lock inside `transaction` and compares it with
+// what the editor read; an error message, or empty when the row is unchanged.
+// The lock keeps anyone else from changing it until this transaction ends.
+std::string CheckRow(TFbDatabase& database, TFbTransaction& transaction, const TRowCheck& check) {
+    TFbQuery query(database, transaction, check.Sql);
+    Bind(query, check.Key);
+    query.Execute();
+    if (!query.Fetch()) return "The record was deleted by another user.";
+    TRow now;
+    ReadRow(query, check.Fields, now);
+    query.Close();
+    std::string changed;
+    for (std::size_t i = 0; i < check.Fields.size() && i < check.Expected.size(); ++i) {
+        if (SameValue(check.Fields[i], now[i], check.Expected[i])) continue;
+        changed += (changed.empty() ? "" : ", ") + check.Fields[i].FieldName + " (now " + Shown(now[i]) + ")";
+    }
+    if (changed.empty()) return {};
+    return "The record was changed by another user since it was read: " + changed + ".";
+}
+
 }  // namespace
 
 void TRowStore::ReadAll(const std::string& sql, const std::vector<int32_t>& params, std::vector<TField>& fields,
                         std::vector<TRow>& rows) {
+    WithReconnect(FDatabase, [&] { ReadAllOnce(sql, params, fields, rows); });
+}
+
+void TRowStore::ReadAllOnce(const std::string& sql, const std::vector<int32_t>& params, std::vector<TField>& fields,
+                            std::vector<TRow>& rows) {
     fields.clear();
     rows.clear();
     FDatabase.Connect();
@@ -85,16 +145,19 @@ void TRowStore::ReadAll(const std::string& sql, const std::vector<int32_t>& para
 // executed; `use` reads the result and commits or rolls back.
 template <class Use>
 auto TRowStore::Run(const TRowStatement& statement, Use use) {
-    FDatabase.Connect();
-    TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
-    TFbQuery query(FDatabase, transaction, statement.Sql);
-    for (const TStatementParam& param : statement.Params) Bind(query, param);
-    query.Execute();
-    return use(query, transaction);
+    return WithReconnect(FDatabase, [&] {
+        FDatabase.Connect();
+        TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
+        TFbQuery query(FDatabase, transaction, statement.Sql);
+        for (const TStatementParam& param : statement.Params) Bind(query, param);
+        query.Execute();
+        return use(query, transaction);
+    });
 }
 
 std::string TRowStore::Write(const TRowStatement& statement) {
     try {
+        if (statement.Check) return WriteChecked(statement);
         return Run(statement, [&](TFbQuery& query, TFbTransaction& transaction) -> std::string {
             if (statement.OneRow && query.RowsAffected() != 1) {
                 transaction.Rollback();
@@ -106,6 +169,27 @@ std::string TRowStore::Write(const TRowStatement& statement) {
     } catch (const std::exception& e) {
         return e.what();
     }
+}
+
+std::string TRowStore::WriteChecked(const TRowStatement& statement) {
+    return WithReconnect(FDatabase, [&]() -> std::string {
+        FDatabase.Connect();
+        TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
+        if (std::string conflict = CheckRow(FDatabase, transaction, *statement.Check); !conflict.empty()) {
+            transaction.Rollback();
+            return conflict;
+        }
+        TFbQuery query(FDatabase, transaction, statement.Sql);
+        for (const TStatementParam& param : statement.Params) Bind(query, param);
+        query.Execute();
+        if (statement.OneRow && query.RowsAffected() != 1) {
+            transaction.Rollback();
+            return "Record not found or changed by another user";
+        }
+        query.Close();
+        transaction.Commit();
+        return {};
+    });
 }
 
 bool TRowStore::Reread(const TRowStatement& statement, const std::vector<TField>& fields, TRow& row) {

@@ -1,6 +1,13 @@
 // TRowStore: reads a list's rows from the project database and writes the
 // row cache's changes back, each in a transaction of its own. Plain C++ over
 // the Firebird layer (no Qt).
+//
+// An update or delete first reads its row again with a lock and compares
+// every column with what the editor read (long texts by content); a row
+// someone else changed comes back as an error naming the columns and their
+// current values, and nothing is written. A connection that a server
+// dropped is made again once per read or write, so a pending edit is
+// written when the server is back.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +33,10 @@ public:
     bool Reread(const TRowStatement& statement, const std::vector<TField>& fields, TRow& row) override;
 
 private:
+    void ReadAllOnce(const std::string& sql, const std::vector<int32_t>& params, std::vector<TField>& fields,
+                     std::vector<TRow>& rows);
+    // An update or delete after its Check, in one transaction.
+    std::string WriteChecked(const TRowStatement& statement);
     template <class Use>
     auto Run(const TRowStatement& statement, Use use);
     TFbDatabase& FDatabase;

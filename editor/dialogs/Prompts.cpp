@@ -7,7 +7,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
@@ -97,6 +99,9 @@ TEditorPrompts DesktopPrompts(QWidget* parent) {
     p.OpenDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     p.Beep = [] { QApplication::beep(); };
     p.RunModal = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+    p.AskPassword = [owner](const QString& text) {
+        return QInputDialog::getText(owner, QApplication::applicationName(), text, QLineEdit::Password);
+    };
     return p;
 }
 

@@ -28,6 +28,8 @@ struct TEditorPrompts {
     // Opens a document or address with the system's default program; false
     // when nothing could open it.
     std::function<bool(const QUrl& url)> OpenDocument;
+    // A password, typed masked; empty when cancelled.
+    std::function<QString(const QString& text)> AskPassword;
     // The system beep.
     std::function<void()> Beep;
     // Runs one of the editor's dialogs modally; true when the user confirmed
