@@ -119,8 +119,12 @@ Fd TDataChannel::OpenActive() {
 Fd TDataChannel::AcceptData(const Fd& listener) {
     const auto deadline = FIo.Deadline(FOwner.ReadTimeoutMs);
     for (;;) {
+        // The server's connection first: its final reply may come before we
+        // accept, and is for after the data. A reply waiting unread (TLS
+        // reads ahead) with no connection yet is a refusal.
         pollfd fds[2] = {{listener.Get(), POLLIN, 0}, {FControl.Handle(), POLLIN, 0}};
-        if (FControl.HasBuffered() || FIo.WaitAny(fds, 2, deadline) == 1) {
+        const bool replyWaits = FControl.HasBuffered() && ::poll(fds, 1, 0) == 0;
+        if (replyWaits || FIo.WaitAny(fds, 2, deadline) == 1) {
             const int code = FControl.ReadReply().Code;
             if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
             continue;

@@ -5,8 +5,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
@@ -56,6 +58,48 @@ std::string TimeLine(const ASN1_TIME* t) {
 bool IsIpAddress(const std::string& host) {
     unsigned char buf[sizeof(in6_addr)];
     return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+// The sockets' BIO: OpenSSL's own writes with write(), and a peer that has
+// gone away would then end the program with SIGPIPE. This one sends with
+// MSG_NOSIGNAL, so a lost connection is an error like any other.
+int SocketOf(BIO* b) { return int(reinterpret_cast<intptr_t>(BIO_get_data(b))); }
+
+bool Transient() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+
+int BioWrite(BIO* b, const char* data, int size) {
+    BIO_clear_retry_flags(b);
+    const ssize_t n = ::send(SocketOf(b), data, std::size_t(size), MSG_NOSIGNAL);
+    if (n < 0 && Transient()) BIO_set_retry_write(b);
+    return int(n);
+}
+
+int BioRead(BIO* b, char* buffer, int size) {
+    BIO_clear_retry_flags(b);
+    const ssize_t n = ::recv(SocketOf(b), buffer, std::size_t(size), 0);
+    if (n < 0 && Transient()) BIO_set_retry_read(b);
+    return int(n);
+}
+
+long BioCtrl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH || command == BIO_CTRL_DUP ? 1 : 0; }
+
+int BioCreate(BIO* b) {
+    BIO_set_init(b, 1);
+    return 1;
+}
+
+const BIO_METHOD* SocketMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kl socket");
+        if (m) {
+            BIO_meth_set_write(m, BioWrite);
+            BIO_meth_set_read(m, BioRead);
+            BIO_meth_set_ctrl(m, BioCtrl);
+            BIO_meth_set_create(m, BioCreate);
+        }
+        return m;
+    }();
+    return method;
 }
 
 }  // namespace
@@ -141,7 +185,13 @@ TTlsSession::TTlsSession(TTlsContext& context, int fd, const std::string& host, 
     : FImpl(std::make_unique<Impl>()) {
     ERR_clear_error();
     SSL* ssl = FImpl->Ssl = SSL_new(context.FImpl->Ctx);
-    if (!ssl || SSL_set_fd(ssl, fd) != 1) Fail("Cannot set up TLS");
+    BIO* bio = SocketMethod() ? BIO_new(SocketMethod()) : nullptr;
+    if (!ssl || !bio) {
+        BIO_free(bio);
+        Fail("Cannot set up TLS");
+    }
+    BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(fd)));
+    SSL_set_bio(ssl, bio, bio);
     SSL_set_connect_state(ssl);
     if (!host.empty()) {
         X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
