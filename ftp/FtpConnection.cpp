@@ -70,6 +70,10 @@ bool TFtpConnection::Connect(const std::u16string& initialDir) {
     FRenameRefused = false;
     FCleanedFolders.clear();
     Info(ReplyLine(FFtp->Greeting()));
+    if (const TFtpTlsInfo& tls = FFtp->TlsInfo(); tls.Active)
+        Info(Utf8ToUtf16("TLS: " + tls.Protocol + ", " + tls.Cipher + ", certificate " +
+                         (tls.Pinned ? "pinned (SHA-256 " + tls.Certificate.Sha256 + ")"
+                                     : std::string("verified for ") + FFtp->Host)));
     Info(ReplyLine(FFtp->LoginReply()));
     if (!initialDir.empty()) (void)ChangeDir(initialDir);
     return true;

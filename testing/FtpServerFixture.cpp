@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -71,6 +72,28 @@ std::string ReadFile(const fs::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+TestCertificate MakeTestCertificate(const fs::path& dir, const std::string& altName) {
+    TestCertificate c{dir / "cert.pem", dir / "key.pem", {}};
+    const std::string cn = altName.substr(altName.find(':') + 1);
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=" + cn +
+        "' -addext 'subjectAltName=" + altName + "' -keyout '" + c.Key.string() + "' -out '" + c.Cert.string() +
+        "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");
+    const std::string show = "openssl x509 -noout -fingerprint -sha256 -in '" + c.Cert.string() + "'";
+    FILE* p = ::popen(show.c_str(), "r");
+    if (!p) throw std::runtime_error("openssl could not be run");
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    ::pclose(p);
+    const std::string text = read ? line : "";
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) throw std::runtime_error("openssl showed no fingerprint");
+    c.Sha256 = text.substr(eq + 1);
+    while (!c.Sha256.empty() && (c.Sha256.back() == '\n' || c.Sha256.back() == '\r')) c.Sha256.pop_back();
+    return c;
 }
 
 FtpServerTest::FtpServerTest(std::vector<std::string> serverOptions) : FServerOptions(std::move(serverOptions)) {}

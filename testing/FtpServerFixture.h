@@ -44,6 +44,15 @@ void WriteFile(const fs::path& path, const std::string& bytes);
 // The pyftpdlib server script the fixture runs (options: see the script).
 [[nodiscard]] fs::path FtpServerScript();
 
+// A self-signed certificate and its key, made with the openssl program.
+struct TestCertificate {
+    fs::path Cert, Key;  // PEM files
+    std::string Sha256;  // "AB:CD:...", as `openssl x509 -fingerprint -sha256` prints it
+};
+// Makes one in `dir` for `altName` ("IP:127.0.0.1", "DNS:localhost"), valid
+// for two days; throws std::runtime_error when openssl fails.
+[[nodiscard]] TestCertificate MakeTestCertificate(const fs::path& dir, const std::string& altName = "IP:127.0.0.1");
+
 struct LogLine {
     TLogLevel Level;
     std::string Text;  // UTF-8

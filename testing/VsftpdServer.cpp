@@ -47,7 +47,9 @@ bool Accepts(int port) {
 
 bool VsftpdServer::Available() { return ::access(kProgram, X_OK) == 0; }
 
-VsftpdServer::VsftpdServer(const std::filesystem::path& root) : FRoot(root) {
+VsftpdServer::VsftpdServer(const std::filesystem::path& root, const std::filesystem::path& tlsCert,
+                           const std::filesystem::path& tlsKey)
+    : FRoot(root), FTlsCert(tlsCert), FTlsKey(tlsKey) {
     // vsftpd lists folders with fewer rights than it writes them: the private
     // temporary folder must be readable to others.
     std::filesystem::permissions(root, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
@@ -75,6 +77,11 @@ bool VsftpdServer::TryStart(int port) {
                         << FConfig.Path().string()
                         << "\nxferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\nvsftpd_log_file="
                         << (FConfig.Path() / "vsftpd.log").string() << "\n";
+    if (!FTlsCert.empty())
+        std::ofstream(conf, std::ios::app)
+            << "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+               "require_ssl_reuse=YES\nssl_ciphers=HIGH\nrsa_cert_file="
+            << FTlsCert.string() << "\nrsa_private_key_file=" << FTlsKey.string() << "\n";
     FPid = ::fork();
     if (FPid == 0) {
         ::setpgid(0, 0);  // its per-connection children go with it

@@ -22,7 +22,11 @@ public:
     static constexpr const char* kMissing = "vsftpd is not installed (scripts/install-deps installs it); skipped";
 
     // Serves `root`; throws std::runtime_error when the server does not come up.
-    explicit VsftpdServer(const std::filesystem::path& root);
+    // With `tlsCert` and `tlsKey` (PEM files) it serves FTPS only (explicit
+    // TLS required for the login and the data, TLS sessions reused on the
+    // data connections: require_ssl_reuse).
+    explicit VsftpdServer(const std::filesystem::path& root, const std::filesystem::path& tlsCert = {},
+                          const std::filesystem::path& tlsKey = {});
     ~VsftpdServer();
     VsftpdServer(const VsftpdServer&) = delete;
     VsftpdServer& operator=(const VsftpdServer&) = delete;
@@ -37,7 +41,7 @@ private:
     bool TryStart(int port);
     void Stop() noexcept;
 
-    std::filesystem::path FRoot;
+    std::filesystem::path FRoot, FTlsCert, FTlsKey;
     TTempFolder FConfig;
     pid_t FPid = -1;
     int FPort = 0;

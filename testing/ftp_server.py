@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Real FTP server for the tests and the benchmark: pyftpdlib on 127.0.0.1.
 
-usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]... [--log FILE]
+usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]... [--log FILE] [--tls CERT KEY]
 Binds a free port, prints it on one line and serves ROOT to the user "user"
 (password "secret", every permission) and to anonymous (read only). Ends when
 its standard input closes, so a crashed test never leaves it behind.
 --deny FOLDER (relative to ROOT) takes every permission on it away, so
 nobody may enter, list or change it. --log FILE writes every command
 received to FILE ("<- STOR name"), so a test can tell what was sent.
+--tls CERT KEY serves FTPS (explicit TLS: AUTH TLS, PBSZ, PROT; python3-openssl)
+with the PEM certificate CERT and its key KEY, and requires it for the login
+and the data connections.
 """
 import logging
 import os
@@ -32,7 +35,17 @@ def main():
             for who in ("user", "anonymous"):
                 authorizer.override_perm(who, os.path.join(root, args[i + 1]), "", recursive=True)
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if "--tls" in args:
+        from pyftpdlib.handlers import TLS_FTPHandler
+
+        base = TLS_FTPHandler
+        base.certfile = args[args.index("--tls") + 1]
+        base.keyfile = args[args.index("--tls") + 2]
+        base.tls_control_required = True
+        base.tls_data_required = True
+
+    class Handler(base):
         def push(self, data):
             # replies quote names, which may hold any bytes (see unicode_errors)
             asynchat.async_chat.push(self, data.encode("utf8", "surrogateescape"))
@@ -42,7 +55,7 @@ def main():
     # names are bytes: whatever a client sends arrives on disk unchanged
     Handler.unicode_errors = "surrogateescape"
     if "--no-mlsd" in sys.argv:
-        Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+        Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k not in ("MLSD", "MLST")}
     if "--log" in args:
         logging.basicConfig(filename=args[args.index("--log") + 1], level=logging.DEBUG)
     else:

@@ -26,17 +26,36 @@ void TControlChannel::Open(Fd socket) {
 }
 
 void TControlChannel::CloseControl() noexcept {
+    FTls.reset();
     FSocket.Reset();
     FInput.clear();
 }
 
+void TControlChannel::StartTls(TTlsContext& context, const std::string& host) {
+    FInput.clear();  // nothing may come before the handshake
+    FTls = std::make_unique<TTlsSession>(context, FSocket.Get(), host, nullptr);
+    FIo.Handshake(FSocket.Get(), *FTls);
+}
+
 bool TControlChannel::StillOpen() noexcept {
     if (!FSocket.Valid()) return false;
-    if (!FInput.empty()) return true;
+    if (HasBuffered()) return true;
     // A server that hung up (idle timeout, restart) shows as an orderly end
     // of the stream; notice it without consuming anything.
     pollfd p{FSocket.Get(), POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0) {
+    if (::poll(&p, 1, 0) > 0 && FTls) {
+        // Over TLS the close alert comes first: let the session look (what
+        // it reads stays buffered for the next reply).
+        try {
+            if (FTls->Peek() == 0) {
+                CloseControl();
+                return false;
+            }
+        } catch (const EFtpError&) {
+            CloseControl();
+            return false;
+        }
+    } else if (p.revents != 0) {
         char c;
         const ssize_t n = ::recv(FSocket.Get(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -61,20 +80,23 @@ std::string TControlChannel::ReadLine() {
             throw EFtpError("The server sent a reply line longer than " + std::to_string(kMaxReplyLine) +
                             " bytes; connection closed.");
         }
-        FIo.Wait(FSocket.Get(), POLLIN, FIo.Deadline(FOwner.ReadTimeoutMs));
         char buf[4096];
-        const ssize_t n = ::recv(FSocket.Get(), buf, sizeof buf, 0);
+        std::size_t n = 0;
+        try {
+            n = FIo.ReadSome(FSocket.Get(), FTls.get(), buf, sizeof buf, "Receiving failed");
+        } catch (const EFtpTimeout&) {
+            throw;
+        } catch (const EFtpAborted&) {
+            throw;
+        } catch (const EFtpError&) {
+            CloseControl();
+            throw;
+        }
         if (n == 0) {
             CloseControl();
             throw EFtpConnClosedGracefully("Connection lost: the server closed the connection.");
         }
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            const std::string msg = SysError("Receiving failed");
-            CloseControl();
-            throw EFtpError(msg);
-        }
-        FInput.append(buf, std::size_t(n));
+        FInput.append(buf, n);
     }
 }
 
@@ -113,7 +135,7 @@ void TControlChannel::SendLine(const std::string& command) {
     if (command.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
         throw EFtpError("Refusing a name with a line break or NUL character.");
     const std::string line = command + "\r\n";
-    FIo.SendAll(FSocket.Get(), line.data(), line.size());
+    FIo.SendAll(FSocket.Get(), FTls.get(), line.data(), line.size());
 }
 
 int TControlChannel::ReadFinalReply() {

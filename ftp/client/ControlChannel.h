@@ -3,11 +3,13 @@
 // ReadTimeoutMs. Internal to the client: only ftp/client/ includes it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "ftp/client/FtpClient.h"
 #include "ftp/client/Socket.h"
+#include "ftp/client/TlsSession.h"
 
 namespace kl::ftpclient {
 
@@ -22,6 +24,14 @@ public:
     void Open(Fd socket);
     // Closes the connection and drops what was read but not yet used.
     void CloseControl() noexcept;
+    // Runs the TLS handshake on the open connection (after AUTH TLS was
+    // accepted); from then on everything goes through TLS. `host` is what
+    // the certificate must be for.
+    void StartTls(TTlsContext& context, const std::string& host);
+    // The connection's TLS session, or nullptr while it is plain.
+    [[nodiscard]] TTlsSession* Tls() const noexcept { return FTls.get(); }
+    // Received bytes wait unread: a poll on Handle() would not show them.
+    [[nodiscard]] bool HasBuffered() const noexcept { return !FInput.empty() || (FTls && FTls->HasBuffered()); }
     [[nodiscard]] bool IsOpen() const noexcept { return FSocket.Valid(); }
     [[nodiscard]] int Handle() const noexcept { return FSocket.Get(); }
     // False once the server has ended the connection in an orderly way (it
@@ -54,6 +64,7 @@ private:
     const TFtpClient& FOwner;
     TSocketIo& FIo;
     Fd FSocket;
+    std::unique_ptr<TTlsSession> FTls;  // declared after FSocket: ends before the socket closes
     std::string FInput;
     Addr FPeer, FLocal;
     TFtpReply FLastReply;

@@ -8,7 +8,7 @@
 namespace kl::ftpclient {
 
 void TDataChannel::CheckAbort() const {
-    if (FInTransfer && FAbortRequested) throw EFtpError("Transfer aborted.");
+    if (FInTransfer && FAbortRequested) throw EFtpAborted("Transfer aborted.");
 }
 
 void TDataChannel::EnsureType(TFtpTransferType t) {
@@ -119,8 +119,12 @@ Fd TDataChannel::OpenActive() {
 Fd TDataChannel::AcceptData(const Fd& listener) {
     const auto deadline = FIo.Deadline(FOwner.ReadTimeoutMs);
     for (;;) {
+        // The server's connection first: its final reply may come before we
+        // accept, and is for after the data. A reply waiting unread (TLS
+        // reads ahead) with no connection yet is a refusal.
         pollfd fds[2] = {{listener.Get(), POLLIN, 0}, {FControl.Handle(), POLLIN, 0}};
-        if (FIo.WaitAny(fds, 2, deadline) == 1) {
+        const bool replyWaits = FControl.HasBuffered() && ::poll(fds, 1, 0) == 0;
+        if (replyWaits || FIo.WaitAny(fds, 2, deadline) == 1) {
             const int code = FControl.ReadReply().Code;
             if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
             continue;
@@ -135,8 +139,9 @@ Fd TDataChannel::AcceptData(const Fd& listener) {
     }
 }
 
-void TDataChannel::Transfer(const std::string& command, const std::function<void(int dataFd)>& body,
+void TDataChannel::Transfer(const std::string& command, const std::function<void(const TDataLink& link)>& body,
                             int64_t* announcedSize) {
+    const bool upload = command.compare(0, 5, "STOR ") == 0;
     Fd data, listener;
     bool pipelined = false;
     if (FOwner.Passive && FEpsvWorked) {
@@ -178,21 +183,61 @@ void TDataChannel::Transfer(const std::string& command, const std::function<void
     }
     if (!FOwner.Passive) data = AcceptData(listener);
     listener.Reset();
+    std::unique_ptr<TTlsSession> tls;
     FInTransfer = true;
     FAbortRequested = false;
     try {
-        body(data.Get());
+        if (FTls) tls = SecureData(data);
+        body(TDataLink{data.Get(), tls.get()});
+        if (tls) CloseSecure(data, *tls, upload);
     } catch (...) {
         FInTransfer = false;
+        tls.reset();
         data.Reset();
         AbortOnServer();
         throw;
     }
     FInTransfer = false;
+    tls.reset();
     if (FOwner.Passive || data.Valid()) ::shutdown(data.Get(), SHUT_WR);
     data.Reset();
     code = FControl.ReadFinalReply();
     if (code >= 400) throw EFtpReplyError(code, FControl.LastReply().Text);
+}
+
+std::unique_ptr<TTlsSession> TDataChannel::SecureData(const Fd& data) {
+    auto tls = std::make_unique<TTlsSession>(*FTls, data.Get(), std::string(), FControl.Tls());
+    FIo.Handshake(data.Get(), *tls);
+    // A resumed session is the control connection's; a fresh one must show
+    // the same certificate, or someone else answers on the data port.
+    if (!tls->Resumed() && tls->PeerCertificate().Sha256 != FFingerprint)
+        throw EFtpError("The data connection showed a certificate other than the server's; closed.");
+    return tls;
+}
+
+void TDataChannel::CloseSecure(const Fd& data, TTlsSession& tls, bool upload) {
+    const auto deadline = FIo.Deadline(FOwner.ReadTimeoutMs);
+    short waitFor = 0;
+    while (!tls.SendClose(waitFor))
+        if (waitFor != 0) FIo.Wait(data.Get(), waitFor, deadline);
+    if (!upload) return;  // the server's close alert came with the end of the data
+    ::shutdown(data.Get(), SHUT_WR);
+    // Read through the session: the server's new session tickets come this
+    // way, and the next data connection resumes with one of them.
+    char buf[4096];
+    for (;;) {
+        if (FControl.HasBuffered()) return;
+        pollfd fds[2] = {{data.Get(), POLLIN, 0}, {FControl.Handle(), POLLIN, 0}};
+        if (FIo.WaitAny(fds, 2, deadline) == 1) return;  // the final reply: the server has it all
+        try {
+            short waitFor = 0;
+            while (tls.Read(buf, sizeof buf, waitFor) > 0) {
+            }
+            if (waitFor == 0) return;  // the end of the stream
+        } catch (const EFtpError&) {
+            return;
+        }
+    }
 }
 
 void TDataChannel::AbortOnServer() noexcept {
@@ -212,25 +257,17 @@ void TDataChannel::AbortOnServer() noexcept {
     FOwner.ReadTimeoutMs = keep;
 }
 
-void TDataChannel::Receive(int fd, TWorkMode mode, int64_t expected,
+void TDataChannel::Receive(const TDataLink& link, TWorkMode mode, int64_t expected,
                            const std::function<void(const char*, std::size_t)>& sink) {
     std::vector<char> buf(kChunk);
     int64_t done = 0;
     if (FOwner.OnWorkBegin) FOwner.OnWorkBegin(mode, expected);
     for (;;) {
         CheckAbort();
-        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        const std::size_t n = FIo.ReadSome(link.Fd, link.Tls, buf.data(), buf.size(), "Receiving data failed");
         if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                FIo.Wait(fd, POLLIN, FIo.Deadline(FOwner.ReadTimeoutMs));
-                continue;
-            }
-            throw EFtpError(SysError("Receiving data failed"));
-        }
-        sink(buf.data(), std::size_t(n));
-        done += n;
+        sink(buf.data(), n);
+        done += int64_t(n);
         if (FOwner.OnWork) FOwner.OnWork(mode, done);
     }
     if (FOwner.OnWorkEnd) FOwner.OnWorkEnd(mode);

@@ -6,16 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ftp/client/ControlChannel.h"
 #include "ftp/client/FtpClient.h"
 #include "ftp/client/Socket.h"
+#include "ftp/client/TlsSession.h"
 
 namespace kl::ftpclient {
 
 // Bytes moved per read or write of a transfer.
 inline constexpr std::size_t kChunk = 256 * 1024;
+
+// The data connection a transfer's body moves its bytes over: the socket
+// and, under PROT P, its TLS session.
+struct TDataLink {
+    int Fd = -1;
+    TTlsSession* Tls = nullptr;
+};
 
 class TDataChannel {
 public:
@@ -28,6 +37,13 @@ public:
         FEpsvFailed = FEprtFailed = FEpsvWorked = false;
         FCurrentType = -1;
         FAnnouncedElsewhere.clear();
+        FTls = nullptr;
+    }
+    // Data connections go through TLS in `context`, resuming the control
+    // connection's session, and must show its certificate `fingerprint`.
+    void UseTls(TTlsContext* context, std::string fingerprint) {
+        FTls = context;
+        FFingerprint = std::move(fingerprint);
     }
     // Sends TYPE unless the server has `t` already.
     void EnsureType(TFtpTransferType t);
@@ -56,13 +72,24 @@ public:
     // lets `body` move the data and reads the final reply. A size the
     // server announces ("(1234 bytes)") lands in `announcedSize`. When
     // `body` throws, the transfer is aborted on the server too.
-    void Transfer(const std::string& command, const std::function<void(int dataFd)>& body,
+    void Transfer(const std::string& command, const std::function<void(const TDataLink& link)>& body,
                   int64_t* announcedSize = nullptr);
     // Reads the data channel to its end, handing every chunk to `sink`, with
     // the client's work notifications.
-    void Receive(int fd, TWorkMode mode, int64_t expected, const std::function<void(const char*, std::size_t)>& sink);
+    void Receive(const TDataLink& link, TWorkMode mode, int64_t expected,
+                 const std::function<void(const char*, std::size_t)>& sink);
 
 private:
+    // The TLS handshake on a new data connection, the session resumed.
+    std::unique_ptr<TTlsSession> SecureData(const Fd& data);
+    // The close alert out at the end of every transfer over TLS: a server
+    // that waits for it (vsftpd) otherwise drops the TLS session, and the
+    // next data connection cannot resume it. After an upload the connection
+    // is then read to its end (or the final reply's arrival), so unread
+    // bytes on our side never turn the close into a reset that loses the
+    // upload's tail.
+    void CloseSecure(const Fd& data, TTlsSession& tls, bool upload);
+
     TFtpClient& FOwner;
     TSocketIo& FIo;
     TControlChannel& FControl;
@@ -71,6 +98,8 @@ private:
     int FCurrentType = -1;            // unknown until the first TYPE
     std::string FAnnouncedElsewhere;  // a foreign PASV address noted already
     bool FInTransfer = false, FAbortRequested = false;
+    TTlsContext* FTls = nullptr;  // PROT P: data connections through TLS
+    std::string FFingerprint;     // the control connection's certificate
 };
 
 }  // namespace kl::ftpclient

@@ -12,6 +12,7 @@
 #include "ftp/client/ControlChannel.h"
 #include "ftp/client/DataChannel.h"
 #include "ftp/client/Socket.h"
+#include "ftp/client/TlsSession.h"
 
 namespace kl {
 using namespace ftpclient;
@@ -34,6 +35,28 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
+std::string TFtpCertificate::Describe() const {
+    return "subject: " + Subject + "\nissuer: " + Issuer + "\nvalid from " + NotBefore + " to " + NotAfter +
+           "\nSHA-256 fingerprint: " + Sha256;
+}
+
+std::string NormalizeFingerprint(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c == ':' || c == ' ' || c == '\t') continue;
+        if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return {};
+        digits += c;
+    }
+    if (digits.size() != 64) return {};
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        if (i > 0) out += ':';
+        out += digits.substr(i, 2);
+    }
+    return out;
+}
+
 // The client's state: its connections and what the server offers.
 struct TFtpClient::Impl {
     explicit Impl(TFtpClient& o) : FIo(o, [this] { FData.CheckAbort(); }), FControl(o, FIo), FData(o, FIo, FControl) {}
@@ -41,6 +64,7 @@ struct TFtpClient::Impl {
     TSocketIo FIo;
     TControlChannel FControl;
     TDataChannel FData;
+    std::unique_ptr<TTlsContext> FTls;  // FTPS: the settings of this connection's TLS
     bool FMlsd = false;
     bool FListAllRefused = false;  // the server takes "LIST -a" for a folder name
 };
@@ -73,6 +97,7 @@ void TFtpClient::Connect() {
     m.FListAllRefused = false;
     FFeatures.clear();
     FGreeting = FLoginReply = TFtpReply{};
+    FTlsInfo = TFtpTlsInfo{};
     m.FControl.SetLastReply(TFtpReply{});
     try {
         m.FControl.Open(m.FIo.ConnectToHost(Host, Port));
@@ -80,6 +105,7 @@ void TFtpClient::Connect() {
         int code = m.FControl.ReadFinalReply();
         if (code != 220) throw EFtpReplyError(code, LastReply().Text);
         FGreeting = LastReply();
+        if (Tls.Enabled) StartTls();
 
         const std::string user = Username.empty() ? "anonymous" : Username;
         code = m.FControl.Command("USER " + user);
@@ -88,6 +114,17 @@ void TFtpClient::Connect() {
         if (code != 230 && code != 202) throw EFtpReplyError(code, LastReply().Text);
         FLoginReply = LastReply();
         const TFtpReply keep = LastReply();
+        if (Tls.Enabled) {
+            // The data connections go through TLS too: never a file in the clear.
+            for (const char* command : {"PBSZ 0", "PROT P"}) {
+                code = m.FControl.Command(command);
+                if (code >= 300)
+                    throw EFtpError("The server refused " + std::string(command) + " (\"" + std::to_string(code) + " " +
+                                    std::string(Trim(LastReply().Text)) +
+                                    "\"); it will not encrypt the data connections.");
+            }
+            m.FData.UseTls(m.FTls.get(), FTlsInfo.Certificate.Sha256);
+        }
 
         if (m.FControl.Command("FEAT") == 211) {
             const auto lines = SplitLines(LastReply().Text);
@@ -111,6 +148,38 @@ void TFtpClient::Connect() {
         m.FControl.CloseControl();
         throw;
     }
+}
+
+void TFtpClient::StartTls() {
+    Impl& m = *FImpl;
+    const std::string pin = NormalizeFingerprint(Tls.PinnedFingerprint);
+    if (!Tls.PinnedFingerprint.empty() && pin.empty())
+        throw EFtpError("The pinned fingerprint \"" + Tls.PinnedFingerprint + "\" is not a SHA-256 fingerprint.");
+    const int code = m.FControl.Command("AUTH TLS");
+    if (code != 234)
+        throw EFtpError("The server refused AUTH TLS (\"" + std::to_string(code) + " " +
+                        std::string(Trim(LastReply().Text)) + "\"); not logging in without encryption.");
+    m.FTls = std::make_unique<TTlsContext>(Tls);
+    m.FControl.StartTls(*m.FTls, Host);
+    TTlsSession& tls = *m.FControl.Tls();
+    FTlsInfo.Protocol = tls.Protocol();
+    FTlsInfo.Cipher = tls.Cipher();
+    FTlsInfo.Certificate = tls.PeerCertificate();
+    FTlsInfo.VerifyError = tls.VerifyError();
+    FTlsInfo.Verified = FTlsInfo.VerifyError.empty();
+    if (!pin.empty()) {
+        if (FTlsInfo.Certificate.Sha256 != pin)
+            throw EFtpCertificateError("The server's certificate is not the pinned one (" + pin +
+                                           "); not logging in.\n" + FTlsInfo.Certificate.Describe(),
+                                       FTlsInfo.Certificate);
+        FTlsInfo.Pinned = true;
+    } else if (!FTlsInfo.Verified) {
+        throw EFtpCertificateError("The server's certificate is not trusted (" + FTlsInfo.VerifyError +
+                                       "); not logging in.\n" + FTlsInfo.Certificate.Describe() +
+                                       "\nIf this is the server's certificate, pin its fingerprint to trust it.",
+                                   FTlsInfo.Certificate);
+    }
+    FTlsInfo.Active = true;
 }
 
 void TFtpClient::Disconnect() {
@@ -213,7 +282,7 @@ void TFtpClient::Put(const std::filesystem::path& localFile, const std::string& 
     const auto fileSize = std::filesystem::file_size(localFile, ec);
     m.FData.EnsureType(TransferType);
     const bool ascii = TransferType == TFtpTransferType::ftASCII;
-    m.FData.Transfer("STOR " + remoteName, [&](int fd) {
+    m.FData.Transfer("STOR " + remoteName, [&](const TDataLink& link) {
         std::vector<char> buf(kChunk);
         std::string converted;
         int64_t done = 0;
@@ -231,9 +300,9 @@ void TFtpClient::Put(const std::filesystem::path& localFile, const std::string& 
                     converted += buf[i];
                     prev = buf[i];
                 }
-                m.FIo.SendAll(fd, converted.data(), converted.size());
+                m.FIo.SendAll(link.Fd, link.Tls, converted.data(), converted.size());
             } else {
-                m.FIo.SendAll(fd, buf.data(), n);
+                m.FIo.SendAll(link.Fd, link.Tls, buf.data(), n);
             }
             done += int64_t(n);
             if (OnWork) OnWork(TWorkMode::wmWrite, done);
@@ -277,8 +346,8 @@ void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path&
     bool pendingCr = false;
     m.FData.Transfer(
         "RETR " + remoteName,
-        [&](int fd) {
-            m.FData.Receive(fd, TWorkMode::wmRead, announced, [&](const char* p, std::size_t n) {
+        [&](const TDataLink& link) {
+            m.FData.Receive(link, TWorkMode::wmRead, announced, [&](const char* p, std::size_t n) {
                 if (ascii) {
                     std::string s;
                     for (std::size_t i = 0; i < n; ++i) {
@@ -304,8 +373,8 @@ void TFtpClient::Get(const std::string& remoteName, const std::filesystem::path&
 void TFtpClient::List(const std::string& dir, bool allowMlsd) {
     Impl& m = *FImpl;
     std::string text;
-    auto body = [&](int fd) {
-        m.FData.Receive(fd, TWorkMode::wmRead, 0, [&](const char* p, std::size_t n) {
+    auto body = [&](const TDataLink& link) {
+        m.FData.Receive(link, TWorkMode::wmRead, 0, [&](const char* p, std::size_t n) {
             if (text.size() + n > kMaxListingBytes) throw EFtpError("The folder listing is larger than 64 MB.");
             text.append(p, n);
         });

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,57 @@ public:
     using EFtpError::EFtpError;
 };
 
+// FTPS (explicit TLS, RFC 4217): what Connect() is to do.
+struct TFtpTlsSettings {
+    // AUTH TLS right after the greeting and the handshake before USER; data
+    // connections encrypted too (PBSZ 0, PROT P). A server that refuses ends
+    // the connection: never a fall-back to plain FTP.
+    bool Enabled = false;
+    // The SHA-256 fingerprint of the one certificate to accept, as
+    // TFtpCertificate::Sha256 shows it ("AB:CD:...") or as plain hex. A
+    // certificate that matches is accepted in place of the trust store's
+    // verdict (so a self-signed one works); any other is refused. Empty: the
+    // system's trust store decides, host name or IP address included.
+    std::string PinnedFingerprint;
+    // A PEM file of further trusted certificates (a private CA), beside the
+    // system's trust store. Empty: the system's alone.
+    std::string ExtraTrustFile;
+};
+
+// The server's certificate as a person would check it.
+struct TFtpCertificate {
+    std::string Subject, Issuer;      // one line each, RFC 2253 ("CN=example.org,O=...")
+    std::string NotBefore, NotAfter;  // "2026-12-12 20:44:59 UTC"
+    std::string Sha256;               // "AB:CD:..." (32 bytes, upper-case hex)
+    // Subject, issuer, validity and fingerprint, one per line.
+    [[nodiscard]] std::string Describe() const;
+};
+
+// What the TLS of the control connection came to (see TFtpClient::TlsInfo).
+struct TFtpTlsInfo {
+    bool Active = false;          // the control connection is encrypted
+    std::string Protocol;         // "TLSv1.3"
+    std::string Cipher;           // "TLS_AES_256_GCM_SHA384"
+    bool Verified = false;        // the trust store accepted the certificate for this host
+    bool Pinned = false;          // accepted for matching the pinned fingerprint
+    std::string VerifyError;      // why the trust store would not accept it (empty when it did)
+    TFtpCertificate Certificate;  // the server's, once the handshake showed it
+};
+
+// The server's certificate is neither trusted nor pinned; the connection
+// was closed before the user name went out. The certificate comes along so
+// a caller can offer to trust it (pin its fingerprint).
+class EFtpCertificateError : public EFtpError {
+public:
+    EFtpCertificateError(const std::string& message, TFtpCertificate certificate)
+        : EFtpError(message), Certificate(std::move(certificate)) {}
+    TFtpCertificate Certificate;
+};
+
+// A SHA-256 fingerprint as "AB:CD:..." from colon-separated or plain hex
+// (either case, blanks ignored); empty when `text` is not 32 bytes of hex.
+[[nodiscard]] std::string NormalizeFingerprint(std::string_view text);
+
 enum class TFtpTransferType { ftASCII, ftBinary };
 enum class TWorkMode { wmRead, wmWrite };
 
@@ -75,6 +127,7 @@ public:
     int ConnectTimeoutMs = 15000;
     int ReadTimeoutMs = 60000;  // longest silence of the server on any wait
     int IdleIntervalMs = 50;
+    TFtpTlsSettings Tls;  // FTPS; off by default
 
     // Called while the client waits on the network.
     std::function<void()> OnIdle;
@@ -100,6 +153,9 @@ public:
     // Feature lines of the FEAT answer, trimmed ("MDTM", "MLST type*;size*;").
     [[nodiscard]] const std::vector<std::string>& Features() const noexcept { return FFeatures; }
     [[nodiscard]] bool SupportsFeature(std::string_view name) const;
+    // The TLS of the last Connect(): protocol, cipher, how the certificate
+    // was accepted, and the certificate, also after Connect() refused it.
+    [[nodiscard]] const TFtpTlsInfo& TlsInfo() const noexcept { return FTlsInfo; }
 
     // Things worth telling the user that are no failure (a passive address
     // replaced), oldest first; taking them empties the list.
@@ -163,7 +219,12 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> FImpl;
+    // The AUTH TLS exchange and the control connection's handshake, with
+    // the certificate checked against the pin or the trust store.
+    void StartTls();
+
     TFtpReply FGreeting, FLoginReply;
+    TFtpTlsInfo FTlsInfo;
     std::vector<std::string> FFeatures;
     std::vector<TFtpListEntry> FListResult;
     std::vector<std::string> FNotes;

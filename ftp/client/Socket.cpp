@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ftp/client/FtpClient.h"
+#include "ftp/client/TlsSession.h"
 
 namespace kl::ftpclient {
 
@@ -37,21 +38,47 @@ void TSocketIo::Wait(int fd, short events, Clock::time_point deadline) {
     WaitAny(&p, 1, deadline);
 }
 
-void TSocketIo::SendAll(int fd, const char* data, std::size_t size) {
+void TSocketIo::SendAll(int fd, TTlsSession* tls, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        short waitFor = POLLOUT;
+        ssize_t n = 0;
+        if (tls) {
+            n = tls->Write(data, size, waitFor);
+        } else {
+            n = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw EFtpError(SysError("Sending failed"));
+        }
         if (n > 0) {
             data += n;
             size -= std::size_t(n);
-            continue;
+        } else if (waitFor != 0) {
+            Wait(fd, waitFor, Deadline(FOwner.ReadTimeoutMs));
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            Wait(fd, POLLOUT, Deadline(FOwner.ReadTimeoutMs));
-            continue;
-        }
-        throw EFtpError(SysError("Sending failed"));
     }
+}
+
+std::size_t TSocketIo::ReadSome(int fd, TTlsSession* tls, char* buffer, std::size_t size, const char* what) {
+    for (;;) {
+        short waitFor = POLLIN;
+        if (tls) {
+            const long n = tls->Read(buffer, size, waitFor);
+            if (n >= 0) return std::size_t(n);
+        } else {
+            const ssize_t n = ::recv(fd, buffer, size, 0);
+            if (n >= 0) return std::size_t(n);
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) throw EFtpError(SysError(what));
+        }
+        if (waitFor != 0) Wait(fd, waitFor, Deadline(FOwner.ReadTimeoutMs));
+    }
+}
+
+void TSocketIo::Handshake(int fd, TTlsSession& tls) {
+    const auto deadline = Deadline(FOwner.ReadTimeoutMs);
+    short waitFor = 0;
+    while (!tls.Handshake(waitFor))
+        if (waitFor != 0) Wait(fd, waitFor, deadline);
 }
 
 Fd TSocketIo::ConnectTo(const Addr& addr) {

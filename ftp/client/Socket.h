@@ -16,11 +16,11 @@
 #include <string>
 #include <utility>
 
-namespace kl {
-class TFtpClient;
-}
+#include "ftp/client/FtpClient.h"
 
 namespace kl::ftpclient {
+
+class TTlsSession;
 
 using Clock = std::chrono::steady_clock;
 
@@ -73,6 +73,12 @@ struct Addr {
     }
 };
 
+// The user ended the running transfer.
+class EFtpAborted : public EFtpError {
+public:
+    using EFtpError::EFtpError;
+};
+
 // "what: " and the text of errno.
 [[nodiscard]] std::string SysError(const std::string& what);
 
@@ -91,8 +97,15 @@ public:
     // Waits until one of `fds` is ready; returns the index of the first ready one.
     std::size_t WaitAny(pollfd* fds, std::size_t n, Clock::time_point deadline);
     void Wait(int fd, short events, Clock::time_point deadline);
-    // Sends all of `data`; a full socket is waited on for at most ReadTimeoutMs.
-    void SendAll(int fd, const char* data, std::size_t size);
+    // Sends all of `data`, through `tls` when given; a full socket is waited
+    // on for at most ReadTimeoutMs.
+    void SendAll(int fd, TTlsSession* tls, const char* data, std::size_t size);
+    // Reads what is there (at least one byte, waiting at most ReadTimeoutMs
+    // for it), through `tls` when given; 0 at the end of the stream. A
+    // failure throws EFtpError with `what` and the reason.
+    std::size_t ReadSome(int fd, TTlsSession* tls, char* buffer, std::size_t size, const char* what);
+    // The TLS handshake on `fd`, within ReadTimeoutMs.
+    void Handshake(int fd, TTlsSession& tls);
     // A non-blocking TCP connection to `addr` (without Nagle's delay),
     // established within ConnectTimeoutMs.
     Fd ConnectTo(const Addr& addr);

@@ -349,6 +349,7 @@ TEST_F(LoomzFtp, ExitStatusTellsFailures) {
         {{"--timeout", "soon", "ls", "HOST", "/"}, 2, "--timeout needs a number of seconds"},
         {{"ls", "127.0.0.1:99999", "/"}, 2, "bad HOST[:PORT]"},
         {{"ls", "HOST", "/", "--verify=sometimes"}, 2, "--verify takes auto, off or require"},
+        {{"--fingerprint", "AB:CD", "ls", "HOST", "/"}, 2, "--fingerprint takes a SHA-256 fingerprint"},
         // pyftpdlib offers no checksum command: a required check fails the file
         {{"put", "--verify", "require", "HOST", "/", "@LOCAL", "--user", "user", "--password", "secret"},
          1,

@@ -159,6 +159,7 @@ int Session::Mirror() {
             w.Client.Username = FClient.Username;
             w.Client.Password = FClient.Password;
             w.Client.Passive = FClient.Passive;
+            w.Client.Tls = FClient.Tls;
             w.Client.ReadTimeoutMs = FClient.ReadTimeoutMs;
             w.Client.ConnectTimeoutMs = FClient.ConnectTimeoutMs;
             w.Conn.SetFtp(&w.Client);

@@ -1,5 +1,7 @@
 #include "ftp/tools/LoomzFtpOptions.h"
 
+#include "ftp/client/FtpClient.h"
+
 namespace kl::loomzftp {
 
 const char* const kUsage =
@@ -9,8 +11,13 @@ const char* const kUsage =
     "       loomz-ftp [options] rm  HOST[:PORT] REMOTE_DIR NAME...\n"
     "       loomz-ftp [options] mirror LOCAL_DIR HOST[:PORT] REMOTE_DIR\n"
     "options: --active            active data connections (default: passive)\n"
-    "         --user U            account (default: anonymous)\n"
-    "         --password P        password (or the environment variable LOOMZ_FTP_PASSWORD)\n"
+    "         --tls               FTPS: encrypt the connection (AUTH TLS) and the transfers;\n"
+    "                             the certificate must be trusted by the system for HOST\n"
+    "         --fingerprint FP    FTPS with the one certificate whose SHA-256 fingerprint is FP\n"
+    "                             (as the error for an untrusted certificate shows it)\n"
+    "         --user U            account (default: the one in ~/.netrc for HOST, or anonymous)\n"
+    "         --password P        password; other users of this machine can read it: rather\n"
+    "                             LOOMZ_FTP_PASSWORD, ~/.netrc or the prompt on a terminal\n"
     "         --timeout SECONDS   longest wait for the server (default 60)\n"
     "         --no-hidden         put: leave files and folders whose names start with \".\"\n"
     "                             at home (default: they go, .well-known/ and .htaccess too)\n"
@@ -105,6 +112,18 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
             if (!value(o.User)) return false;
         } else if (a == "--password") {
             if (!value(o.Password)) return false;
+            o.PasswordOnCommandLine = true;
+        } else if (a == "--tls") {
+            o.Tls = true;
+        } else if (a == "--fingerprint") {
+            std::string fp;
+            if (!value(fp)) return false;
+            o.Fingerprint = NormalizeFingerprint(fp);
+            if (o.Fingerprint.empty()) {
+                error = "--fingerprint takes a SHA-256 fingerprint: 32 bytes in hex, with or without colons";
+                return false;
+            }
+            o.Tls = true;
         } else if (a == "--timeout") {
             std::string t;
             if (!value(t)) return false;

@@ -17,9 +17,12 @@ struct Options {
     bool NoTemp = false;
     bool Delete = false, DryRun = false;  // mirror
     int Parallel = 4;                     // mirror: connections for the transfers (1..8)
-    std::string LocalDir;                 // mirror: the local folder          // upload straight to the target name
+    std::string LocalDir;                 // mirror: the local folder
     std::string Verify = "auto";          // auto, off or require
     std::string User, Password;
+    bool PasswordOnCommandLine = false;  // --password given (the tool warns)
+    bool Tls = false;                    // FTPS (explicit TLS)
+    std::string Fingerprint;             // the pinned SHA-256 fingerprint, "AB:CD:..." (implies Tls)
     int TimeoutSeconds = 60;
     std::string Command, Host, RemoteDir;
     int Port = 21;

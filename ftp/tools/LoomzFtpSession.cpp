@@ -50,6 +50,8 @@ Session::Session(const Options& o, std::ostream& out, std::ostream& err, bool pr
     FClient.Username = o.User;
     FClient.Password = o.Password;
     FClient.Passive = !o.Active;
+    FClient.Tls.Enabled = o.Tls;
+    FClient.Tls.PinnedFingerprint = o.Fingerprint;
     FClient.ReadTimeoutMs = o.TimeoutSeconds * 1000;
     FClient.ConnectTimeoutMs = std::min(o.TimeoutSeconds, 30) * 1000;
     FConn->SetFtp(&FClient);

@@ -1,14 +1,15 @@
 #include "ftp/tools/LoomzFtpTool.h"
 
-#include <cstdlib>
 #include <exception>
 
 #include "ftp/tools/LoomzFtpOptions.h"
+#include "ftp/tools/LoomzFtpPassword.h"
 #include "ftp/tools/LoomzFtpSession.h"
 
 namespace kl {
 
-int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressLine) {
+int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressLine,
+                bool mayPrompt) {
     using namespace loomzftp;
     Options o;
     std::string error;
@@ -16,11 +17,7 @@ int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "loomz-ftp: " << error << '\n' << kUsage;
         return 2;
     }
-    if (!o.Password.empty())
-        err << "loomz-ftp: warning: a password on the command line can be read by other users of this machine; "
-               "LOOMZ_FTP_PASSWORD keeps it out of sight\n";
-    else if (const char* p = std::getenv("LOOMZ_FTP_PASSWORD"))
-        o.Password = p;
+    ResolveCredentials(o, err, mayPrompt);
     try {
         Session session(o, out, err, progressLine);
         return session.Run();

@@ -11,6 +11,9 @@ namespace kl {
 // Runs one command line (without the program name). Log lines and the
 // progress line go to `err`; listings to `out`. Returns the exit status:
 // 0 when every file went through, 1 on a failure, 2 on a bad command line.
-int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressLine);
+// A missing password is asked for on the terminal only when `mayPrompt`
+// (see LoomzFtpPassword.h for where else it comes from).
+int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressLine,
+                bool mayPrompt = false);
 
 }  // namespace kl
