@@ -100,6 +100,7 @@ public:
     // Markup written for an RTF tab.
     [[nodiscard]] const std::string& TabString() const noexcept override { return FTabString; }
     void SetTabString(std::string v) { FTabString = std::move(v); }
+    [[nodiscard]] const std::string& TabMarkup() const override;
     [[nodiscard]] std::string Version() const { return "4.5"; }
     void SetVersion(std::string_view) noexcept {}
     [[nodiscard]] TQxOptionsHead& OptionsHead() noexcept { return *FOptionsHead; }
@@ -205,6 +206,9 @@ private:
     TLogLevel FLogLevel = logInfo;
     TStringList FReplaceFonts;
     std::string FTabString = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+    // TabMarkup, made again when the tab string or the document family changes.
+    mutable std::string FTabMarkup, FTabMarkupOf;
+    mutable int FTabMarkupFamily = -1;  // -1 not made, 0 HTML or plain text, 1 XML
     std::unique_ptr<TQxOptionsHead> FOptionsHead;
     std::unique_ptr<TQxOptionsOptimize> FOptionsOptimize;
     std::shared_ptr<IQxPictureAdapter> FPictureAdapter;

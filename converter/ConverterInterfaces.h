@@ -24,6 +24,9 @@ public:
     [[nodiscard]] virtual TFontConversionOptions FontConversionOptions() const = 0;
     [[nodiscard]] virtual const TQxOptionsOptimize& OptionsOptimize() const = 0;
     [[nodiscard]] virtual const std::string& TabString() const = 0;
+    // What a tab becomes in the current document type: TabString, with its
+    // named references made numeric in the XML types.
+    [[nodiscard]] virtual const std::string& TabMarkup() const = 0;
 };
 
 // The document builder: holds the current character and paragraph properties
@@ -88,6 +91,9 @@ public:
     virtual void SetHyperlink(const std::u16string& target) = 0;
     // Code page of the ANSI/default character sets ("\ansicpg").
     virtual void SetDefaultCodePage(int codePage) = 0;
+    // An anchor for the bookmark `name` at this point of the text (nothing
+    // when hidden or when the document has the name already).
+    virtual void WriteBookmark(const std::u16string& name) = 0;
 };
 
 // Picture fields the reader's picture keywords set (RTF values as written).

@@ -1,6 +1,8 @@
 // The document tree: a document of paragraphs of text runs.
 #pragma once
 
+#include <unordered_set>
+
 #include "converter/document/Node.h"
 
 namespace kl {
@@ -17,12 +19,15 @@ public:
     ISimpleDomParagraph* AddParagraph() override;
     ISimpleDomParagraph* Paragraph(int i) const override;
     ISimpleDomParagraph* LastParagraph() const override { return FLastParagraph; }
+    bool AddBookmark(const std::u16string& name) override { return FBookmarks.insert(name).second; }
+    bool HasBookmark(const std::u16string& name) const override { return FBookmarks.contains(name); }
 
 protected:
     void ChildrenChanged() override;
 
 private:
     ISimpleDomParagraph* FLastParagraph = nullptr;
+    std::unordered_set<std::u16string> FBookmarks;
 };
 
 }  // namespace kl

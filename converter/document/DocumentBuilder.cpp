@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "converter/ConverterOptions.h"
+#include "converter/document/Bookmarks.h"
 #include "converter/document/Document.h"
 
 namespace kl {
@@ -177,7 +178,7 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
     if (byte == 9) {
         StartRun();
         FDocument->LastParagraph()->LastRun()->CharacterProperties().FontName.clear();
-        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.TabString()));
+        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.TabMarkup()));
         StartRun();
         return;
     }
@@ -203,6 +204,16 @@ void TQxWriter::WriteAscii(std::string_view bytes) {
 
 void TQxWriter::WriteText(std::u16string_view text) {
     if (!FHidden) FDocument->AppendText(text);
+}
+
+void TQxWriter::WriteBookmark(const std::u16string& name) {
+    if (FHidden || name.empty() || !FDocument->AddBookmark(name)) return;
+    StartRun();
+    // The anchor has no formatting of its own: neither inside a link nor a
+    // link itself.
+    FDocument->LastParagraph()->LastRun()->ShareCharacterProperties(nullptr);
+    FDocument->AppendEncoded(Cp1252ToUtf16(BookmarkAnchor(name)));
+    StartRun();
 }
 
 void TQxWriter::ResetParagraphFormat() {

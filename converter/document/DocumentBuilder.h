@@ -60,6 +60,7 @@ public:
     void WriteText(std::u16string_view text) override;
     void SetHyperlink(const std::u16string& target) override;
     void SetDefaultCodePage(int codePage) override { FConverter->SetDefaultCodePage(codePage); }
+    void WriteBookmark(const std::u16string& name) override;
 
 private:
     // Stores a changed paragraph property and copies the record into the last paragraph.

@@ -136,6 +136,10 @@ public:
     // the output writer has removed them all).
     [[nodiscard]] virtual ISimpleDomParagraph* Paragraph(int i) const = 0;
     [[nodiscard]] virtual ISimpleDomParagraph* LastParagraph() const = 0;
+    // Bookmark names the document has anchors for; AddBookmark is false for a
+    // name it already has.
+    virtual bool AddBookmark(const std::u16string& name) = 0;
+    [[nodiscard]] virtual bool HasBookmark(const std::u16string& name) const = 0;
     // For the document, AppendText appends to the last run of the last paragraph.
 };
 

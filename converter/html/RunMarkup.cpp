@@ -3,6 +3,7 @@
 // and the encoding of one text run.
 #include "common/Cp1252.h"
 #include "converter/ConverterBase.h"
+#include "converter/html/CharacterReferences.h"
 #include "converter/rtf/Charsets.h"
 
 namespace kl {
@@ -46,7 +47,19 @@ std::string TQxBase::EncodeAttribute(std::string_view cp1252) const {
             out += escaped[i];
         }
     }
-    return out;
+    // XML readers without the DTD know XML's five names only.
+    return FTranslator->IsXHTML() ? NumericCharacterReferences(out) : out;
+}
+
+const std::string& TQxBase::TabMarkup() const {
+    // Plain text shows the tab string as it is.
+    const int family = FTranslator->IsXHTML() && !FConvertToPlainText ? 1 : 0;
+    if (family != FTabMarkupFamily || FTabMarkupOf != FTabString) {
+        FTabMarkup = family == 1 ? NumericCharacterReferences(FTabString) : FTabString;
+        FTabMarkupOf = FTabString;
+        FTabMarkupFamily = family;
+    }
+    return FTabMarkup;
 }
 
 std::string TQxBase::ClassAttribute(std::string_view element) const {
@@ -204,14 +217,15 @@ void TQxBase::MakeHyperlinkText(std::string& text) {
 
 namespace {
 
-// Each pair of spaces, from the left, becomes two non-breaking spaces.
-void ConvertSpacePairs(std::string& text) {
+// Each pair of spaces, from the left, becomes two non-breaking spaces
+// (`pair`: their markup).
+void ConvertSpacePairs(std::string& text, std::string_view pair) {
     if (text.find("  ") == std::string::npos) return;
     std::string out;
     out.reserve(text.size() + 32);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ') {
-            out += "&nbsp;&nbsp;";
+            out += pair;
             ++i;
         } else {
             out += text[i];
@@ -269,7 +283,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         changed = true;
     }
     if (FConvertSpaces && text.find("  ") != std::string::npos) {
-        ConvertSpacePairs(text);
+        ConvertSpacePairs(text, FTranslator->IsXHTML() ? "&#160;&#160;" : "&nbsp;&nbsp;");
         changed = true;
     }
     if (changed) run.SetText(Cp1252ToUtf16(text));

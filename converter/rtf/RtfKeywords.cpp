@@ -6,7 +6,8 @@
 namespace kl {
 namespace {
 
-// The keyword table. "ansicpg", "fldinst" and "nonshppict" are ours: the
+// The keyword table. "ansicpg", "pc", "pca", "deleted", "fldinst" and
+// "nonshppict" are ours: the
 // document's code page, the instruction of a field (whose HYPERLINK address
 // the result text links to), and the fallback copy of a picture that word
 // processors write after the real one (read, it would show every picture twice).
@@ -87,6 +88,8 @@ constexpr TTokenDef kKeywords[] = {
     {"ansi", 0, false, tkProperty, ipAnsi},
     {"mac", 0, false, tkProperty, ipMac},
     {"ansicpg", 1252, false, tkProperty, ipAnsiCodePage},
+    {"pc", 437, true, tkProperty, ipPcCodePage},
+    {"pca", 850, true, tkProperty, ipPcCodePage},
     {"li", 0, false, tkProperty, ipLeftIndent},
     {"ri", 0, false, tkProperty, ipRightIndent},
     {"fi", 0, false, tkProperty, ipFirstIndent},
@@ -97,6 +100,7 @@ constexpr TTokenDef kKeywords[] = {
     {"ulnone", 0, true, tkProperty, ipUnderline},
     {"strike", 1, false, tkProperty, ipStrike},
     {"v", 1, false, tkProperty, ipHidden},
+    {"deleted", 1, false, tkProperty, ipDeleted},
     {"ql", 0, true, tkProperty, ipAlignLeft},
     {"qc", 2, true, tkProperty, ipAlignCenter},
     {"qr", 1, true, tkProperty, ipAlignRight},

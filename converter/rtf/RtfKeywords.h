@@ -84,6 +84,8 @@ enum : std::uint8_t {
     ipPicWGoal = 45,
     ipPicHGoal = 46,
     ipAnsiCodePage = 47,
+    ipPcCodePage = 48,  // "pc" (437) and "pca" (850): the document's IBM PC code page
+    ipDeleted = 49,     // "deleted": a tracked deletion, dropped like hidden text
 };
 
 // Special codes.

@@ -9,6 +9,7 @@
 #include "common/StringList.h"
 #include "converter/ConverterBase.h"
 #include "converter/ConverterOptions.h"
+#include "converter/document/Bookmarks.h"
 #include "converter/rtf/FieldInstruction.h"
 #include "converter/rtf/Languages.h"
 
@@ -21,6 +22,21 @@ std::int32_t CheckedInt32(std::int64_t value) {
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         RangeError();
     return static_cast<std::int32_t>(value);
+}
+
+// The values a property keyword takes; a number outside is damage, read as
+// the nearest value in range.
+std::pair<std::int64_t, std::int64_t> ParameterRange(std::uint8_t code) {
+    switch (code) {
+        case ipListLevel:
+            return {0, 11};
+        case ipWmetafile:
+            return {1, 8};
+        case ipUnicode:
+            return {-32768, 65535};  // a signed or unsigned 16-bit code unit
+        default:
+            return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    }
 }
 
 int HexDigit(char c) {
@@ -90,10 +106,17 @@ void TQxReader::Parse(std::string_view rtf) {
             if (FHexPair.size() == 2) {
                 const int hi = HexDigit(FHexPair[0]);
                 const int lo = HexDigit(FHexPair[1]);
-                if (hi < 0 || lo < 0) throw EKestError("ceUnknownCharacter");
+                const std::string pair = std::move(FHexPair);
                 FHexPair.clear();
                 FInternalState = 0;
-                CharacterStep(static_cast<std::uint8_t>(hi * 16 + lo));
+                if (hi >= 0 && lo >= 0) {
+                    CharacterStep(static_cast<std::uint8_t>(hi * 16 + lo));
+                } else {
+                    // Damage, not a reason to lose the document: the escape
+                    // stays as it was written.
+                    Damage("Hex escape \\'" + pair + " is not hexadecimal; kept as text", FPos - 4);
+                    for (const char c : "\\'" + pair) CharacterStep(static_cast<std::uint8_t>(c));
+                }
             }
         } else if (FDestination == rdsNormal && FSkipLeft == 0 && b >= 32 && b < 127) {
             // Plain text: hand the whole stretch of printable ASCII over at once.
@@ -122,6 +145,7 @@ void TQxReader::Parse(std::string_view rtf) {
             }
         }
     }
+    if (FInternalLinks) ResolveBookmarkLinks(*FBuilder->GetDocument());
 }
 
 void TQxReader::ProgressReport() {
@@ -131,10 +155,26 @@ void TQxReader::ProgressReport() {
     FConverter.SetAborted(!allowContinue);
 }
 
+void TQxReader::Damage(const std::string& what, std::size_t offset) {
+    // A damaged file can repeat its damage a million times: the first ones
+    // say enough.
+    constexpr int kMaxDamageWarnings = 100;
+    if (FDamageWarnings > kMaxDamageWarnings) return;
+    if (++FDamageWarnings > kMaxDamageWarnings) {
+        FConverter.LogMessage(logWarning,
+                              "Damaged RTF: more damage after byte " + std::to_string(offset) + " is not listed");
+        return;
+    }
+    FConverter.LogMessage(logWarning, "Damaged RTF at byte " + std::to_string(offset) + ": " + what);
+}
+
+void TQxReader::UpdateHidden() { FBuilder->SetHidden(FTextHidden || FDeleted); }
+
 void TQxReader::ScanKeyword() {
     const auto at = [this](std::size_t i) -> std::uint8_t {
         return i < FInput.size() ? static_cast<std::uint8_t>(FInput[i]) : 0;
     };
+    FKeywordStart = FPos - 1;
     const std::uint8_t c = at(FPos);
     if (FPos < FInput.size()) ++FPos;
     const auto isUpper = [](std::uint8_t ch) { return ch >= 'A' && ch <= 'Z'; };
@@ -171,8 +211,10 @@ void TQxReader::ScanKeyword() {
                 value = value * 10 + digit;
             ++FPos;
         }
-        param = overflow ? 0 : static_cast<std::int64_t>(value);
-        FLastParameter = param;
+        // Too many digits for any keyword: the largest value, clamped below
+        // to the keyword's range ("\bin" counts nothing then).
+        param = overflow ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(value);
+        FLastParameter = overflow ? 0 : param;
         if (negative) param = -param;
     }
     if (at(FPos) == ' ') ++FPos;
@@ -187,6 +229,12 @@ void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t 
         return;
     }
     FSkipUnlisted = false;
+    // Beyond the depth limit text keeps the formatting and the destination of
+    // the deepest group kept: only characters, Unicode escapes and the
+    // specials that read input go on.
+    if (FOverflowDepth > 0 && (def->Kind == tkDestination || def->Kind == tkFontFamily ||
+                               (def->Kind == tkSpecial && (def->Code == ipfPlain || def->Code == ipfSkipUnlisted))))
+        return;
     switch (def->Kind) {
         case tkCharacter:
             CharacterStep(def->Code);
@@ -194,9 +242,20 @@ void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t 
         case tkDestination:
             ChangeDestination(static_cast<TRtfDestination>(def->Code));
             break;
-        case tkProperty:
-            PropertyStep(def->Code, def->PassDefault || !hasParam ? def->DefaultValue : param);
+        case tkProperty: {
+            std::int64_t value = def->PassDefault || !hasParam ? def->DefaultValue : param;
+            const auto [low, high] = ParameterRange(def->Code);
+            if (value < low || value > high) {
+                const std::int64_t clamped = std::clamp(value, low, high);
+                std::string written(FInput.substr(FKeywordStart, FPos - FKeywordStart));
+                if (written.ends_with(' ')) written.pop_back();
+                Damage(written + " is out of range; read as " + std::to_string(clamped), FKeywordStart);
+                value = clamped;
+            }
+            if (FOverflowDepth > 0 && def->Code != ipUnicode) break;
+            PropertyStep(def->Code, value);
             break;
+        }
         case tkSpecial:
             SpecialStep(def->Code);
             break;
@@ -250,12 +309,17 @@ void TQxReader::ChangeDestination(TRtfDestination d) {
             // A field shows its result; its own group reads on as before.
             if (FDestination != rdsNormal) FDestination = rdsSkip;
             break;
+        case rdsBookmark:
+            FDestination = d;
+            FBookmarkName.clear();
+            break;
         case rdsFieldResult:
             if (FDestination != rdsNormal) {
                 FDestination = rdsSkip;
             } else if (FConverter.ConvertHyperlinks()) {
                 const std::u16string target = HyperlinkTarget(FFieldInstruction);
                 if (!target.empty()) FBuilder->SetHyperlink(target);
+                if (target.starts_with(u'#')) FInternalLinks = true;
             }
             FFieldInstruction.clear();
             break;
@@ -353,9 +417,12 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             FBuilder->SetDocumentCharset(0);
             break;
         case ipMac:
+            // Text outside any font is Mac Roman too.
             FBuilder->SetDocumentCharset(77);
+            FBuilder->SetDefaultCodePage(10000);
             break;
         case ipAnsiCodePage:
+        case ipPcCodePage:
             FBuilder->SetDefaultCodePage(value);
             break;
         case ipLeftIndent:
@@ -380,7 +447,13 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             setStyle(kStyleStrikeout);
             break;
         case ipHidden:
-            FBuilder->SetHidden(value == 1);
+            FTextHidden = value == 1;
+            UpdateHidden();
+            break;
+        // The document as accepted: deletions go, insertions ("\revised") stay.
+        case ipDeleted:
+            FDeleted = value != 0;
+            UpdateHidden();
             break;
         case ipAlignLeft:
         case ipAlignCenter:
@@ -502,7 +575,10 @@ void TQxReader::SpecialStep(int code) {
             FSkipUnlisted = true;
             break;
         case ipfPlain:
-            if (FDestination == rdsNormal) FBuilder->ResetCharacterFormat();
+            if (FDestination == rdsNormal) {
+                FBuilder->ResetCharacterFormat();
+                FTextHidden = FDeleted = false;
+            }
             break;
         case ipfDropToBackslash:
             while (FPos < FInput.size() && FInput[FPos] != '\\') ++FPos;
@@ -543,6 +619,9 @@ void TQxReader::CharacterStep(std::uint8_t b) {
         case rdsFieldInstruction:
             FFieldInstruction += static_cast<char>(b);
             break;
+        case rdsBookmark:
+            if (FBookmarkName.size() < kMaxBookmarkName) FBookmarkName += static_cast<char>(b);
+            break;
         case rdsPicture:
             if (!FConverter.ConvertPictures()) break;
             FPictureHex += static_cast<char>(b);
@@ -563,13 +642,22 @@ void TQxReader::CharacterStep(std::uint8_t b) {
 }
 
 void TQxReader::HandleGroupStart() {
-    if (FDepth >= kMaxDepth) throw EKestError("Property stack overflow");
+    if (FDepth >= kMaxDepth) {
+        if (FOverflowDepth == 0)
+            Damage("Groups nested deeper than " + std::to_string(kMaxDepth) +
+                       "; their text keeps the formatting of the group around them",
+                   FPos - 1);
+        ++FOverflowDepth;
+        FInternalState = 0;
+        return;
+    }
     TReaderProperties saved;
     saved.Chr = FBuilder->GetCharacterProperties();
     saved.Par = FBuilder->GetParagraphProperties();
     saved.InternalState = FInternalState;
     saved.Destination = FDestination;
-    saved.Hidden = FBuilder->GetHidden();
+    saved.Hidden = FTextHidden;
+    saved.Deleted = FDeleted;
     saved.UnicodeSkip = FUnicodeSkip;
     FStack.push_back(std::move(saved));
     FInternalState = 0;
@@ -577,6 +665,10 @@ void TQxReader::HandleGroupStart() {
 }
 
 void TQxReader::HandleGroupEnd() {
+    if (FOverflowDepth > 0) {
+        --FOverflowDepth;
+        return;
+    }
     --FDepth;
     const TRtfDestination closing = FDestination;
     if (FDepth < FNonShpPictDepth) FNonShpPictDepth = 0;
@@ -596,12 +688,19 @@ void TQxReader::HandleGroupEnd() {
             FBuilder->GetDocument()->AppendEncoded(Cp1252ToUtf16(adapter->GetHtml()));
         }
     }
+    // A bookmark in the text leaves its anchor where it starts (only links
+    // lead to anchors, and they come with ConvertHyperlinks).
+    if (closing == rdsBookmark && FConverter.ConvertHyperlinks() && !FStack.empty() &&
+        FStack.back().Destination == rdsNormal)
+        FBuilder->WriteBookmark(Cp1252ToUtf16(Trim(FBookmarkName)));
     if (FDepth > 0 && !FStack.empty()) {
         const TReaderProperties& saved = FStack.back();
         FBuilder->SetCharacterProperties(saved.Chr);
         FBuilder->SetParagraphProperties(saved.Par);
         if (FBuilder->GetNumbering()) FBuilder->SetInList(true);
-        FBuilder->SetHidden(saved.Hidden);
+        FTextHidden = saved.Hidden;
+        FDeleted = saved.Deleted;
+        UpdateHidden();
         FUnicodeSkip = saved.UnicodeSkip;
         FInternalState = saved.InternalState;
         FDestination = saved.Destination;

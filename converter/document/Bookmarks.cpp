@@ -1,0 +1,46 @@
+#include "converter/document/Bookmarks.h"
+
+namespace kl {
+
+std::string BookmarkId(std::u16string_view name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    std::string id;
+    id.reserve(name.size() + 3);
+    if (name.empty() || !isLetter(name.front())) id = "bm-";
+    for (const char16_t c : name) {
+        if (isLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_') {
+            id += static_cast<char>(c);
+        } else {
+            id += '.';
+            for (int shift = 12; shift >= 0; shift -= 4) id += kHex[(c >> shift) & 15];
+        }
+    }
+    return id;
+}
+
+std::string BookmarkAnchor(std::u16string_view name) { return "<a id=\"" + BookmarkId(name) + "\"></a>"; }
+
+void ResolveBookmarkLinks(ISimpleDomDocument& document) {
+    for (int p = 0; p < document.ChildCount(); ++p) {
+        const ISimpleDomParagraph* paragraph = document.Paragraph(p);
+        for (int r = 0; ISimpleDomTextNode* run = paragraph->Run(r); ++r) {
+            const std::u16string& link = run->ReadCharacterProperties().Hyperlink;
+            if (link.empty() || link.front() != u'#') continue;
+            TCharacterProperties& own = run->CharacterProperties();
+            const std::u16string name = own.Hyperlink.substr(1);
+            if (document.HasBookmark(name)) {
+                const std::string id = "#" + BookmarkId(name);
+                own.Hyperlink.assign(id.begin(), id.end());
+            } else {
+                own.Hyperlink.clear();
+                if ((own.Style & kStyleUnderline) && own.Color == "#0000ff") {
+                    own.Style = static_cast<std::uint8_t>(own.Style & ~kStyleUnderline);
+                    own.Color.clear();
+                }
+            }
+        }
+    }
+}
+
+}  // namespace kl
