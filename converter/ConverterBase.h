@@ -41,6 +41,10 @@ public:
     void SetConvertLanguage(bool v) noexcept { FConvertLanguage = v; }
     [[nodiscard]] bool ConvertPictures() const noexcept { return FConvertPictures; }
     void SetConvertPictures(bool v) noexcept { FConvertPictures = v; }
+    // Tables become table elements (rows, cells, horizontal merges as
+    // colspan) instead of tabs and line breaks. Off by default.
+    [[nodiscard]] bool ConvertTables() const noexcept { return FConvertTables; }
+    void SetConvertTables(bool v) noexcept { FConvertTables = v; }
     [[nodiscard]] bool ConvertSpaces() const noexcept { return FConvertSpaces; }
     void SetConvertSpaces(bool v) noexcept { FConvertSpaces = v; }
     [[nodiscard]] bool ConvertToPlainText() const noexcept { return FConvertToPlainText; }
@@ -187,6 +191,7 @@ private:
     bool FConvertLanguage = false;
     bool FConvertPictures = false;
     bool FConvertSpaces = false;
+    bool FConvertTables = false;
     bool FConvertToPlainText = false;
     bool FConvertUsingPrettyIndents = true;
     std::string FDefaultLanguage;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/ConverterTypes.h"
 #include "converter/document/DocumentInterfaces.h"
@@ -94,6 +95,15 @@ public:
     // An anchor for the bookmark `name` at this point of the text (nothing
     // when hidden or when the document has the name already).
     virtual void WriteBookmark(const std::u16string& name) = 0;
+    // Tables (ConvertTables). Paragraphs carry their table's nesting level
+    // (at most kMaxTableDepth; 0 outside tables).
+    virtual void SetTableDepth(std::uint8_t depth) = 0;
+    [[nodiscard]] virtual std::uint8_t GetTableDepth() const = 0;
+    // Ends the current paragraph as the last one of a table cell.
+    virtual void EndTableCell() = 0;
+    // Ends the row of the table at `depth` whose cells have been read;
+    // `merges` are its cells' horizontal merge marks, in order.
+    virtual void EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) = 0;
 };
 
 // Picture fields the reader's picture keywords set (RTF values as written).

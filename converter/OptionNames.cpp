@@ -130,6 +130,7 @@ std::vector<TOptionDef> MakeTable() {
     boolOpt("ConvertLanguage", &TQxBase::SetConvertLanguage, &TQxBase::ConvertLanguage);
     boolOpt("ConvertPictures", &TQxBase::SetConvertPictures, &TQxBase::ConvertPictures);
     boolOpt("ConvertSpaces", &TQxBase::SetConvertSpaces, &TQxBase::ConvertSpaces);
+    boolOpt("ConvertTables", &TQxBase::SetConvertTables, &TQxBase::ConvertTables);
     boolOpt("ConvertToPlainText", &TQxBase::SetConvertToPlainText, &TQxBase::ConvertToPlainText);
     boolOpt("ConvertUsingPrettyIndents", &TQxBase::SetConvertUsingPrettyIndents, &TQxBase::ConvertUsingPrettyIndents);
     boolOpt("DebugMode", &TQxBase::SetDebugMode, &TQxBase::DebugMode);

@@ -1,5 +1,7 @@
 #include "converter/document/Bookmarks.h"
 
+#include <unordered_set>
+
 namespace kl {
 
 std::string BookmarkId(std::u16string_view name) {
@@ -22,6 +24,7 @@ std::string BookmarkId(std::u16string_view name) {
 std::string BookmarkAnchor(std::u16string_view name) { return "<a id=\"" + BookmarkId(name) + "\"></a>"; }
 
 void ResolveBookmarkLinks(ISimpleDomDocument& document) {
+    std::unordered_set<std::u16string> targets;
     for (int p = 0; p < document.ChildCount(); ++p) {
         const ISimpleDomParagraph* paragraph = document.Paragraph(p);
         for (int r = 0; ISimpleDomTextNode* run = paragraph->Run(r); ++r) {
@@ -29,6 +32,7 @@ void ResolveBookmarkLinks(ISimpleDomDocument& document) {
             if (link.empty() || link.front() != u'#') continue;
             TCharacterProperties& own = run->CharacterProperties();
             const std::u16string name = own.Hyperlink.substr(1);
+            targets.insert(name);
             if (document.HasBookmark(name)) {
                 const std::string id = "#" + BookmarkId(name);
                 own.Hyperlink.assign(id.begin(), id.end());
@@ -41,6 +45,11 @@ void ResolveBookmarkLinks(ISimpleDomDocument& document) {
             }
         }
     }
+    // Word's own bookmarks ("_GoBack", "_Toc..") mark places for Word; only
+    // those a link leads to are worth an id (several items on one page would
+    // otherwise repeat "_GoBack").
+    for (const auto& [name, anchor] : document.Bookmarks())
+        if (name.starts_with(u'_') && !targets.contains(name)) anchor->SetText(u"");
 }
 
 }  // namespace kl

@@ -20,8 +20,9 @@ namespace kl {
 
 // Runs linked to "#name" lead to the bookmark's id when the document has it;
 // otherwise they stay text and lose the blue underline a link would have lost
-// (so ConvertHyperlinks makes no link of their text either). One walk over
-// the runs.
+// (so ConvertHyperlinks makes no link of their text either). Anchors of
+// Word's own bookmarks (names starting with "_") that no link leads to are
+// emptied. One walk over the runs.
 void ResolveBookmarkLinks(ISimpleDomDocument& document);
 
 }  // namespace kl

@@ -1,7 +1,7 @@
 // The document tree: a document of paragraphs of text runs.
 #pragma once
 
-#include <unordered_set>
+#include <unordered_map>
 
 #include "converter/document/Node.h"
 
@@ -19,15 +19,18 @@ public:
     ISimpleDomParagraph* AddParagraph() override;
     ISimpleDomParagraph* Paragraph(int i) const override;
     ISimpleDomParagraph* LastParagraph() const override { return FLastParagraph; }
-    bool AddBookmark(const std::u16string& name) override { return FBookmarks.insert(name).second; }
+    bool AddBookmark(const std::u16string& name, ISimpleDomTextNode* anchor) override {
+        return FBookmarks.emplace(name, anchor).second;
+    }
     bool HasBookmark(const std::u16string& name) const override { return FBookmarks.contains(name); }
+    const std::unordered_map<std::u16string, ISimpleDomTextNode*>& Bookmarks() const override { return FBookmarks; }
 
 protected:
     void ChildrenChanged() override;
 
 private:
     ISimpleDomParagraph* FLastParagraph = nullptr;
-    std::unordered_set<std::u16string> FBookmarks;
+    std::unordered_map<std::u16string, ISimpleDomTextNode*> FBookmarks;
 };
 
 }  // namespace kl

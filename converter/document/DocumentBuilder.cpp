@@ -1,5 +1,7 @@
 #include "converter/document/DocumentBuilder.h"
 
+#include <algorithm>
+
 #include "common/Cp1252.h"
 #include "converter/ConverterOptions.h"
 #include "converter/document/Bookmarks.h"
@@ -61,6 +63,7 @@ void TQxWriter::SetParagraphProperties(const TParagraphProperties& props) {
     FPar.LeftIndent = props.LeftIndent;
     FPar.RightIndent = props.RightIndent;
     FPar.FirstIndent = props.FirstIndent;
+    SetTableDepth(props.TableDepth);
 }
 
 void TQxWriter::ResetCharacterFormat() {
@@ -206,13 +209,41 @@ void TQxWriter::WriteText(std::u16string_view text) {
     if (!FHidden) FDocument->AppendText(text);
 }
 
+void TQxWriter::SetTableDepth(std::uint8_t depth) {
+    SetParField(&TParagraphProperties::TableDepth, std::min(depth, kMaxTableDepth));
+}
+
+void TQxWriter::EndTableCell() {
+    const std::uint8_t depth = std::max<std::uint8_t>(FPar.TableDepth, 1);
+    ISimpleDomParagraph* cell = FDocument->LastParagraph();
+    if (cell == nullptr) cell = FDocument->AddParagraph();
+    cell->ParagraphProperties().TableDepth = depth;
+    cell->ParagraphProperties().CellEnd = 1;
+    FRowCells.resize(std::max<std::size_t>(FRowCells.size(), depth + 1u));
+    FRowCells[depth].push_back(cell);
+    FDocument->AddParagraph()->SetParagraphProperties(FPar);
+    StartRun();
+}
+
+void TQxWriter::EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) {
+    depth = std::clamp<std::uint8_t>(depth, 1, kMaxTableDepth);
+    if (depth >= FRowCells.size() || FRowCells[depth].empty()) return;
+    std::vector<ISimpleDomParagraph*>& cells = FRowCells[depth];
+    for (std::size_t k = 0; k < cells.size() && k < merges.size(); ++k)
+        cells[k]->ParagraphProperties().CellMerge = merges[k];
+    cells.back()->ParagraphProperties().RowEnd = 1;
+    cells.clear();
+}
+
 void TQxWriter::WriteBookmark(const std::u16string& name) {
-    if (FHidden || name.empty() || !FDocument->AddBookmark(name)) return;
+    if (FHidden || name.empty() || FDocument->HasBookmark(name)) return;
     StartRun();
     // The anchor has no formatting of its own: neither inside a link nor a
     // link itself.
-    FDocument->LastParagraph()->LastRun()->ShareCharacterProperties(nullptr);
+    ISimpleDomTextNode* anchor = FDocument->LastParagraph()->LastRun();
+    anchor->ShareCharacterProperties(nullptr);
     FDocument->AppendEncoded(Cp1252ToUtf16(BookmarkAnchor(name)));
+    FDocument->AddBookmark(name, anchor);
     StartRun();
 }
 
@@ -223,6 +254,7 @@ void TQxWriter::ResetParagraphFormat() {
     SetLeftIndent(0);
     SetRightIndent(0);
     SetFirstIndent(0);
+    SetTableDepth(0);
     FNumbering = false;
 }
 

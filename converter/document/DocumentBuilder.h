@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "converter/ConverterInterfaces.h"
 #include "converter/rtf/Charsets.h"
@@ -61,6 +62,10 @@ public:
     void SetHyperlink(const std::u16string& target) override;
     void SetDefaultCodePage(int codePage) override { FConverter->SetDefaultCodePage(codePage); }
     void WriteBookmark(const std::u16string& name) override;
+    void SetTableDepth(std::uint8_t depth) override;
+    std::uint8_t GetTableDepth() const override { return FPar.TableDepth; }
+    void EndTableCell() override;
+    void EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) override;
 
 private:
     // Stores a changed paragraph property and copies the record into the last paragraph.
@@ -89,6 +94,8 @@ private:
     bool FBatching = false;    // inside SetCharacterProperties
     bool FRunPending = false;  // a run start was asked for while batching
     std::size_t FRecentNext = 0;
+    // Per table depth, the paragraphs ending the cells of the row being read.
+    std::vector<std::vector<ISimpleDomParagraph*>> FRowCells;
 };
 
 }  // namespace kl

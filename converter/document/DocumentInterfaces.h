@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kl {
 
@@ -49,6 +50,9 @@ struct TCharacterProperties : TNodeData {
     friend bool operator==(const TCharacterProperties&, const TCharacterProperties&) = default;
 };
 
+// Deepest table nesting the document keeps; deeper tables count as this deep.
+inline constexpr std::uint8_t kMaxTableDepth = 32;
+
 // Paragraph properties. Plain value: copying is cloning.
 struct TParagraphProperties : TNodeData {
     std::uint8_t Alignment = 0;    // 0 left, 1 right, 2 center, 3 justify
@@ -58,6 +62,13 @@ struct TParagraphProperties : TNodeData {
     std::int32_t LeftIndent = 0;   // twips
     std::int32_t RightIndent = 0;  // twips
     std::int32_t FirstIndent = 0;  // twips, first line
+    // Tables (with ConvertTables): the nesting level of the paragraph's
+    // table (0: none); whether it ends a cell and that cell's row; the cell's
+    // horizontal merge (1 first cell, 2 merged into the one before).
+    std::uint8_t TableDepth = 0;
+    std::uint8_t CellEnd = 0;
+    std::uint8_t RowEnd = 0;
+    std::uint8_t CellMerge = 0;
 
     void Assign(const TParagraphProperties& other) { *this = other; }
     [[nodiscard]] std::unique_ptr<TParagraphProperties> Clone() const {
@@ -136,10 +147,11 @@ public:
     // the output writer has removed them all).
     [[nodiscard]] virtual ISimpleDomParagraph* Paragraph(int i) const = 0;
     [[nodiscard]] virtual ISimpleDomParagraph* LastParagraph() const = 0;
-    // Bookmark names the document has anchors for; AddBookmark is false for a
-    // name it already has.
-    virtual bool AddBookmark(const std::u16string& name) = 0;
+    // Bookmark names the document has anchors for, with the run holding each
+    // anchor; AddBookmark is false for a name it already has.
+    virtual bool AddBookmark(const std::u16string& name, ISimpleDomTextNode* anchor) = 0;
     [[nodiscard]] virtual bool HasBookmark(const std::u16string& name) const = 0;
+    [[nodiscard]] virtual const std::unordered_map<std::u16string, ISimpleDomTextNode*>& Bookmarks() const = 0;
     // For the document, AppendText appends to the last run of the last paragraph.
 };
 

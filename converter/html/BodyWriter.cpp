@@ -1,5 +1,7 @@
 #include "converter/html/BodyWriter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -121,7 +123,21 @@ void TQxOutputWriter::ExecuteMarkup() {
         AddLine(text);
     };
 
+    std::fill(std::begin(FNoTableBefore), std::end(FNoTableBefore), 0);
     for (int i = 0; i < count; ++i) {
+        if (DepthOf(i) > 0) {
+            std::string table;
+            int next = i;
+            if (TableMarkup(next, 1, table)) {
+                if (held >= 0) emit(held, std::move(heldBody), false);
+                held = -1;
+                for (; pendingEmpty > 0; --pendingEmpty) AddLine(emptyLine);
+                previousIsItem = false;
+                AddLine(table);
+                i = next - 1;
+                continue;
+            }
+        }
         std::string body;
         try {
             body = EncodeBody(*FDocument->Paragraph(i));
@@ -147,6 +163,96 @@ void TQxOutputWriter::ExecuteMarkup() {
     if (held >= 0) emit(held, std::move(heldBody), false);
     // Trailing empty paragraphs leave the document.
     for (; pendingEmpty > 0; --pendingEmpty) FDocument->RemoveChild(FDocument->LastParagraph());
+}
+
+int TQxOutputWriter::DepthOf(int i) const {
+    if (!FConverter->ConvertTables()) return 0;
+    ISimpleDomParagraph* paragraph = FDocument->Paragraph(i);
+    return paragraph != nullptr ? paragraph->ParagraphProperties().TableDepth : 0;
+}
+
+std::string TQxOutputWriter::CellParagraph(const TParagraphProperties& props, const std::string& body,
+                                           std::string_view pad) const {
+    std::string text = FConverter->Translator().ParagraphStartTag(props);
+    text += body;
+    text += FConverter->ConvertUsingPrettyIndents() ? "\r\n    </p>" : "</p>";
+    // Indented into the cell: line breaks of our own markup are whitespace
+    // between tags or attributes, never inside text.
+    std::string indented(pad);
+    for (const char c : text) {
+        indented += c;
+        if (c == '\n') indented += pad;
+    }
+    return indented;
+}
+
+bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
+    const int count = FDocument->ChildCount();
+    // A row needs a cell end of this depth before the table's paragraphs end.
+    auto rowAhead = [&](int from) {
+        for (int j = from; j < count && DepthOf(j) >= depth; ++j)
+            if (DepthOf(j) == depth && FDocument->Paragraph(j)->ParagraphProperties().CellEnd) return true;
+        return false;
+    };
+    if (i < FNoTableBefore[depth]) return false;
+    if (!rowAhead(i)) {
+        // Remembered, so a long run of such paragraphs is scanned once.
+        int j = i;
+        while (j < count && DepthOf(j) >= depth) ++j;
+        FNoTableBefore[depth] = j;
+        return false;
+    }
+    struct TCell {
+        std::string Content;
+        int Span = 1;
+    };
+    const std::string indent(static_cast<std::size_t>(4 + 6 * (depth - 1)), ' ');
+    const std::string pad(indent.size() + 2, ' ');
+    out += indent + "<table>";
+    while (i < count && DepthOf(i) >= depth && rowAhead(i)) {
+        std::vector<TCell> cells;
+        bool rowEnd = false;
+        while (!rowEnd && i < count && DepthOf(i) >= depth) {
+            TCell cell;
+            std::uint8_t merge = 0;
+            while (i < count && DepthOf(i) >= depth) {
+                if (DepthOf(i) > depth) {
+                    std::string nested;
+                    if (TableMarkup(i, depth + 1, nested)) {
+                        cell.Content += "\r\n" + nested;
+                        continue;
+                    }
+                }
+                ISimpleDomParagraph* paragraph = FDocument->Paragraph(i++);
+                const TParagraphProperties& props = paragraph->ParagraphProperties();
+                const std::string body = EncodeBody(*paragraph);
+                if (!Trim(body).empty()) cell.Content += "\r\n" + CellParagraph(props, body, pad);
+                if (props.CellEnd && props.TableDepth == depth) {
+                    merge = props.CellMerge;
+                    rowEnd = props.RowEnd != 0;
+                    break;
+                }
+            }
+            // A cell merged into the one before widens it.
+            if (merge == 2 && !cells.empty()) {
+                ++cells.back().Span;
+                cells.back().Content += cell.Content;
+            } else {
+                cells.push_back(std::move(cell));
+            }
+        }
+        out += "\r\n" + indent + "  <tr>";
+        for (const TCell& cell : cells) {
+            out += "\r\n" + indent + "    <td";
+            if (cell.Span > 1) out += " colspan=\"" + std::to_string(cell.Span) + "\"";
+            out += ">" + cell.Content;
+            if (!cell.Content.empty()) out += "\r\n" + indent + "    ";
+            out += "</td>";
+        }
+        out += "\r\n" + indent + "  </tr>";
+    }
+    out += "\r\n" + indent + "</table>";
+    return true;
 }
 
 }  // namespace kl

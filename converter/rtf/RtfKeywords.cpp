@@ -7,7 +7,9 @@ namespace kl {
 namespace {
 
 // The keyword table. "ansicpg", "pc", "pca", "deleted", "fldinst" and
-// "nonshppict" are ours: the
+// "nonshppict" are ours, as are the table words ("trowd", "cellx", "clmgf",
+// "clmrg", "intbl", "itap", "nestcell", "nestrow", "nesttableprops"), read
+// with ConvertTables: the
 // document's code page, the instruction of a field (whose HYPERLINK address
 // the result text links to), and the fallback copy of a picture that word
 // processors write after the real one (read, it would show every picture twice).
@@ -17,7 +19,6 @@ constexpr TTokenDef kKeywords[] = {
     {"\n", 0, false, tkCharacter, 10},
     {"\r", 0, false, tkCharacter, 10},
     {"tab", 0, false, tkCharacter, 9},
-    {"cell", 0, false, tkCharacter, 9},
     {"{", 0, false, tkCharacter, 123},
     {"}", 0, false, tkCharacter, 125},
     {"\\", 0, false, tkCharacter, 92},
@@ -63,6 +64,7 @@ constexpr TTokenDef kKeywords[] = {
     {"fldrslt", 0, false, tkDestination, rdsFieldResult},
     {"fldinst", 0, false, tkDestination, rdsFieldInstruction},
     {"nonshppict", 0, false, tkDestination, rdsNonShpPict},
+    {"nesttableprops", 0, false, tkDestination, rdsNestTableProps},
     // specials
     {"bin", 0, false, tkSpecial, ipfBin},
     {"'", 0, false, tkSpecial, ipfHex},
@@ -73,7 +75,10 @@ constexpr TTokenDef kKeywords[] = {
     {"trfts", 0, false, tkSpecial, ipfDropToBackslash},
     {"trw", 0, false, tkSpecial, ipfDropToBackslash},
     {"line", 0, false, tkSpecial, ipfLineBreak},
-    {"row", 0, false, tkSpecial, ipfLineBreak},
+    {"row", 0, false, tkSpecial, ipfRow},
+    {"cell", 0, false, tkSpecial, ipfCell},
+    {"nestcell", 0, false, tkSpecial, ipfCell},
+    {"nestrow", 0, false, tkSpecial, ipfNestRow},
     {"bullet", 0, false, tkSpecial, ipfBullet},
     // font families
     {"fnil", 0, false, tkFontFamily, 0},
@@ -101,6 +106,12 @@ constexpr TTokenDef kKeywords[] = {
     {"strike", 1, false, tkProperty, ipStrike},
     {"v", 1, false, tkProperty, ipHidden},
     {"deleted", 1, false, tkProperty, ipDeleted},
+    {"trowd", 0, false, tkProperty, ipRowDefaults},
+    {"cellx", 0, false, tkProperty, ipCellBoundary},
+    {"clmgf", 1, true, tkProperty, ipCellMergeFirst},
+    {"clmrg", 2, true, tkProperty, ipCellMerged},
+    {"intbl", 1, true, tkProperty, ipInTable},
+    {"itap", 1, false, tkProperty, ipTableDepth},
     {"ql", 0, true, tkProperty, ipAlignLeft},
     {"qc", 2, true, tkProperty, ipAlignCenter},
     {"qr", 1, true, tkProperty, ipAlignRight},

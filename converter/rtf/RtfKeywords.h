@@ -29,7 +29,8 @@ enum TRtfDestination : std::uint8_t {
     // Keyword codes only, never a current destination: a field and its result.
     rdsField = 15,
     rdsFieldResult = 16,
-    rdsNonShpPict = 17,  // the old-style copy of a picture that a "\shppict" group already had
+    rdsNonShpPict = 17,      // the old-style copy of a picture that a "\shppict" group already had
+    rdsNestTableProps = 18,  // a nested row's properties: read with ConvertTables, else skipped
 };
 
 // What a control word is, and so which codes its record's Code is one of.
@@ -86,6 +87,13 @@ enum : std::uint8_t {
     ipAnsiCodePage = 47,
     ipPcCodePage = 48,  // "pc" (437) and "pca" (850): the document's IBM PC code page
     ipDeleted = 49,     // "deleted": a tracked deletion, dropped like hidden text
+    // Tables, read with ConvertTables only.
+    ipRowDefaults = 50,   // "trowd"
+    ipCellBoundary = 51,  // "cellx"
+    ipCellMergeFirst = 52,
+    ipCellMerged = 53,
+    ipInTable = 54,     // "intbl"
+    ipTableDepth = 55,  // "itap"
 };
 
 // Special codes.
@@ -97,6 +105,9 @@ enum : std::uint8_t {
     ipfDropToBackslash = 4,
     ipfLineBreak = 5,
     ipfBullet = 6,
+    ipfCell = 7,     // "cell", "nestcell": a tab, or with ConvertTables the end of a cell
+    ipfRow = 8,      // "row": a line break, or with ConvertTables the end of a row
+    ipfNestRow = 9,  // "nestrow": the end of a nested table's row
 };
 
 // One record of the keyword table.

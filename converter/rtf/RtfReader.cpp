@@ -145,7 +145,7 @@ void TQxReader::Parse(std::string_view rtf) {
             }
         }
     }
-    if (FInternalLinks) ResolveBookmarkLinks(*FBuilder->GetDocument());
+    if (FInternalLinks || !FBuilder->GetDocument()->Bookmarks().empty()) ResolveBookmarkLinks(*FBuilder->GetDocument());
 }
 
 void TQxReader::ProgressReport() {
@@ -166,6 +166,30 @@ void TQxReader::Damage(const std::string& what, std::size_t offset) {
         return;
     }
     FConverter.LogMessage(logWarning, "Damaged RTF at byte " + std::to_string(offset) + ": " + what);
+}
+
+void TQxReader::TableStep(int code, std::int32_t value) {
+    const std::uint8_t depth = std::max<std::uint8_t>(FBuilder->GetTableDepth(), 1);
+    switch (code) {
+        case ipRowDefaults:
+            FCellDefs[depth].clear();
+            FPendingMerge = 0;
+            break;
+        case ipCellBoundary:
+            FCellDefs[depth].push_back(FPendingMerge);
+            FPendingMerge = 0;
+            break;
+        case ipCellMergeFirst:
+        case ipCellMerged:
+            FPendingMerge = static_cast<std::uint8_t>(code == ipCellMergeFirst ? 1 : 2);
+            break;
+        case ipInTable:
+            FBuilder->SetTableDepth(depth);
+            break;
+        default:  // ipTableDepth
+            FBuilder->SetTableDepth(static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, kMaxTableDepth)));
+            break;
+    }
 }
 
 void TQxReader::UpdateHidden() { FBuilder->SetHidden(FTextHidden || FDeleted); }
@@ -312,6 +336,10 @@ void TQxReader::ChangeDestination(TRtfDestination d) {
         case rdsBookmark:
             FDestination = d;
             FBookmarkName.clear();
+            break;
+        case rdsNestTableProps:
+            // Without tables a nested row's properties are no text.
+            if (!FConverter.ConvertTables()) FDestination = rdsSkip;
             break;
         case rdsFieldResult:
             if (FDestination != rdsNormal) {
@@ -507,6 +535,14 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
         case ipUnicode:
             UnicodeStep(value);
             break;
+        case ipRowDefaults:
+        case ipCellBoundary:
+        case ipCellMergeFirst:
+        case ipCellMerged:
+        case ipInTable:
+        case ipTableDepth:
+            if (FConverter.ConvertTables()) TableStep(code, value);
+            break;
         // Negative counts make no sense and would never end a skip.
         case ipUnicodeSkip:
             FUnicodeSkip = std::max(value, 0);
@@ -592,6 +628,24 @@ void TQxReader::SpecialStep(int code) {
             break;
         case ipfBullet:
             if (FDestination == rdsNormal) FBuilder->WriteText(u"\u00B7");
+            break;
+        case ipfCell:
+            if (!FConverter.ConvertTables())
+                CharacterStep(9);
+            else if (FDestination == rdsNormal)
+                FBuilder->EndTableCell();
+            break;
+        case ipfRow:
+            if (!FConverter.ConvertTables())
+                SpecialStep(ipfLineBreak);
+            else if (FDestination == rdsNormal)
+                FBuilder->EndTableRow(1, FCellDefs[1]);
+            break;
+        case ipfNestRow:
+            if (FConverter.ConvertTables() && FDestination == rdsNormal) {
+                const std::uint8_t depth = std::max<std::uint8_t>(FBuilder->GetTableDepth(), 1);
+                FBuilder->EndTableRow(depth, FCellDefs[depth]);
+            }
             break;
         default:
             throw EKestError("Bad table (1)");

@@ -80,6 +80,8 @@ private:
     void ProgressReport();
     // Hidden ("\v") and deleted ("\deleted") text both stay out of the document.
     void UpdateHidden();
+    // Row definitions and table levels (ConvertTables).
+    void TableStep(int code, std::int32_t value);
     // Logs damage that the reader reads past, with its byte offset.
     void Damage(const std::string& what, std::size_t offset);
 
@@ -131,6 +133,9 @@ private:
     static constexpr std::size_t kMaxBookmarkName = 256;
     std::string FBookmarkName;
     bool FInternalLinks = false;
+    // Per table depth, the merge marks of the row definition's cells.
+    std::vector<std::uint8_t> FCellDefs[kMaxTableDepth + 1];
+    std::uint8_t FPendingMerge = 0;
 
     // Progress reports.
     long long FProgressStep = 0;

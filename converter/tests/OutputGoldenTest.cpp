@@ -231,6 +231,7 @@ protected:
         c->SetConvertLanguage(true);
         c->SetConvertSpaces(true);
         c->SetConvertEmptyParagraphs(true);
+        c->SetConvertTables(true);
         return c;
     }
     // Writes `page` as `name`; every file must be well-formed, those of
@@ -329,6 +330,21 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         "{\\field{\\*\\fldinst HYPERLINK \"http://x/?a=1&b=<2>\"}{\\fldrslt link}}",
         "{\\field{\\*\\fldinst HYPERLINK \"q\"}{\\fldrslt q\\par r}}",
         "{\\v hidden}",
+        "\\trowd\\cellx100 ",
+        "\\clmgf\\cellx200\\clmrg\\cellx300 ",
+        "\\intbl ",
+        "\\itap2 ",
+        "\\itap0 ",
+        "\\cell ",
+        "\\row ",
+        "\\nestcell ",
+        "{\\*\\nesttableprops\\trowd\\cellx100\\nestrow}",
+        "{\\*\\bkmkstart b1}",
+        "{\\*\\bkmkstart _b 2}",
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"b1\"}{\\fldrslt in}}",
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_b 2\"}{\\fldrslt in2}}",
+        "\\deleted ",
+        "\\deleted0 ",
         "a",
         "<",
         ">",
@@ -374,6 +390,7 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         rtf += '}';
         for (TDocumentType type : {dtXHTML_10_Strict, dtXHTML_10_Transitional, dtXHTML_Basic_10, dtXHTML_20}) {
             auto c = MakeFullConverter(type);
+            c->SetLogLevel(logError);  // damage warnings are expected here
             c->SetHyperlinkOptions({hoOpenInNewBrowser, hoReplaceEMailLinks});
             c->OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
                 if (level >= logError) ADD_FAILURE() << "document " << n << ": " << text << "\n" << rtf;
@@ -390,8 +407,9 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
 TEST_F(XmllintTest, RealWorldFilesGiveWellFormedAndValidDocuments) {
     const std::vector<fs::path> inputs = test::RtfCorpusFiles();
     if (inputs.empty()) return;
-    // One type of each markup variant (presentational, CSS, strong/em, XHTML 2 frame).
-    for (TDocumentType type : {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_20}) {
+    // Every XML document type.
+    for (TDocumentType type :
+         {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_MP_10, dtXHTML_11, dtXHTML_20}) {
         for (const auto& input : inputs) {
             const std::string page = MakeFullConverter(type)->Convert(ReadFileBytes(input));
             if (page.empty()) continue;  // not RTF at all: nothing to check
