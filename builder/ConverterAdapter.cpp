@@ -36,6 +36,7 @@ void ConfigureBuilderConverter(TKWQuenbyXHTML& converter) {
     converter.SetDocumentType(dtXHTML_10_Transitional);
     converter.SetConvertHyperlinks(true);
     converter.SetHyperlinkOptions(THyperlinkOptions{hoUseHyperlinkList});
+    converter.SetConvertTables(true);
     converter.OptionsHead().SetAddOuterHTML(false);
     TQxOptionsOptimize& optimize = converter.OptionsOptimize();
     optimize.SetIncludeDefaultFontStyle(true);

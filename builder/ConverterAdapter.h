@@ -29,8 +29,9 @@ private:
 };
 
 // Sets the options the builder converts with: XHTML 1.0 Transitional,
-// hyperlinks through the hyperlink list only, body fragments without head,
-// and the default font Arial,Helvetica,sans-serif at 10 points as one rule.
+// hyperlinks through the hyperlink list only, tables as tables, body
+// fragments without head, and the default font Arial,Helvetica,sans-serif at
+// 10 points as one rule.
 void ConfigureBuilderConverter(TKWQuenbyXHTML& converter);
 
 }  // namespace kl

@@ -94,6 +94,15 @@ TEST(Rtf2Xhtml, FailuresGiveStatusOne) {
     }
 }
 
+// The tool switches on what the component leaves off by default.
+TEST(Rtf2Xhtml, ConvertsTablesUnlessTurnedOff) {
+    const std::string rtf = "{\\rtf1\\trowd\\cellx100\\pard\\intbl A\\cell\\row}";
+    const auto on = RunTool({"--set", "OptionsHead.AddOuterHTML=false"}, rtf);
+    EXPECT_NE(on.out.find("<table>"), std::string::npos) << on.out;
+    const auto off = RunTool({"--set", "OptionsHead.AddOuterHTML=false", "--set", "ConvertTables=false"}, rtf);
+    EXPECT_EQ(off.out.find("<table>"), std::string::npos) << off.out;
+}
+
 TEST(Rtf2Xhtml, HelpListsOptions) {
     const auto r = RunTool({"--set", "DocumentType=dtXHTML_11", "--help"});
     EXPECT_EQ(r.status, 0);

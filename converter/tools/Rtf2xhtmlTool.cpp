@@ -33,14 +33,21 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
            "  --verbose          also the converter's information and debug lines\n"
            "  --help             this text\n"
            "\n"
+           "Unlike the component, rtf2xhtml converts tables (ConvertTables=true).\n"
+           "\n"
            "Options and their current values:\n"
         << DescribeOptions(converter);
 }
 
 }  // namespace
 
+void EnableDocumentStructure(TQxBase& converter) { converter.SetConvertTables(true); }
+
 int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     TKWQuenbyXHTML converter;
+    // The tool reads what documents hold: the component's additions that are
+    // off by default are on here (--set turns them off).
+    EnableDocumentStructure(converter);
     bool errorLogged = false;
     bool verbose = false;
     // Progress lines ("Start wrapping") are noise in a pipeline: warnings and

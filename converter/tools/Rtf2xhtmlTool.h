@@ -13,6 +13,12 @@ namespace kl {
 // `err` (every log line with "--verbose"). Returns 0, or 1 when the command
 // line is wrong, the file cannot be read, the conversion logged an error or
 // `out` failed (the system's message goes to `err`).
+class TQxBase;
+
+// Switches on the options beyond the component's defaults that rtf2xhtml
+// uses: ConvertTables.
+void EnableDocumentStructure(TQxBase& converter);
+
 [[nodiscard]] int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                                std::ostream& err);
 
