@@ -37,6 +37,10 @@ void ConfigureBuilderConverter(TKWQuenbyXHTML& converter) {
     converter.SetConvertHyperlinks(true);
     converter.SetHyperlinkOptions(THyperlinkOptions{hoUseHyperlinkList});
     converter.SetConvertTables(true);
+    converter.SetConvertLists(true);
+    // An item sits on a page under the page's own h1.
+    converter.SetConvertHeadings(true);
+    converter.SetHeadingOffset(1);
     converter.OptionsHead().SetAddOuterHTML(false);
     TQxOptionsOptimize& optimize = converter.OptionsOptimize();
     optimize.SetIncludeDefaultFontStyle(true);

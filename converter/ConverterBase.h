@@ -44,6 +44,17 @@ public:
     // Tables become table elements (rows, cells, horizontal merges as
     // colspan) instead of tabs and line breaks. Off by default.
     [[nodiscard]] bool ConvertTables() const noexcept { return FConvertTables; }
+    // Word lists (list table, "\\ls", "\\ilvl") and "\\pn" lists become
+    // nested ul/ol with their numbering and start. Off by default.
+    [[nodiscard]] bool ConvertLists() const noexcept { return FConvertLists; }
+    // Paragraphs with an outline level ("\\outlinelevel", or a style named
+    // "heading N") become h1 to h6, HeadingOffset levels lower (an item on a
+    // page under the page's own h1 wants 1). Off by default.
+    [[nodiscard]] bool ConvertHeadings() const noexcept { return FConvertHeadings; }
+    void SetConvertHeadings(bool v) noexcept { FConvertHeadings = v; }
+    [[nodiscard]] int HeadingOffset() const noexcept { return FHeadingOffset; }
+    void SetHeadingOffset(int v) noexcept { FHeadingOffset = v < 0 ? 0 : v > 5 ? 5 : v; }
+    void SetConvertLists(bool v) noexcept { FConvertLists = v; }
     void SetConvertTables(bool v) noexcept { FConvertTables = v; }
     [[nodiscard]] bool ConvertSpaces() const noexcept { return FConvertSpaces; }
     void SetConvertSpaces(bool v) noexcept { FConvertSpaces = v; }
@@ -192,6 +203,9 @@ private:
     bool FConvertPictures = false;
     bool FConvertSpaces = false;
     bool FConvertTables = false;
+    bool FConvertLists = false;
+    bool FConvertHeadings = false;
+    int FHeadingOffset = 0;
     bool FConvertToPlainText = false;
     bool FConvertUsingPrettyIndents = true;
     std::string FDefaultLanguage;

@@ -95,6 +95,12 @@ public:
     // An anchor for the bookmark `name` at this point of the text (nothing
     // when hidden or when the document has the name already).
     virtual void WriteBookmark(const std::u16string& name) = 0;
+    // Lists (ConvertLists): the numbering of the current paragraph's list
+    // item, as TParagraphProperties' list fields. Group ends keep them.
+    virtual void SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) = 0;
+    // Headings (ConvertHeadings): the current paragraph's outline level, 1
+    // for the top; 0 none. Group ends keep it.
+    virtual void SetHeadingLevel(std::uint8_t level) = 0;
     // Tables (ConvertTables). Paragraphs carry their table's nesting level
     // (at most kMaxTableDepth; 0 outside tables).
     virtual void SetTableDepth(std::uint8_t depth) = 0;

@@ -209,6 +209,13 @@ void TQxWriter::WriteText(std::u16string_view text) {
     if (!FHidden) FDocument->AppendText(text);
 }
 
+void TQxWriter::SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) {
+    SetParField(&TParagraphProperties::ListLevel, std::min(level, kMaxListLevel));
+    SetParField(&TParagraphProperties::ListFormat, format);
+    SetParField(&TParagraphProperties::ListStart, start);
+    SetParField(&TParagraphProperties::ListId, listId);
+}
+
 void TQxWriter::SetTableDepth(std::uint8_t depth) {
     SetParField(&TParagraphProperties::TableDepth, std::min(depth, kMaxTableDepth));
 }
@@ -251,6 +258,8 @@ void TQxWriter::ResetParagraphFormat() {
     SetAlignment(0);
     SetInList(false);
     SetListType(0);
+    SetListNumbering(0, 0, 0, 0);
+    SetHeadingLevel(0);
     SetLeftIndent(0);
     SetRightIndent(0);
     SetFirstIndent(0);

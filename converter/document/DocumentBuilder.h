@@ -62,6 +62,8 @@ public:
     void SetHyperlink(const std::u16string& target) override;
     void SetDefaultCodePage(int codePage) override { FConverter->SetDefaultCodePage(codePage); }
     void WriteBookmark(const std::u16string& name) override;
+    void SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) override;
+    void SetHeadingLevel(std::uint8_t level) override { SetParField(&TParagraphProperties::HeadingLevel, level); }
     void SetTableDepth(std::uint8_t depth) override;
     std::uint8_t GetTableDepth() const override { return FPar.TableDepth; }
     void EndTableCell() override;

@@ -50,6 +50,15 @@ struct TCharacterProperties : TNodeData {
     friend bool operator==(const TCharacterProperties&, const TCharacterProperties&) = default;
 };
 
+// List numbering formats (Word's level number formats).
+inline constexpr std::uint8_t kListDecimal = 0;
+inline constexpr std::uint8_t kListUpperRoman = 1;
+inline constexpr std::uint8_t kListLowerRoman = 2;
+inline constexpr std::uint8_t kListUpperLetter = 3;
+inline constexpr std::uint8_t kListLowerLetter = 4;
+// Deepest list nesting the output keeps; deeper items count as this deep.
+inline constexpr std::uint8_t kMaxListLevel = 8;
+
 // Deepest table nesting the document keeps; deeper tables count as this deep.
 inline constexpr std::uint8_t kMaxTableDepth = 32;
 
@@ -69,6 +78,15 @@ struct TParagraphProperties : TNodeData {
     std::uint8_t CellEnd = 0;
     std::uint8_t RowEnd = 0;
     std::uint8_t CellMerge = 0;
+    // Lists (with ConvertLists): the item's level (0 outermost), its
+    // numbering (kListDecimal ...; a bulleted list has ListType 11), the
+    // first number (0: not given) and which list it belongs to.
+    std::uint8_t ListLevel = 0;
+    std::uint8_t ListFormat = 0;
+    std::int32_t ListStart = 0;
+    std::int32_t ListId = 0;
+    // Headings (with ConvertHeadings): 1 for a top-level heading, 0 for none.
+    std::uint8_t HeadingLevel = 0;
 
     void Assign(const TParagraphProperties& other) { *this = other; }
     [[nodiscard]] std::unique_ptr<TParagraphProperties> Clone() const {

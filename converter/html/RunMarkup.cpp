@@ -260,7 +260,9 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     // The steps below work on the 8-bit markup and store it back once.
     std::string text;
     bool changed = false;
-    if (!run.GetEncoded()) {
+    // Markup runs (tabs, line breaks, pictures, anchors) are no link text.
+    const bool markup = run.GetEncoded();
+    if (!markup) {
         text = FTranslator->Encode(run.GetText());
         run.SetEncoded(true);
         changed = true;
@@ -268,7 +270,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         text = Utf16ToCp1252(run.GetText());
     }
     const bool fieldLink = !props->Hyperlink.empty();
-    const bool linkStyled = (props->Style & kStyleUnderline) && props->Color == "#0000ff";
+    const bool linkStyled = !markup && (props->Style & kStyleUnderline) && props->Color == "#0000ff";
     if (fieldLink || (FConvertHyperlinks && linkStyled)) {
         // A HYPERLINK field's result is linked to the field's address. Either
         // way the link loses its link styling (so no second link).

@@ -9,7 +9,10 @@ namespace {
 // The keyword table. "ansicpg", "pc", "pca", "deleted", "fldinst" and
 // "nonshppict" are ours, as are the table words ("trowd", "cellx", "clmgf",
 // "clmrg", "intbl", "itap", "nestcell", "nestrow", "nesttableprops"), read
-// with ConvertTables: the
+// with ConvertTables, and the list words ("list", "listlevel", "levelnfc",
+// "levelstartat", "listid", "listoverride", "ls", "ilvl", "listtext", the
+// "pn" formats and "pnstart"), read with ConvertLists, and "s" and
+// "outlinelevel", read with ConvertHeadings: the
 // document's code page, the instruction of a field (whose HYPERLINK address
 // the result text links to), and the fallback copy of a picture that word
 // processors write after the real one (read, it would show every picture twice).
@@ -65,6 +68,7 @@ constexpr TTokenDef kKeywords[] = {
     {"fldinst", 0, false, tkDestination, rdsFieldInstruction},
     {"nonshppict", 0, false, tkDestination, rdsNonShpPict},
     {"nesttableprops", 0, false, tkDestination, rdsNestTableProps},
+    {"listtext", 0, false, tkDestination, rdsListText},
     // specials
     {"bin", 0, false, tkSpecial, ipfBin},
     {"'", 0, false, tkSpecial, ipfHex},
@@ -112,6 +116,23 @@ constexpr TTokenDef kKeywords[] = {
     {"clmrg", 2, true, tkProperty, ipCellMerged},
     {"intbl", 1, true, tkProperty, ipInTable},
     {"itap", 1, false, tkProperty, ipTableDepth},
+    {"list", 0, true, tkProperty, ipListDefinition},
+    {"listlevel", 0, true, tkProperty, ipListLevelDefinition},
+    {"levelnfc", 0, false, tkProperty, ipLevelFormat},
+    {"levelnfcn", 0, false, tkProperty, ipLevelFormat},
+    {"levelstartat", 1, false, tkProperty, ipLevelStart},
+    {"listid", 0, false, tkProperty, ipListId},
+    {"listoverride", 0, true, tkProperty, ipListOverride},
+    {"ls", 0, false, tkProperty, ipListOverrideIndex},
+    {"ilvl", 0, false, tkProperty, ipListItemLevel},
+    {"pndec", 0, true, tkProperty, ipPnFormat},
+    {"pnucrm", 1, true, tkProperty, ipPnFormat},
+    {"pnlcrm", 2, true, tkProperty, ipPnFormat},
+    {"pnucltr", 3, true, tkProperty, ipPnFormat},
+    {"pnlcltr", 4, true, tkProperty, ipPnFormat},
+    {"pnstart", 1, false, tkProperty, ipPnStart},
+    {"s", 0, false, tkProperty, ipParagraphStyle},
+    {"outlinelevel", 0, false, tkProperty, ipOutlineLevel},
     {"ql", 0, true, tkProperty, ipAlignLeft},
     {"qc", 2, true, tkProperty, ipAlignCenter},
     {"qr", 1, true, tkProperty, ipAlignRight},

@@ -31,6 +31,7 @@ enum TRtfDestination : std::uint8_t {
     rdsFieldResult = 16,
     rdsNonShpPict = 17,      // the old-style copy of a picture that a "\shppict" group already had
     rdsNestTableProps = 18,  // a nested row's properties: read with ConvertTables, else skipped
+    rdsListText = 19,        // a list item's number as text: skipped with ConvertLists, else text
 };
 
 // What a control word is, and so which codes its record's Code is one of.
@@ -94,6 +95,20 @@ enum : std::uint8_t {
     ipCellMerged = 53,
     ipInTable = 54,     // "intbl"
     ipTableDepth = 55,  // "itap"
+    // Word lists and lettered "\pn" lists, read with ConvertLists only.
+    ipListDefinition = 56,       // "list": a list of the list table starts
+    ipListLevelDefinition = 57,  // "listlevel"
+    ipLevelFormat = 58,          // "levelnfc", "levelnfcn"
+    ipLevelStart = 59,           // "levelstartat"
+    ipListId = 60,               // "listid"
+    ipListOverride = 61,         // "listoverride"
+    ipListOverrideIndex = 62,    // "ls"
+    ipListItemLevel = 63,        // "ilvl"
+    ipPnFormat = 64,             // "pndec", "pnucrm", "pnlcrm", "pnucltr", "pnlcltr"
+    ipPnStart = 65,              // "pnstart"
+    // Headings, read with ConvertHeadings only.
+    ipParagraphStyle = 66,  // "s": a style sheet entry's number, or the paragraph's style
+    ipOutlineLevel = 67,    // "outlinelevel"
 };
 
 // Special codes.

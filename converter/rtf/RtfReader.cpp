@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/Cp1252.h"
 #include "common/KestError.h"
@@ -166,6 +167,117 @@ void TQxReader::Damage(const std::string& what, std::size_t offset) {
         return;
     }
     FConverter.LogMessage(logWarning, "Damaged RTF at byte " + std::to_string(offset) + ": " + what);
+}
+
+void TQxReader::ListStep(int code, std::int32_t value) {
+    const bool inTable = FDestination == rdsListTable;
+    switch (code) {
+        case ipListDefinition:
+            if (!inTable) return;
+            FDefiningLevels.clear();
+            FInOverride = false;
+            return;
+        case ipListLevelDefinition:
+            if (inTable && FDefiningLevels.size() < 64) FDefiningLevels.push_back({});
+            return;
+        case ipLevelFormat:
+        case ipLevelStart:
+            if (!inTable || FDefiningLevels.empty()) return;
+            (code == ipLevelFormat ? FDefiningLevels.back().Format : FDefiningLevels.back().Start) = value;
+            return;
+        case ipListId:
+            if (!inTable) return;
+            if (FInOverride)
+                FOverrideListId = value;
+            else
+                FListDefinitions[value] = std::exchange(FDefiningLevels, {});
+            return;
+        case ipListOverride:
+            if (!inTable) return;
+            FInOverride = true;
+            FOverrideListId = 0;
+            return;
+        case ipListOverrideIndex:
+            if (inTable) {
+                if (FInOverride) FListOverrides[value] = FOverrideListId;
+            } else if (FDestination == rdsNormal) {
+                FItemList = value;
+                ApplyListItem();
+            }
+            return;
+        case ipListItemLevel:
+            if (FDestination != rdsNormal) return;
+            FItemLevel = std::clamp<std::int32_t>(value, 0, kMaxListLevel);
+            ApplyListItem();
+            return;
+        case ipPnFormat:
+        case ipPnStart:
+            // A "\pn" list's own numbering, kept in the paragraph.
+            if (FDestination != rdsNumbering) return;
+            if (code == ipPnFormat)
+                FPnFormat = static_cast<std::uint8_t>(value);
+            else
+                FPnStart = value;
+            FBuilder->SetListNumbering(0, FPnFormat, FPnStart, 0);
+            return;
+        default:
+            return;
+    }
+}
+
+void TQxReader::HeadingStep(int code, std::int32_t value) {
+    // Word's outline levels 0 to 8; h1 to h6 are all HTML has.
+    const auto level = static_cast<std::uint8_t>(value >= 0 && value <= 5 ? value + 1 : 0);
+    if (FDestination == rdsStyleSheet) {
+        if (code == ipParagraphStyle) {
+            FStyleNumber = value;
+            FStyleName.clear();
+        } else {
+            FStyleLevel = level;
+        }
+    } else if (FDestination == rdsNormal) {
+        if (code == ipOutlineLevel) {
+            FBuilder->SetHeadingLevel(level);
+        } else {
+            const auto it = FHeadingStyles.find(value);
+            FBuilder->SetHeadingLevel(it != FHeadingStyles.end() ? it->second : 0);
+        }
+    }
+}
+
+void TQxReader::CompleteStyle() {
+    // "heading 1" to "heading 6" (any letter case) name heading styles, as
+    // does an outline level in the entry.
+    std::string_view name = Trim(FStyleName);
+    std::uint8_t level = FStyleLevel;
+    constexpr std::string_view kHeading = "heading ";
+    if (name.size() == kHeading.size() + 1 && SameTextAscii(name.substr(0, kHeading.size()), kHeading) &&
+        name.back() >= '1' && name.back() <= '6')
+        level = static_cast<std::uint8_t>(name.back() - '0');
+    if (level > 0 && FStyleNumber >= 0) FHeadingStyles[FStyleNumber] = level;
+    FStyleName.clear();
+    FStyleNumber = -1;
+    FStyleLevel = 0;
+}
+
+void TQxReader::ApplyListItem() {
+    if (FItemList <= 0) return;  // "\ls0": no list
+    std::int32_t format = kListDecimal, start = 0;
+    const auto over = FListOverrides.find(FItemList);
+    if (over != FListOverrides.end()) {
+        const auto list = FListDefinitions.find(over->second);
+        if (list != FListDefinitions.end() && static_cast<std::size_t>(FItemLevel) < list->second.size()) {
+            format = list->second[static_cast<std::size_t>(FItemLevel)].Format;
+            start = list->second[static_cast<std::size_t>(FItemLevel)].Start;
+        }
+    }
+    // Word's bullets (23) and unnumbered levels (255) are bulleted lists.
+    const bool bulleted = format == 23 || format == 255;
+    FBuilder->SetInList(true);
+    FBuilder->SetListType(bulleted ? 11 : 0);
+    const std::uint8_t kept =
+        format >= kListDecimal && format <= kListLowerLetter ? static_cast<std::uint8_t>(format) : kListDecimal;
+    FBuilder->SetListNumbering(static_cast<std::uint8_t>(FItemLevel), kept, start, FItemList);
 }
 
 void TQxReader::TableStep(int code, std::int32_t value) {
@@ -337,6 +449,10 @@ void TQxReader::ChangeDestination(TRtfDestination d) {
             FDestination = d;
             FBookmarkName.clear();
             break;
+        case rdsListText:
+            // The number Word wrote for readers without lists.
+            if (FConverter.ConvertLists()) FDestination = rdsSkip;
+            break;
         case rdsNestTableProps:
             // Without tables a nested row's properties are no text.
             if (!FConverter.ConvertTables()) FDestination = rdsSkip;
@@ -379,6 +495,24 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
                 if (gates.Contains(opFontName)) FBuilder->SetFontName(FontNameOf(n));
                 FBuilder->SetCharset(FontCharsetOf(n));
             }
+            return;
+        // Word's list table and the list of a paragraph
+        case ipListDefinition:
+        case ipListLevelDefinition:
+        case ipLevelFormat:
+        case ipLevelStart:
+        case ipListId:
+        case ipListOverride:
+        case ipListOverrideIndex:
+        case ipListItemLevel:
+        case ipPnFormat:
+        case ipPnStart:
+            if (FConverter.ConvertLists()) ListStep(code, CheckedInt32(value64));
+            return;
+        // headings: style sheet entries and the paragraph's level
+        case ipParagraphStyle:
+        case ipOutlineLevel:
+            if (FConverter.ConvertHeadings()) HeadingStep(code, CheckedInt32(value64));
             return;
         // numbering
         case ipListLevel:
@@ -491,6 +625,9 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             break;
         case ipParagraphDefault:
             FBuilder->ResetParagraphFormat();
+            FItemList = FItemLevel = 0;
+            FPnFormat = kListDecimal;
+            FPnStart = 0;
             break;
         case ipFontSize:
             if (gates.Contains(opFontSize)) FBuilder->SetFontSize(value / 2);
@@ -675,6 +812,13 @@ void TQxReader::CharacterStep(std::uint8_t b) {
             break;
         case rdsBookmark:
             if (FBookmarkName.size() < kMaxBookmarkName) FBookmarkName += static_cast<char>(b);
+            break;
+        case rdsStyleSheet:
+            if (!FConverter.ConvertHeadings()) break;
+            if (b == ';')
+                CompleteStyle();
+            else if (FStyleName.size() < kMaxBookmarkName)
+                FStyleName += static_cast<char>(b);
             break;
         case rdsPicture:
             if (!FConverter.ConvertPictures()) break;

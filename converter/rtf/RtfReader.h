@@ -82,6 +82,14 @@ private:
     void UpdateHidden();
     // Row definitions and table levels (ConvertTables).
     void TableStep(int code, std::int32_t value);
+    // Word's list table, the list of a paragraph and "\pn" numbering (ConvertLists).
+    void ListStep(int code, std::int32_t value);
+    // Gives the paragraph the numbering of its "\ls" list at its "\ilvl" level.
+    void ApplyListItem();
+    // Style sheet entries and outline levels (ConvertHeadings).
+    void HeadingStep(int code, std::int32_t value);
+    // A style sheet entry's name is complete: a heading style is noted.
+    void CompleteStyle();
     // Logs damage that the reader reads past, with its byte offset.
     void Damage(const std::string& what, std::size_t offset);
 
@@ -136,6 +144,26 @@ private:
     // Per table depth, the merge marks of the row definition's cells.
     std::vector<std::uint8_t> FCellDefs[kMaxTableDepth + 1];
     std::uint8_t FPendingMerge = 0;
+    // Word lists: the levels of the list being defined, the lists by id, the
+    // "\ls" numbers by list id, and the current paragraph's list and level.
+    struct TListLevel {
+        std::int32_t Format = 0;
+        std::int32_t Start = 0;
+    };
+    std::vector<TListLevel> FDefiningLevels;
+    std::unordered_map<std::int32_t, std::vector<TListLevel>> FListDefinitions;
+    std::unordered_map<std::int32_t, std::int32_t> FListOverrides;
+    bool FInOverride = false;
+    std::int32_t FOverrideListId = 0;
+    std::int32_t FItemList = 0;
+    std::int32_t FItemLevel = 0;
+    std::uint8_t FPnFormat = 0;
+    // Headings: the style sheet entry being read and the heading styles' levels.
+    std::int32_t FStyleNumber = 0;  // "\s0" may be left out: the Normal style
+    std::string FStyleName;
+    std::uint8_t FStyleLevel = 0;
+    std::unordered_map<std::int32_t, std::uint8_t> FHeadingStyles;
+    std::int32_t FPnStart = 0;
 
     // Progress reports.
     long long FProgressStep = 0;

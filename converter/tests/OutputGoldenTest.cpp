@@ -232,6 +232,8 @@ protected:
         c->SetConvertSpaces(true);
         c->SetConvertEmptyParagraphs(true);
         c->SetConvertTables(true);
+        c->SetConvertLists(true);
+        c->SetConvertHeadings(true);
         return c;
     }
     // Writes `page` as `name`; every file must be well-formed, those of
@@ -344,6 +346,15 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"b1\"}{\\fldrslt in}}",
         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_b 2\"}{\\fldrslt in2}}",
         "\\deleted ",
+        "\\outlinelevel0 ",
+        "\\outlinelevel4 ",
+        "\\s1 ",
+        "\\ls1\\ilvl0 ",
+        "\\ls1\\ilvl3 ",
+        "\\ls2\\ilvl1 ",
+        "\\ilvl0 ",
+        "{\\listtext 1.\\tab}",
+        "{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4}",
         "\\deleted0 ",
         "a",
         "<",
@@ -366,6 +377,10 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         std::string rtf =
             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}"
             "{\\f2\\fcharset2 Symbol;}{\\f3\\fcharset128 MS Mincho;}}"
+            "{\\stylesheet{\\s1 heading 1;}}"
+            "{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat2}{\\listlevel\\levelnfc23}\\listid7}"
+            "{\\list{\\listlevel\\levelnfc23}{\\listlevel\\levelnfc2}\\listid8}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}{\\listoverride\\listid8\\ls2}}"
             "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red1\\green2\\blue3;}";
         const std::uint32_t parts = 5 + pick(100);
         for (std::uint32_t k = 0; k < parts; ++k) {

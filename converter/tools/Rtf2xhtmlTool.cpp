@@ -33,7 +33,8 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
            "  --verbose          also the converter's information and debug lines\n"
            "  --help             this text\n"
            "\n"
-           "Unlike the component, rtf2xhtml converts tables (ConvertTables=true).\n"
+           "Unlike the component, rtf2xhtml converts tables, lists and headings\n"
+           "(ConvertTables=true, ConvertLists=true, ConvertHeadings=true).\n"
            "\n"
            "Options and their current values:\n"
         << DescribeOptions(converter);
@@ -41,7 +42,11 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
 
 }  // namespace
 
-void EnableDocumentStructure(TQxBase& converter) { converter.SetConvertTables(true); }
+void EnableDocumentStructure(TQxBase& converter) {
+    converter.SetConvertTables(true);
+    converter.SetConvertLists(true);
+    converter.SetConvertHeadings(true);
+}
 
 int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     TKWQuenbyXHTML converter;
