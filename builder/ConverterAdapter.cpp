@@ -41,6 +41,7 @@ void ConfigureBuilderConverter(TKWQuenbyXHTML& converter) {
     // An item sits on a page under the page's own h1.
     converter.SetConvertHeadings(true);
     converter.SetHeadingOffset(1);
+    converter.SetConvertNotes(true);
     converter.OptionsHead().SetAddOuterHTML(false);
     TQxOptionsOptimize& optimize = converter.OptionsOptimize();
     optimize.SetIncludeDefaultFontStyle(true);

@@ -30,7 +30,7 @@ private:
 
 // Sets the options the builder converts with: XHTML 1.0 Transitional,
 // hyperlinks through the hyperlink list only, tables and lists as such,
-// headings from h2 (the page has the h1), body
+// headings from h2 (the page has the h1), notes at the end of each item, body
 // fragments without head, and the default font Arial,Helvetica,sans-serif at
 // 10 points as one rule.
 void ConfigureBuilderConverter(TKWQuenbyXHTML& converter);

@@ -42,6 +42,7 @@ std::string TQxMain::Convert(std::string_view rtf) {
 std::string TQxMain::DoConvert(std::string_view rtf) {
     LogMessage(logDebug, "TCustomQuenby.DoConvert " + std::to_string(static_cast<int>(LogLevel())));
     SetAborted(false);
+    CountConversion();
     if (!rtf.starts_with("{\\rtf")) {
         LogMessage(logError, MissingHeaderMessage(rtf));
         return {};

@@ -50,6 +50,10 @@ public:
     // Paragraphs with an outline level ("\\outlinelevel", or a style named
     // "heading N") become h1 to h6, HeadingOffset levels lower (an item on a
     // page under the page's own h1 wants 1). Off by default.
+    // Footnotes and endnotes get a numbered reference in the text and are
+    // listed at the end of the body, linked both ways. Off by default.
+    [[nodiscard]] bool ConvertNotes() const noexcept { return FConvertNotes; }
+    void SetConvertNotes(bool v) noexcept { FConvertNotes = v; }
     [[nodiscard]] bool ConvertHeadings() const noexcept { return FConvertHeadings; }
     void SetConvertHeadings(bool v) noexcept { FConvertHeadings = v; }
     [[nodiscard]] int HeadingOffset() const noexcept { return FHeadingOffset; }
@@ -155,6 +159,8 @@ public:
         FAborted = v;
         if (v) FStopParsing = true;
     }
+    // Counts a conversion run (for NoteIdPrefix).
+    void CountConversion() noexcept { ++FConversions; }
     [[nodiscard]] bool StopParsing() const noexcept { return FStopParsing; }
     void SetStopParsing(bool v) noexcept { FStopParsing = v; }
 
@@ -167,7 +173,8 @@ public:
     // " style=\"..\"" (escaped), empty when the element has no style.
     [[nodiscard]] std::string ElementStyleAttribute(std::string_view element) const;
     [[nodiscard]] std::string EmptyParagraphMarkup() const;
-    [[nodiscard]] std::string LineBreakMarkup() const;
+    [[nodiscard]] std::string LineBreakMarkup() const override;
+    [[nodiscard]] std::string NoteIdPrefix() const override;
     [[nodiscard]] std::string OrderedListStart() const;
     [[nodiscard]] std::string UnorderedListStart() const;
     [[nodiscard]] std::string ListItemStart() const;
@@ -205,6 +212,8 @@ private:
     bool FConvertTables = false;
     bool FConvertLists = false;
     bool FConvertHeadings = false;
+    bool FConvertNotes = false;
+    int FConversions = 0;  // conversions run so far, for NoteIdPrefix
     int FHeadingOffset = 0;
     bool FConvertToPlainText = false;
     bool FConvertUsingPrettyIndents = true;

@@ -28,6 +28,12 @@ public:
     // What a tab becomes in the current document type: TabString, with its
     // named references made numeric in the XML types.
     [[nodiscard]] virtual const std::string& TabMarkup() const = 0;
+    // The line break element of the current document type.
+    [[nodiscard]] virtual std::string LineBreakMarkup() const = 0;
+    // What the ids of this conversion's notes start with ("fn-1", "fn2-1"):
+    // conversions by one converter number their notes apart, so items that
+    // share a page share no id.
+    [[nodiscard]] virtual std::string NoteIdPrefix() const = 0;
 };
 
 // The document builder: holds the current character and paragraph properties
@@ -101,6 +107,14 @@ public:
     // Headings (ConvertHeadings): the current paragraph's outline level, 1
     // for the top; 0 none. Group ends keep it.
     virtual void SetHeadingLevel(std::uint8_t level) = 0;
+    // Notes (ConvertNotes): the text from BeginNote to EndNote is a footnote
+    // (an endnote after MarkEndnote); the text gets a numbered reference where
+    // the note starts, the note goes to the end of the document. FinishNotes
+    // moves the notes there, footnotes first, once the parse is done.
+    virtual void BeginNote() = 0;
+    virtual void MarkEndnote() = 0;
+    virtual void EndNote() = 0;
+    virtual void FinishNotes() = 0;
     // Tables (ConvertTables). Paragraphs carry their table's nesting level
     // (at most kMaxTableDepth; 0 outside tables).
     virtual void SetTableDepth(std::uint8_t depth) = 0;

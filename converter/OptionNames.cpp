@@ -130,6 +130,7 @@ std::vector<TOptionDef> MakeTable() {
     boolOpt("ConvertIndent", &TQxBase::SetConvertIndent, &TQxBase::ConvertIndent);
     boolOpt("ConvertLanguage", &TQxBase::SetConvertLanguage, &TQxBase::ConvertLanguage);
     boolOpt("ConvertLists", &TQxBase::SetConvertLists, &TQxBase::ConvertLists);
+    boolOpt("ConvertNotes", &TQxBase::SetConvertNotes, &TQxBase::ConvertNotes);
     boolOpt("ConvertPictures", &TQxBase::SetConvertPictures, &TQxBase::ConvertPictures);
     boolOpt("ConvertSpaces", &TQxBase::SetConvertSpaces, &TQxBase::ConvertSpaces);
     boolOpt("ConvertTables", &TQxBase::SetConvertTables, &TQxBase::ConvertTables);

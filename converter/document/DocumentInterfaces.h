@@ -87,6 +87,8 @@ struct TParagraphProperties : TNodeData {
     std::int32_t ListId = 0;
     // Headings (with ConvertHeadings): 1 for a top-level heading, 0 for none.
     std::uint8_t HeadingLevel = 0;
+    // Notes (with ConvertNotes): 1 a footnote's paragraph, 2 an endnote's.
+    std::uint8_t NoteKind = 0;
 
     void Assign(const TParagraphProperties& other) { *this = other; }
     [[nodiscard]] std::unique_ptr<TParagraphProperties> Clone() const {

@@ -82,6 +82,8 @@ std::string TQxBase::EmptyParagraphMarkup() const {
 
 std::string TQxBase::LineBreakMarkup() const { return "<br" + ElementAttributes("br") + FTranslator->EmptyTagEnd(); }
 
+std::string TQxBase::NoteIdPrefix() const { return FConversions > 1 ? std::to_string(FConversions) : std::string(); }
+
 std::string TQxBase::OrderedListStart() const { return "<ol" + ElementAttributes("ol") + ">"; }
 std::string TQxBase::UnorderedListStart() const { return "<ul" + ElementAttributes("ul") + ">"; }
 std::string TQxBase::ListItemStart() const { return "<li" + ElementAttributes("li") + ">"; }

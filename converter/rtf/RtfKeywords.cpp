@@ -12,7 +12,7 @@ namespace {
 // with ConvertTables, and the list words ("list", "listlevel", "levelnfc",
 // "levelstartat", "listid", "listoverride", "ls", "ilvl", "listtext", the
 // "pn" formats and "pnstart"), read with ConvertLists, and "s" and
-// "outlinelevel", read with ConvertHeadings: the
+// "outlinelevel", read with ConvertHeadings, and "ftnalt", read with ConvertNotes: the
 // document's code page, the instruction of a field (whose HYPERLINK address
 // the result text links to), and the fallback copy of a picture that word
 // processors write after the real one (read, it would show every picture twice).
@@ -58,7 +58,7 @@ constexpr TTokenDef kKeywords[] = {
     {"headerf", 0, false, tkDestination, rdsSkip},
     {"headerl", 0, false, tkDestination, rdsSkip},
     {"headerr", 0, false, tkDestination, rdsSkip},
-    {"footnote", 0, false, tkDestination, rdsSkip},
+    {"footnote", 0, false, tkDestination, rdsFootnote},
     {"author", 0, false, tkDestination, rdsSkip},
     {"annotation", 0, false, tkDestination, rdsSkip},
     {"bkmkend", 0, false, tkDestination, rdsSkip},
@@ -133,6 +133,7 @@ constexpr TTokenDef kKeywords[] = {
     {"pnstart", 1, false, tkProperty, ipPnStart},
     {"s", 0, false, tkProperty, ipParagraphStyle},
     {"outlinelevel", 0, false, tkProperty, ipOutlineLevel},
+    {"ftnalt", 0, true, tkProperty, ipEndnote},
     {"ql", 0, true, tkProperty, ipAlignLeft},
     {"qc", 2, true, tkProperty, ipAlignCenter},
     {"qr", 1, true, tkProperty, ipAlignRight},

@@ -32,6 +32,7 @@ enum TRtfDestination : std::uint8_t {
     rdsNonShpPict = 17,      // the old-style copy of a picture that a "\shppict" group already had
     rdsNestTableProps = 18,  // a nested row's properties: read with ConvertTables, else skipped
     rdsListText = 19,        // a list item's number as text: skipped with ConvertLists, else text
+    rdsFootnote = 20,        // a footnote or endnote: read with ConvertNotes, else skipped
 };
 
 // What a control word is, and so which codes its record's Code is one of.
@@ -109,6 +110,7 @@ enum : std::uint8_t {
     // Headings, read with ConvertHeadings only.
     ipParagraphStyle = 66,  // "s": a style sheet entry's number, or the paragraph's style
     ipOutlineLevel = 67,    // "outlinelevel"
+    ipEndnote = 68,         // "ftnalt": the note being read is an endnote (ConvertNotes)
 };
 
 // Special codes.

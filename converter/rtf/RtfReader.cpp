@@ -146,6 +146,7 @@ void TQxReader::Parse(std::string_view rtf) {
             }
         }
     }
+    if (FConverter.ConvertNotes()) FBuilder->FinishNotes();
     if (FInternalLinks || !FBuilder->GetDocument()->Bookmarks().empty()) ResolveBookmarkLinks(*FBuilder->GetDocument());
 }
 
@@ -449,6 +450,15 @@ void TQxReader::ChangeDestination(TRtfDestination d) {
             FDestination = d;
             FBookmarkName.clear();
             break;
+        case rdsFootnote:
+            // A note in the text: its reference stays, its text goes to the end.
+            if (FConverter.ConvertNotes() && FDestination == rdsNormal && FNoteDepth == 0) {
+                FNoteDepth = FDepth;
+                FBuilder->BeginNote();
+            } else {
+                FDestination = rdsSkip;
+            }
+            break;
         case rdsListText:
             // The number Word wrote for readers without lists.
             if (FConverter.ConvertLists()) FDestination = rdsSkip;
@@ -672,6 +682,9 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
         case ipUnicode:
             UnicodeStep(value);
             break;
+        case ipEndnote:
+            if (FNoteDepth > 0) FBuilder->MarkEndnote();
+            break;
         case ipRowDefaults:
         case ipCellBoundary:
         case ipCellMergeFirst:
@@ -868,6 +881,10 @@ void TQxReader::HandleGroupEnd() {
         return;
     }
     --FDepth;
+    if (FNoteDepth > 0 && FDepth < FNoteDepth) {
+        FBuilder->EndNote();
+        FNoteDepth = 0;
+    }
     const TRtfDestination closing = FDestination;
     if (FDepth < FNonShpPictDepth) FNonShpPictDepth = 0;
     if (FDepth <= 0) FConverter.SetStopParsing(true);

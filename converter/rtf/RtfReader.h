@@ -163,6 +163,8 @@ private:
     std::string FStyleName;
     std::uint8_t FStyleLevel = 0;
     std::unordered_map<std::int32_t, std::uint8_t> FHeadingStyles;
+    // Depth of the group of the note being read (0: none; ConvertNotes).
+    std::int32_t FNoteDepth = 0;
     std::int32_t FPnStart = 0;
 
     // Progress reports.

@@ -234,6 +234,7 @@ protected:
         c->SetConvertTables(true);
         c->SetConvertLists(true);
         c->SetConvertHeadings(true);
+        c->SetConvertNotes(true);
         return c;
     }
     // Writes `page` as `name`; every file must be well-formed, those of
@@ -346,6 +347,8 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"b1\"}{\\fldrslt in}}",
         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_b 2\"}{\\fldrslt in2}}",
         "\\deleted ",
+        "{\\footnote\\pard note\\par two}",
+        "{\\*\\footnote\\ftnalt end {\\footnote in}\\par}",
         "\\outlinelevel0 ",
         "\\outlinelevel4 ",
         "\\s1 ",

@@ -33,8 +33,8 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
            "  --verbose          also the converter's information and debug lines\n"
            "  --help             this text\n"
            "\n"
-           "Unlike the component, rtf2xhtml converts tables, lists and headings\n"
-           "(ConvertTables=true, ConvertLists=true, ConvertHeadings=true).\n"
+           "Unlike the component, rtf2xhtml converts tables, lists, headings and notes\n"
+           "(ConvertTables, ConvertLists, ConvertHeadings, ConvertNotes are true).\n"
            "\n"
            "Options and their current values:\n"
         << DescribeOptions(converter);
@@ -46,6 +46,7 @@ void EnableDocumentStructure(TQxBase& converter) {
     converter.SetConvertTables(true);
     converter.SetConvertLists(true);
     converter.SetConvertHeadings(true);
+    converter.SetConvertNotes(true);
 }
 
 int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
