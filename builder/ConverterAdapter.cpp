@@ -42,6 +42,7 @@ void ConfigureBuilderConverter(TKWQuenbyXHTML& converter) {
     converter.SetConvertHeadings(true);
     converter.SetHeadingOffset(1);
     converter.SetConvertNotes(true);
+    converter.SetKeepUngroupedFonts(true);
     converter.OptionsHead().SetAddOuterHTML(false);
     TQxOptionsOptimize& optimize = converter.OptionsOptimize();
     optimize.SetIncludeDefaultFontStyle(true);

@@ -54,6 +54,10 @@ public:
     // listed at the end of the body, linked both ways. Off by default.
     [[nodiscard]] bool ConvertNotes() const noexcept { return FConvertNotes; }
     void SetConvertNotes(bool v) noexcept { FConvertNotes = v; }
+    // A font table whose entries have no groups of their own (as the Mac's
+    // Cocoa writer makes them) keeps every font, not one. Off by default.
+    [[nodiscard]] bool KeepUngroupedFonts() const noexcept { return FKeepUngroupedFonts; }
+    void SetKeepUngroupedFonts(bool v) noexcept { FKeepUngroupedFonts = v; }
     [[nodiscard]] bool ConvertHeadings() const noexcept { return FConvertHeadings; }
     void SetConvertHeadings(bool v) noexcept { FConvertHeadings = v; }
     [[nodiscard]] int HeadingOffset() const noexcept { return FHeadingOffset; }
@@ -213,6 +217,7 @@ private:
     bool FConvertLists = false;
     bool FConvertHeadings = false;
     bool FConvertNotes = false;
+    bool FKeepUngroupedFonts = false;
     int FConversions = 0;  // conversions run so far, for NoteIdPrefix
     int FHeadingOffset = 0;
     bool FConvertToPlainText = false;

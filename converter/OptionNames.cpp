@@ -139,6 +139,7 @@ std::vector<TOptionDef> MakeTable() {
     boolOpt("DebugMode", &TQxBase::SetDebugMode, &TQxBase::DebugMode);
     boolOpt("IncludeDocType", &TQxBase::SetIncludeDocType, &TQxBase::IncludeDocType);
     boolOpt("IncludeXMLDeclaration", &TQxBase::SetIncludeXMLDeclaration, &TQxBase::IncludeXMLDeclaration);
+    boolOpt("KeepUngroupedFonts", &TQxBase::SetKeepUngroupedFonts, &TQxBase::KeepUngroupedFonts);
 
     t.push_back({"DefaultLanguage", "string", [](TQxBase& c, std::string_view v) { c.SetDefaultLanguage(Cp(v)); },
                  [](const TQxBase& c) { return Utf8(c.DefaultLanguage()); }});

@@ -806,6 +806,9 @@ void TQxReader::CharacterStep(std::uint8_t b) {
     switch (FDestination) {
         case rdsFontTable:
             FPendingFontName += static_cast<char>(b);
+            // Entries written without groups of their own (the Mac's Cocoa
+            // writer) each end with their ";".
+            if (b == ';' && FDepth == FFontTableDepth && FConverter.KeepUngroupedFonts()) CompleteFontEntry();
             break;
         case rdsColorTable:
             if (b == ';') {

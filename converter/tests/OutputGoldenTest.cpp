@@ -235,6 +235,7 @@ protected:
         c->SetConvertLists(true);
         c->SetConvertHeadings(true);
         c->SetConvertNotes(true);
+        c->SetKeepUngroupedFonts(true);
         return c;
     }
     // Writes `page` as `name`; every file must be well-formed, those of

@@ -33,8 +33,9 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
            "  --verbose          also the converter's information and debug lines\n"
            "  --help             this text\n"
            "\n"
-           "Unlike the component, rtf2xhtml converts tables, lists, headings and notes\n"
-           "(ConvertTables, ConvertLists, ConvertHeadings, ConvertNotes are true).\n"
+           "Unlike the component, rtf2xhtml converts tables, lists, headings, notes\n"
+           "and Mac font tables (ConvertTables, ConvertLists, ConvertHeadings,\n"
+           "ConvertNotes and KeepUngroupedFonts are true).\n"
            "\n"
            "Options and their current values:\n"
         << DescribeOptions(converter);
@@ -47,6 +48,7 @@ void EnableDocumentStructure(TQxBase& converter) {
     converter.SetConvertLists(true);
     converter.SetConvertHeadings(true);
     converter.SetConvertNotes(true);
+    converter.SetKeepUngroupedFonts(true);
 }
 
 int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
