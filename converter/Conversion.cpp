@@ -7,6 +7,30 @@
 #include "converter/rtf/RtfReader.h"
 
 namespace kl {
+namespace {
+
+// "No RTF header found" and where the text went wrong.
+std::string MissingHeaderMessage(std::string_view text) {
+    std::string message = "No RTF header found: ";
+    if (text.empty()) return message + "the text is empty";
+    if (const auto at = text.find("{\\rtf"); at != std::string_view::npos && at < 1024)
+        return message + "\"{\\rtf\" comes at byte " + std::to_string(at) + ", not at the start";
+    std::string start;
+    for (const char c : text.substr(0, 12)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 32 && b < 127 && b != '"') {
+            start += c;
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            start += "\\x";
+            start += kHex[b >> 4];
+            start += kHex[b & 15];
+        }
+    }
+    return message + "the text starts with \"" + start + "\" at byte 0, not with \"{\\rtf\"";
+}
+
+}  // namespace
 
 std::string TQxMain::Convert(std::string_view rtf) {
     if (OnBeforeConvert) OnBeforeConvert(this);
@@ -18,8 +42,9 @@ std::string TQxMain::Convert(std::string_view rtf) {
 std::string TQxMain::DoConvert(std::string_view rtf) {
     LogMessage(logDebug, "TCustomQuenby.DoConvert " + std::to_string(static_cast<int>(LogLevel())));
     SetAborted(false);
+    CountConversion();
     if (!rtf.starts_with("{\\rtf")) {
-        LogMessage(logError, "No RTF header found");
+        LogMessage(logError, MissingHeaderMessage(rtf));
         return {};
     }
     std::string result;

@@ -41,6 +41,29 @@ public:
     void SetConvertLanguage(bool v) noexcept { FConvertLanguage = v; }
     [[nodiscard]] bool ConvertPictures() const noexcept { return FConvertPictures; }
     void SetConvertPictures(bool v) noexcept { FConvertPictures = v; }
+    // Tables become table elements (rows, cells, horizontal merges as
+    // colspan) instead of tabs and line breaks. Off by default.
+    [[nodiscard]] bool ConvertTables() const noexcept { return FConvertTables; }
+    // Word lists (list table, "\\ls", "\\ilvl") and "\\pn" lists become
+    // nested ul/ol with their numbering and start. Off by default.
+    [[nodiscard]] bool ConvertLists() const noexcept { return FConvertLists; }
+    // Paragraphs with an outline level ("\\outlinelevel", or a style named
+    // "heading N") become h1 to h6, HeadingOffset levels lower (an item on a
+    // page under the page's own h1 wants 1). Off by default.
+    // Footnotes and endnotes get a numbered reference in the text and are
+    // listed at the end of the body, linked both ways. Off by default.
+    [[nodiscard]] bool ConvertNotes() const noexcept { return FConvertNotes; }
+    void SetConvertNotes(bool v) noexcept { FConvertNotes = v; }
+    // A font table whose entries have no groups of their own (as the Mac's
+    // Cocoa writer makes them) keeps every font, not one. Off by default.
+    [[nodiscard]] bool KeepUngroupedFonts() const noexcept { return FKeepUngroupedFonts; }
+    void SetKeepUngroupedFonts(bool v) noexcept { FKeepUngroupedFonts = v; }
+    [[nodiscard]] bool ConvertHeadings() const noexcept { return FConvertHeadings; }
+    void SetConvertHeadings(bool v) noexcept { FConvertHeadings = v; }
+    [[nodiscard]] int HeadingOffset() const noexcept { return FHeadingOffset; }
+    void SetHeadingOffset(int v) noexcept { FHeadingOffset = v < 0 ? 0 : v > 5 ? 5 : v; }
+    void SetConvertLists(bool v) noexcept { FConvertLists = v; }
+    void SetConvertTables(bool v) noexcept { FConvertTables = v; }
     [[nodiscard]] bool ConvertSpaces() const noexcept { return FConvertSpaces; }
     void SetConvertSpaces(bool v) noexcept { FConvertSpaces = v; }
     [[nodiscard]] bool ConvertToPlainText() const noexcept { return FConvertToPlainText; }
@@ -100,6 +123,7 @@ public:
     // Markup written for an RTF tab.
     [[nodiscard]] const std::string& TabString() const noexcept override { return FTabString; }
     void SetTabString(std::string v) { FTabString = std::move(v); }
+    [[nodiscard]] const std::string& TabMarkup() const override;
     [[nodiscard]] std::string Version() const { return "4.5"; }
     void SetVersion(std::string_view) noexcept {}
     [[nodiscard]] TQxOptionsHead& OptionsHead() noexcept { return *FOptionsHead; }
@@ -139,6 +163,8 @@ public:
         FAborted = v;
         if (v) FStopParsing = true;
     }
+    // Counts a conversion run (for NoteIdPrefix).
+    void CountConversion() noexcept { ++FConversions; }
     [[nodiscard]] bool StopParsing() const noexcept { return FStopParsing; }
     void SetStopParsing(bool v) noexcept { FStopParsing = v; }
 
@@ -151,7 +177,8 @@ public:
     // " style=\"..\"" (escaped), empty when the element has no style.
     [[nodiscard]] std::string ElementStyleAttribute(std::string_view element) const;
     [[nodiscard]] std::string EmptyParagraphMarkup() const;
-    [[nodiscard]] std::string LineBreakMarkup() const;
+    [[nodiscard]] std::string LineBreakMarkup() const override;
+    [[nodiscard]] std::string NoteIdPrefix() const override;
     [[nodiscard]] std::string OrderedListStart() const;
     [[nodiscard]] std::string UnorderedListStart() const;
     [[nodiscard]] std::string ListItemStart() const;
@@ -186,6 +213,13 @@ private:
     bool FConvertLanguage = false;
     bool FConvertPictures = false;
     bool FConvertSpaces = false;
+    bool FConvertTables = false;
+    bool FConvertLists = false;
+    bool FConvertHeadings = false;
+    bool FConvertNotes = false;
+    bool FKeepUngroupedFonts = false;
+    int FConversions = 0;  // conversions run so far, for NoteIdPrefix
+    int FHeadingOffset = 0;
     bool FConvertToPlainText = false;
     bool FConvertUsingPrettyIndents = true;
     std::string FDefaultLanguage;
@@ -205,6 +239,9 @@ private:
     TLogLevel FLogLevel = logInfo;
     TStringList FReplaceFonts;
     std::string FTabString = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+    // TabMarkup, made again when the tab string or the document family changes.
+    mutable std::string FTabMarkup, FTabMarkupOf;
+    mutable int FTabMarkupFamily = -1;  // -1 not made, 0 HTML or plain text, 1 XML
     std::unique_ptr<TQxOptionsHead> FOptionsHead;
     std::unique_ptr<TQxOptionsOptimize> FOptionsOptimize;
     std::shared_ptr<IQxPictureAdapter> FPictureAdapter;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/ConverterTypes.h"
 #include "converter/document/DocumentInterfaces.h"
@@ -24,6 +25,15 @@ public:
     [[nodiscard]] virtual TFontConversionOptions FontConversionOptions() const = 0;
     [[nodiscard]] virtual const TQxOptionsOptimize& OptionsOptimize() const = 0;
     [[nodiscard]] virtual const std::string& TabString() const = 0;
+    // What a tab becomes in the current document type: TabString, with its
+    // named references made numeric in the XML types.
+    [[nodiscard]] virtual const std::string& TabMarkup() const = 0;
+    // The line break element of the current document type.
+    [[nodiscard]] virtual std::string LineBreakMarkup() const = 0;
+    // What the ids of this conversion's notes start with ("fn-1", "fn2-1"):
+    // conversions by one converter number their notes apart, so items that
+    // share a page share no id.
+    [[nodiscard]] virtual std::string NoteIdPrefix() const = 0;
 };
 
 // The document builder: holds the current character and paragraph properties
@@ -88,6 +98,32 @@ public:
     virtual void SetHyperlink(const std::u16string& target) = 0;
     // Code page of the ANSI/default character sets ("\ansicpg").
     virtual void SetDefaultCodePage(int codePage) = 0;
+    // An anchor for the bookmark `name` at this point of the text (nothing
+    // when hidden or when the document has the name already).
+    virtual void WriteBookmark(const std::u16string& name) = 0;
+    // Lists (ConvertLists): the numbering of the current paragraph's list
+    // item, as TParagraphProperties' list fields. Group ends keep them.
+    virtual void SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) = 0;
+    // Headings (ConvertHeadings): the current paragraph's outline level, 1
+    // for the top; 0 none. Group ends keep it.
+    virtual void SetHeadingLevel(std::uint8_t level) = 0;
+    // Notes (ConvertNotes): the text from BeginNote to EndNote is a footnote
+    // (an endnote after MarkEndnote); the text gets a numbered reference where
+    // the note starts, the note goes to the end of the document. FinishNotes
+    // moves the notes there, footnotes first, once the parse is done.
+    virtual void BeginNote() = 0;
+    virtual void MarkEndnote() = 0;
+    virtual void EndNote() = 0;
+    virtual void FinishNotes() = 0;
+    // Tables (ConvertTables). Paragraphs carry their table's nesting level
+    // (at most kMaxTableDepth; 0 outside tables).
+    virtual void SetTableDepth(std::uint8_t depth) = 0;
+    [[nodiscard]] virtual std::uint8_t GetTableDepth() const = 0;
+    // Ends the current paragraph as the last one of a table cell.
+    virtual void EndTableCell() = 0;
+    // Ends the row of the table at `depth` whose cells have been read;
+    // `merges` are its cells' horizontal merge marks, in order.
+    virtual void EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) = 0;
 };
 
 // Picture fields the reader's picture keywords set (RTF values as written).

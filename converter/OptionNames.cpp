@@ -125,19 +125,27 @@ std::vector<TOptionDef> MakeTable() {
                      [=](const TQxBase& c) { return std::string((c.*get)() ? "true" : "false"); }});
     };
     boolOpt("ConvertEmptyParagraphs", &TQxBase::SetConvertEmptyParagraphs, &TQxBase::ConvertEmptyParagraphs);
+    boolOpt("ConvertHeadings", &TQxBase::SetConvertHeadings, &TQxBase::ConvertHeadings);
     boolOpt("ConvertHyperlinks", &TQxBase::SetConvertHyperlinks, &TQxBase::ConvertHyperlinks);
     boolOpt("ConvertIndent", &TQxBase::SetConvertIndent, &TQxBase::ConvertIndent);
     boolOpt("ConvertLanguage", &TQxBase::SetConvertLanguage, &TQxBase::ConvertLanguage);
+    boolOpt("ConvertLists", &TQxBase::SetConvertLists, &TQxBase::ConvertLists);
+    boolOpt("ConvertNotes", &TQxBase::SetConvertNotes, &TQxBase::ConvertNotes);
     boolOpt("ConvertPictures", &TQxBase::SetConvertPictures, &TQxBase::ConvertPictures);
     boolOpt("ConvertSpaces", &TQxBase::SetConvertSpaces, &TQxBase::ConvertSpaces);
+    boolOpt("ConvertTables", &TQxBase::SetConvertTables, &TQxBase::ConvertTables);
     boolOpt("ConvertToPlainText", &TQxBase::SetConvertToPlainText, &TQxBase::ConvertToPlainText);
     boolOpt("ConvertUsingPrettyIndents", &TQxBase::SetConvertUsingPrettyIndents, &TQxBase::ConvertUsingPrettyIndents);
     boolOpt("DebugMode", &TQxBase::SetDebugMode, &TQxBase::DebugMode);
     boolOpt("IncludeDocType", &TQxBase::SetIncludeDocType, &TQxBase::IncludeDocType);
     boolOpt("IncludeXMLDeclaration", &TQxBase::SetIncludeXMLDeclaration, &TQxBase::IncludeXMLDeclaration);
+    boolOpt("KeepUngroupedFonts", &TQxBase::SetKeepUngroupedFonts, &TQxBase::KeepUngroupedFonts);
 
     t.push_back({"DefaultLanguage", "string", [](TQxBase& c, std::string_view v) { c.SetDefaultLanguage(Cp(v)); },
                  [](const TQxBase& c) { return Utf8(c.DefaultLanguage()); }});
+    t.push_back({"HeadingOffset", "Integer",
+                 [](TQxBase& c, std::string_view v) { c.SetHeadingOffset(ParseInt("HeadingOffset", v)); },
+                 [](const TQxBase& c) { return std::to_string(c.HeadingOffset()); }});
     t.push_back({"TabString", "string", [](TQxBase& c, std::string_view v) { c.SetTabString(Cp(v)); },
                  [](const TQxBase& c) { return Utf8(c.TabString()); }});
     t.push_back({"Version", "read-only string", [](TQxBase& c, std::string_view v) { c.SetVersion(v); },

@@ -559,7 +559,8 @@ TEST_F(LoomzBuilderTest, ContentThatWouldVanishIsWarnedAboutOnStandardError) {
               "Warning: the link group %TAGS_LINKS% has no link template of that name; its links are left out\n"
               "Warning: project \"Warned\" has an empty site URL; NEWS-atom.xml gets tag: ids and relative links\n"
               "Warning: item 132 \"Broken\" has a text that starts with \"{\" but is not readable RTF (No RTF header "
-              "found); the page shows only what could be read\n"
+              "found: the text starts with \"{not rtf\" at byte 0, not with \"{\\rtf\"); the page shows only what "
+              "could be read\n"
               "Warning: page \"w.html\" shows %Nope% as it is: no snippet, template, image or link group has that "
               "name\n"
               "Warnings: 4\n");

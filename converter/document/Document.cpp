@@ -24,6 +24,16 @@ void TSimpleDomDocument::AppendEncoded(std::u16string_view text) {
     FLastParagraph->StartRun();
 }
 
+void TSimpleDomDocument::MoveNotesFrom(TSimpleDomDocument& other, std::uint8_t kind) {
+    auto& from = other.FChildren;
+    for (auto& child : from) {
+        auto* paragraph = dynamic_cast<ISimpleDomParagraph*>(child.get());
+        if (paragraph != nullptr && paragraph->ParagraphProperties().NoteKind == kind) AppendChild(std::move(child));
+    }
+    std::erase_if(from, [](const auto& child) { return !child; });
+    other.ChildrenChanged();
+}
+
 ISimpleDomParagraph* TSimpleDomDocument::AddParagraph() {
     AppendChild(std::make_unique<TParagraphNode>());
     return FLastParagraph;

@@ -1,6 +1,8 @@
 // The document tree: a document of paragraphs of text runs.
 #pragma once
 
+#include <unordered_map>
+
 #include "converter/document/Node.h"
 
 namespace kl {
@@ -17,12 +19,20 @@ public:
     ISimpleDomParagraph* AddParagraph() override;
     ISimpleDomParagraph* Paragraph(int i) const override;
     ISimpleDomParagraph* LastParagraph() const override { return FLastParagraph; }
+    // Moves the paragraphs of `other` with NoteKind `kind` to the end.
+    void MoveNotesFrom(TSimpleDomDocument& other, std::uint8_t kind);
+    bool AddBookmark(const std::u16string& name, ISimpleDomTextNode* anchor) override {
+        return FBookmarks.emplace(name, anchor).second;
+    }
+    bool HasBookmark(const std::u16string& name) const override { return FBookmarks.contains(name); }
+    const std::unordered_map<std::u16string, ISimpleDomTextNode*>& Bookmarks() const override { return FBookmarks; }
 
 protected:
     void ChildrenChanged() override;
 
 private:
     ISimpleDomParagraph* FLastParagraph = nullptr;
+    std::unordered_map<std::u16string, ISimpleDomTextNode*> FBookmarks;
 };
 
 }  // namespace kl

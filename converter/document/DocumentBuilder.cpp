@@ -1,7 +1,10 @@
 #include "converter/document/DocumentBuilder.h"
 
+#include <algorithm>
+
 #include "common/Cp1252.h"
 #include "converter/ConverterOptions.h"
+#include "converter/document/Bookmarks.h"
 #include "converter/document/Document.h"
 
 namespace kl {
@@ -60,6 +63,7 @@ void TQxWriter::SetParagraphProperties(const TParagraphProperties& props) {
     FPar.LeftIndent = props.LeftIndent;
     FPar.RightIndent = props.RightIndent;
     FPar.FirstIndent = props.FirstIndent;
+    SetTableDepth(props.TableDepth);
 }
 
 void TQxWriter::ResetCharacterFormat() {
@@ -177,7 +181,16 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
     if (byte == 9) {
         StartRun();
         FDocument->LastParagraph()->LastRun()->CharacterProperties().FontName.clear();
-        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.TabString()));
+        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.TabMarkup()));
+        StartRun();
+        return;
+    }
+    if (byte == 10 && FInNote) {
+        // A note is one paragraph: its paragraph marks are line breaks (the
+        // last one goes at its end).
+        StartRun();
+        FNoteBreak = FDocument->LastParagraph()->LastRun();
+        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.LineBreakMarkup()));
         StartRun();
         return;
     }
@@ -205,13 +218,144 @@ void TQxWriter::WriteText(std::u16string_view text) {
     if (!FHidden) FDocument->AppendText(text);
 }
 
+void TQxWriter::SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) {
+    SetParField(&TParagraphProperties::ListLevel, std::min(level, kMaxListLevel));
+    SetParField(&TParagraphProperties::ListFormat, format);
+    SetParField(&TParagraphProperties::ListStart, start);
+    SetParField(&TParagraphProperties::ListId, listId);
+}
+
+namespace {
+
+std::string LowerRoman(int n) {
+    static const std::pair<int, const char*> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                          {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                          {5, "v"},    {4, "iv"},   {1, "i"}};
+    std::string s;
+    for (const auto& [value, digits] : kDigits)
+        for (; n >= value; n -= value) s += digits;
+    return s;
+}
+
+}  // namespace
+
+void TQxWriter::BeginNote() {
+    if (FInNote) return;  // a note in a note stays its text
+    // The reference: an encoded superscript run of its own, filled in when
+    // the note ends (only then is it known to be an endnote).
+    StartRun();
+    FNoteReference = FDocument->LastParagraph()->LastRun();
+    TCharacterProperties reference = FChr;
+    reference.Hyperlink.clear();
+    reference.VerticalAlign = 2;
+    FNoteReference->ShareCharacterProperties(std::make_shared<const TCharacterProperties>(reference));
+    FDocument->AppendEncoded(u"?");
+    StartRun();
+    if (!FNotes) {
+        FNotes = std::make_shared<TSimpleDomDocument>();
+        FNotes->RemoveChild(FNotes->LastParagraph());
+    }
+    FMainDocument = FDocument;
+    FDocument = FNotes;
+    FInNote = true;
+    FNoteIsEndnote = false;
+    FNoteBreak = nullptr;
+    FPar.NoteKind = 1;
+    FNotes->AddParagraph()->SetParagraphProperties(FPar);
+    StartRun();
+    FNoteBackLink = FDocument->LastParagraph()->LastRun();
+    FNoteBackLink->ShareCharacterProperties(nullptr);
+    FDocument->AppendEncoded(u"?");
+    StartRun();
+}
+
+void TQxWriter::EndNote() {
+    if (!FInNote) return;
+    ISimpleDomParagraph* note = FDocument->LastParagraph();
+    // A paragraph mark closing the note is no line break.
+    if (FNoteBreak != nullptr) {
+        bool last = true;
+        for (int r = note->ChildCount() - 1; r >= 0 && note->Run(r) != FNoteBreak; --r)
+            if (!note->Run(r)->GetText().empty()) last = false;
+        if (last) FNoteBreak->SetText(u"");
+    }
+    note->ParagraphProperties().NoteKind = FNoteIsEndnote ? 2 : 1;
+    const int number = FNoteIsEndnote ? ++FEndnotes : ++FFootnotes;
+    const std::string label = FNoteIsEndnote ? LowerRoman(number) : std::to_string(number);
+    const std::string id = (FNoteIsEndnote ? "en" : "fn") + FOptions.NoteIdPrefix() + "-" + std::to_string(number);
+    FNoteReference->SetText(Cp1252ToUtf16("<a id=\"" + id + "-ref\" href=\"#" + id + "\">" + label + "</a>"));
+    FNoteBackLink->SetText(Cp1252ToUtf16("<a id=\"" + id + "\" href=\"#" + id + "-ref\">" + label + "</a> "));
+    FDocument = FMainDocument;
+    FMainDocument.reset();
+    FInNote = false;
+    FPar.NoteKind = 0;
+}
+
+void TQxWriter::FinishNotes() {
+    EndNote();
+    if (!FNotes) return;
+    auto* main = dynamic_cast<TSimpleDomDocument*>(FDocument.get());
+    if (main == nullptr) return;
+    // Empty paragraphs ending the text would stand between it and the notes.
+    auto empty = [](const ISimpleDomParagraph* p) {
+        for (int r = 0; r < p->ChildCount(); ++r)
+            if (!p->Run(r)->GetText().empty()) return false;
+        return true;
+    };
+    while (main->ChildCount() > 1 && empty(main->LastParagraph())) main->RemoveChild(main->LastParagraph());
+    main->MoveNotesFrom(*FNotes, 1);
+    main->MoveNotesFrom(*FNotes, 2);
+    FNotes.reset();
+}
+
+void TQxWriter::SetTableDepth(std::uint8_t depth) {
+    SetParField(&TParagraphProperties::TableDepth, std::min(depth, kMaxTableDepth));
+}
+
+void TQxWriter::EndTableCell() {
+    const std::uint8_t depth = std::max<std::uint8_t>(FPar.TableDepth, 1);
+    ISimpleDomParagraph* cell = FDocument->LastParagraph();
+    if (cell == nullptr) cell = FDocument->AddParagraph();
+    cell->ParagraphProperties().TableDepth = depth;
+    cell->ParagraphProperties().CellEnd = 1;
+    FRowCells.resize(std::max<std::size_t>(FRowCells.size(), depth + 1u));
+    FRowCells[depth].push_back(cell);
+    FDocument->AddParagraph()->SetParagraphProperties(FPar);
+    StartRun();
+}
+
+void TQxWriter::EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) {
+    depth = std::clamp<std::uint8_t>(depth, 1, kMaxTableDepth);
+    if (depth >= FRowCells.size() || FRowCells[depth].empty()) return;
+    std::vector<ISimpleDomParagraph*>& cells = FRowCells[depth];
+    for (std::size_t k = 0; k < cells.size() && k < merges.size(); ++k)
+        cells[k]->ParagraphProperties().CellMerge = merges[k];
+    cells.back()->ParagraphProperties().RowEnd = 1;
+    cells.clear();
+}
+
+void TQxWriter::WriteBookmark(const std::u16string& name) {
+    if (FHidden || name.empty() || FDocument->HasBookmark(name)) return;
+    StartRun();
+    // The anchor has no formatting of its own: neither inside a link nor a
+    // link itself.
+    ISimpleDomTextNode* anchor = FDocument->LastParagraph()->LastRun();
+    anchor->ShareCharacterProperties(nullptr);
+    FDocument->AppendEncoded(Cp1252ToUtf16(BookmarkAnchor(name)));
+    FDocument->AddBookmark(name, anchor);
+    StartRun();
+}
+
 void TQxWriter::ResetParagraphFormat() {
     SetAlignment(0);
     SetInList(false);
     SetListType(0);
+    SetListNumbering(0, 0, 0, 0);
+    SetHeadingLevel(0);
     SetLeftIndent(0);
     SetRightIndent(0);
     SetFirstIndent(0);
+    SetTableDepth(0);
     FNumbering = false;
 }
 

@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "converter/ConverterInterfaces.h"
 #include "converter/rtf/Charsets.h"
 
 namespace kl {
+
+class TSimpleDomDocument;
 
 // One per conversion run. `options` (the converter) must outlive the builder.
 // Every operation works on the last paragraph and its last run only.
@@ -60,6 +63,17 @@ public:
     void WriteText(std::u16string_view text) override;
     void SetHyperlink(const std::u16string& target) override;
     void SetDefaultCodePage(int codePage) override { FConverter->SetDefaultCodePage(codePage); }
+    void WriteBookmark(const std::u16string& name) override;
+    void SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) override;
+    void SetHeadingLevel(std::uint8_t level) override { SetParField(&TParagraphProperties::HeadingLevel, level); }
+    void BeginNote() override;
+    void MarkEndnote() override { FNoteIsEndnote = FInNote; }
+    void EndNote() override;
+    void FinishNotes() override;
+    void SetTableDepth(std::uint8_t depth) override;
+    std::uint8_t GetTableDepth() const override { return FPar.TableDepth; }
+    void EndTableCell() override;
+    void EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) override;
 
 private:
     // Stores a changed paragraph property and copies the record into the last paragraph.
@@ -88,6 +102,19 @@ private:
     bool FBatching = false;    // inside SetCharacterProperties
     bool FRunPending = false;  // a run start was asked for while batching
     std::size_t FRecentNext = 0;
+    // Notes: the main document while a note is written into FNotes, the
+    // reference and the back link of the note being read, its last line break.
+    std::shared_ptr<ISimpleDomDocument> FMainDocument;
+    std::shared_ptr<TSimpleDomDocument> FNotes;
+    bool FInNote = false;
+    bool FNoteIsEndnote = false;
+    ISimpleDomTextNode* FNoteReference = nullptr;
+    ISimpleDomTextNode* FNoteBackLink = nullptr;
+    ISimpleDomTextNode* FNoteBreak = nullptr;
+    int FFootnotes = 0;
+    int FEndnotes = 0;
+    // Per table depth, the paragraphs ending the cells of the row being read.
+    std::vector<std::vector<ISimpleDomParagraph*>> FRowCells;
 };
 
 }  // namespace kl

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kl {
 
@@ -49,6 +50,18 @@ struct TCharacterProperties : TNodeData {
     friend bool operator==(const TCharacterProperties&, const TCharacterProperties&) = default;
 };
 
+// List numbering formats (Word's level number formats).
+inline constexpr std::uint8_t kListDecimal = 0;
+inline constexpr std::uint8_t kListUpperRoman = 1;
+inline constexpr std::uint8_t kListLowerRoman = 2;
+inline constexpr std::uint8_t kListUpperLetter = 3;
+inline constexpr std::uint8_t kListLowerLetter = 4;
+// Deepest list nesting the output keeps; deeper items count as this deep.
+inline constexpr std::uint8_t kMaxListLevel = 8;
+
+// Deepest table nesting the document keeps; deeper tables count as this deep.
+inline constexpr std::uint8_t kMaxTableDepth = 32;
+
 // Paragraph properties. Plain value: copying is cloning.
 struct TParagraphProperties : TNodeData {
     std::uint8_t Alignment = 0;    // 0 left, 1 right, 2 center, 3 justify
@@ -58,6 +71,24 @@ struct TParagraphProperties : TNodeData {
     std::int32_t LeftIndent = 0;   // twips
     std::int32_t RightIndent = 0;  // twips
     std::int32_t FirstIndent = 0;  // twips, first line
+    // Tables (with ConvertTables): the nesting level of the paragraph's
+    // table (0: none); whether it ends a cell and that cell's row; the cell's
+    // horizontal merge (1 first cell, 2 merged into the one before).
+    std::uint8_t TableDepth = 0;
+    std::uint8_t CellEnd = 0;
+    std::uint8_t RowEnd = 0;
+    std::uint8_t CellMerge = 0;
+    // Lists (with ConvertLists): the item's level (0 outermost), its
+    // numbering (kListDecimal ...; a bulleted list has ListType 11), the
+    // first number (0: not given) and which list it belongs to.
+    std::uint8_t ListLevel = 0;
+    std::uint8_t ListFormat = 0;
+    std::int32_t ListStart = 0;
+    std::int32_t ListId = 0;
+    // Headings (with ConvertHeadings): 1 for a top-level heading, 0 for none.
+    std::uint8_t HeadingLevel = 0;
+    // Notes (with ConvertNotes): 1 a footnote's paragraph, 2 an endnote's.
+    std::uint8_t NoteKind = 0;
 
     void Assign(const TParagraphProperties& other) { *this = other; }
     [[nodiscard]] std::unique_ptr<TParagraphProperties> Clone() const {
@@ -136,6 +167,11 @@ public:
     // the output writer has removed them all).
     [[nodiscard]] virtual ISimpleDomParagraph* Paragraph(int i) const = 0;
     [[nodiscard]] virtual ISimpleDomParagraph* LastParagraph() const = 0;
+    // Bookmark names the document has anchors for, with the run holding each
+    // anchor; AddBookmark is false for a name it already has.
+    virtual bool AddBookmark(const std::u16string& name, ISimpleDomTextNode* anchor) = 0;
+    [[nodiscard]] virtual bool HasBookmark(const std::u16string& name) const = 0;
+    [[nodiscard]] virtual const std::unordered_map<std::u16string, ISimpleDomTextNode*>& Bookmarks() const = 0;
     // For the document, AppendText appends to the last run of the last paragraph.
 };
 

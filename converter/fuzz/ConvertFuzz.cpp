@@ -44,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         converter.OptionsOptimize().SetIncludeDefaultFontStyle(true);
         converter.OptionsOptimize().SetDefaultFontName("Arial,Helvetica,sans-serif");
         converter.OptionsOptimize().SetDefaultFontSize(10);
+        converter.SetConvertTables(true);
+        converter.SetConvertLists(true);
+        converter.SetConvertHeadings(true);
+        converter.SetHeadingOffset(1);
+        converter.SetConvertNotes(true);
+        converter.SetKeepUngroupedFonts(true);
     }
     if (flags & 2) {
         converter.SetConvertPictures(true);

@@ -1,5 +1,7 @@
 #include "converter/html/BodyWriter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,11 @@ void TQxOutputWriter::ExecuteMarkup() {
     auto emit = [&](int i, std::string body, bool nextIsItem) {
         const TParagraphProperties& props = FDocument->Paragraph(i)->ParagraphProperties();
         std::string text;
+        if (props.InList && FConverter->ConvertLists()) {
+            AddLine(NestedListItem(props, body, !nextIsItem));
+            previousIsItem = true;
+            return;
+        }
         if (props.InList) {
             text.reserve(body.size() + 96);
             if (!previousIsItem) {
@@ -106,22 +113,44 @@ void TQxOutputWriter::ExecuteMarkup() {
                 text += bulleted ? "    </ul>" : "    </ol>";
             }
         } else {
-            const std::string start = FConverter->Translator().ParagraphStartTag(props);
+            std::string start = FConverter->Translator().ParagraphStartTag(props);
+            std::string end = "</p>";
+            if (props.HeadingLevel > 0 && FConverter->ConvertHeadings()) {
+                // A heading is a paragraph with another element name.
+                const int level = std::min(6, props.HeadingLevel + FConverter->HeadingOffset());
+                const std::string tag = "h" + std::to_string(level);
+                if (const auto at = start.find("<p"); at != std::string::npos) start.replace(at + 1, 1, tag);
+                end = "</" + tag + ">";
+            }
             text.reserve(start.size() + body.size() + 8);
             text += start;
             text += body;
             if (FConverter->ConvertUsingPrettyIndents()) {
                 text += kCrLf;
-                text += "    </p>";
-            } else {
-                text += "</p>";
+                text += "    ";
             }
+            text += end;
         }
         previousIsItem = props.InList != 0;
         AddLine(text);
     };
 
+    std::fill(std::begin(FNoTableBefore), std::end(FNoTableBefore), 0);
+    FOpenLists.clear();
     for (int i = 0; i < count; ++i) {
+        if (DepthOf(i) > 0) {
+            std::string table;
+            int next = i;
+            if (TableMarkup(next, 1, table)) {
+                if (held >= 0) emit(held, std::move(heldBody), false);
+                held = -1;
+                for (; pendingEmpty > 0; --pendingEmpty) AddLine(emptyLine);
+                previousIsItem = false;
+                AddLine(table);
+                i = next - 1;
+                continue;
+            }
+        }
         std::string body;
         try {
             body = EncodeBody(*FDocument->Paragraph(i));
@@ -147,6 +176,162 @@ void TQxOutputWriter::ExecuteMarkup() {
     if (held >= 0) emit(held, std::move(heldBody), false);
     // Trailing empty paragraphs leave the document.
     for (; pendingEmpty > 0; --pendingEmpty) FDocument->RemoveChild(FDocument->LastParagraph());
+}
+
+std::string TQxOutputWriter::OrderedListStartTag(const TParagraphProperties& props) const {
+    static const char* const kTypes[] = {"1", "I", "i", "A", "a"};
+    static const char* const kStyles[] = {"decimal", "upper-roman", "lower-roman", "upper-alpha", "lower-alpha"};
+    const IQxTranslator& translator = FConverter->Translator();
+    const std::size_t format = props.ListFormat <= kListLowerLetter ? props.ListFormat : kListDecimal;
+    if (format == kListDecimal && props.ListStart <= 1) return FConverter->OrderedListStart();
+    std::string tag = "<ol" + FConverter->ClassAttribute("ol");
+    std::string style = FConverter->ElementStyles().Value("ol");
+    // XHTML Basic has neither the style element nor style attributes.
+    const bool css = translator.IsElementSupported("style");
+    if (translator.IsTransitional()) {
+        // The attributes say it where the type has them.
+        if (format != kListDecimal) tag += std::string(" type=\"") + kTypes[format] + "\"";
+        if (props.ListStart > 1) tag += " start=\"" + std::to_string(props.ListStart) + "\"";
+    } else if (format != kListDecimal && css) {
+        if (!style.empty() && !style.ends_with(';')) style += ';';
+        style += std::string("list-style-type:") + kStyles[format] + ";";
+    }
+    if (!style.empty() && css) tag += " style=\"" + FConverter->EncodeAttribute(style) + "\"";
+    return tag + ">";
+}
+
+std::string TQxOutputWriter::NestedListItem(const TParagraphProperties& props, const std::string& body, bool last) {
+    const std::size_t level = std::min<std::size_t>(props.ListLevel, kMaxListLevel);
+    const bool ordered = props.ListType != 11;
+    auto indent = [](std::size_t depth) { return std::string(4 + 4 * depth, ' '); };
+    std::string text;
+    auto line = [&text](const std::string& s) {
+        if (!text.empty()) text += "\r\n";
+        text += s;
+    };
+    auto closeTop = [&] {
+        const std::size_t depth = FOpenLists.size() - 1;
+        line(indent(depth) + "  </li>");
+        line(indent(depth) + (FOpenLists.back().Ordered ? "</ol>" : "</ul>"));
+        FOpenLists.pop_back();
+    };
+    // Another list at the outer level starts afresh.
+    if (!FOpenLists.empty() && FOpenLists.front().Id != props.ListId)
+        while (!FOpenLists.empty()) closeTop();
+    while (FOpenLists.size() > level + 1) closeTop();
+    if (FOpenLists.size() == level + 1) {
+        // Another kind or numbering at this level is another list.
+        const TOpenList& top = FOpenLists.back();
+        if (top.Ordered != ordered || (ordered && (top.Format != props.ListFormat || top.Start != props.ListStart)))
+            closeTop();
+        else
+            line(indent(level) + "  </li>");
+    }
+    while (FOpenLists.size() < level + 1) {
+        const std::size_t depth = FOpenLists.size();
+        const bool own = depth == level;  // levels skipped on the way get a plain item
+        const bool isOrdered = own ? ordered : true;
+        line(indent(depth) + (isOrdered ? (own ? OrderedListStartTag(props) : FConverter->OrderedListStart())
+                                        : FConverter->UnorderedListStart()));
+        FOpenLists.push_back(
+            {isOrdered, props.ListId, own ? props.ListFormat : kListDecimal, own ? props.ListStart : 0});
+        if (!own) line(indent(depth) + "  " + FConverter->ListItemStart());
+    }
+    line(indent(level) + "  " + FConverter->ListItemStart());
+    line(indent(level) + "  " + body);
+    if (last)
+        while (!FOpenLists.empty()) closeTop();
+    return text;
+}
+
+int TQxOutputWriter::DepthOf(int i) const {
+    if (!FConverter->ConvertTables()) return 0;
+    ISimpleDomParagraph* paragraph = FDocument->Paragraph(i);
+    return paragraph != nullptr ? paragraph->ParagraphProperties().TableDepth : 0;
+}
+
+std::string TQxOutputWriter::CellParagraph(const TParagraphProperties& props, const std::string& body,
+                                           std::string_view pad) const {
+    std::string text = FConverter->Translator().ParagraphStartTag(props);
+    text += body;
+    text += FConverter->ConvertUsingPrettyIndents() ? "\r\n    </p>" : "</p>";
+    // Indented into the cell: line breaks of our own markup are whitespace
+    // between tags or attributes, never inside text.
+    std::string indented(pad);
+    for (const char c : text) {
+        indented += c;
+        if (c == '\n') indented += pad;
+    }
+    return indented;
+}
+
+bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
+    const int count = FDocument->ChildCount();
+    // A row needs a cell end of this depth before the table's paragraphs end.
+    auto rowAhead = [&](int from) {
+        for (int j = from; j < count && DepthOf(j) >= depth; ++j)
+            if (DepthOf(j) == depth && FDocument->Paragraph(j)->ParagraphProperties().CellEnd) return true;
+        return false;
+    };
+    if (i < FNoTableBefore[depth]) return false;
+    if (!rowAhead(i)) {
+        // Remembered, so a long run of such paragraphs is scanned once.
+        int j = i;
+        while (j < count && DepthOf(j) >= depth) ++j;
+        FNoTableBefore[depth] = j;
+        return false;
+    }
+    struct TCell {
+        std::string Content;
+        int Span = 1;
+    };
+    const std::string indent(static_cast<std::size_t>(4 + 6 * (depth - 1)), ' ');
+    const std::string pad(indent.size() + 2, ' ');
+    out += indent + "<table>";
+    while (i < count && DepthOf(i) >= depth && rowAhead(i)) {
+        std::vector<TCell> cells;
+        bool rowEnd = false;
+        while (!rowEnd && i < count && DepthOf(i) >= depth) {
+            TCell cell;
+            std::uint8_t merge = 0;
+            while (i < count && DepthOf(i) >= depth) {
+                if (DepthOf(i) > depth) {
+                    std::string nested;
+                    if (TableMarkup(i, depth + 1, nested)) {
+                        cell.Content += "\r\n" + nested;
+                        continue;
+                    }
+                }
+                ISimpleDomParagraph* paragraph = FDocument->Paragraph(i++);
+                const TParagraphProperties& props = paragraph->ParagraphProperties();
+                const std::string body = EncodeBody(*paragraph);
+                if (!Trim(body).empty()) cell.Content += "\r\n" + CellParagraph(props, body, pad);
+                if (props.CellEnd && props.TableDepth == depth) {
+                    merge = props.CellMerge;
+                    rowEnd = props.RowEnd != 0;
+                    break;
+                }
+            }
+            // A cell merged into the one before widens it.
+            if (merge == 2 && !cells.empty()) {
+                ++cells.back().Span;
+                cells.back().Content += cell.Content;
+            } else {
+                cells.push_back(std::move(cell));
+            }
+        }
+        out += "\r\n" + indent + "  <tr>";
+        for (const TCell& cell : cells) {
+            out += "\r\n" + indent + "    <td";
+            if (cell.Span > 1) out += " colspan=\"" + std::to_string(cell.Span) + "\"";
+            out += ">" + cell.Content;
+            if (!cell.Content.empty()) out += "\r\n" + indent + "    ";
+            out += "</td>";
+        }
+        out += "\r\n" + indent + "  </tr>";
+    }
+    out += "\r\n" + indent + "</table>";
+    return true;
 }
 
 }  // namespace kl

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/document/DocumentInterfaces.h"
+
 namespace kl {
 
 class TQxBase;
@@ -39,6 +41,20 @@ private:
     // The encoded runs of one paragraph, concatenated.
     [[nodiscard]] std::string EncodeBody(ISimpleDomParagraph& paragraph);
     void ExecuteMarkup();
+    // A list item with ConvertLists: closes and opens the nested lists
+    // between the previous item and this one; `last`: no item follows.
+    [[nodiscard]] std::string NestedListItem(const TParagraphProperties& props, const std::string& body, bool last);
+    [[nodiscard]] std::string OrderedListStartTag(const TParagraphProperties& props) const;
+    // Paragraph i (of table depth `depth` or more) starts a table: its
+    // markup, and i moves past it. False, with i unchanged, when no cell ends
+    // before the table's paragraphs do (then they are plain paragraphs).
+    bool TableMarkup(int& i, int depth, std::string& out);
+    // Paragraph i's table depth (0 without ConvertTables).
+    [[nodiscard]] int DepthOf(int i) const;
+    // The markup of a paragraph inside a table cell.
+    // `pad`: the cell's indent.
+    [[nodiscard]] std::string CellParagraph(const TParagraphProperties& props, const std::string& body,
+                                            std::string_view pad) const;
     void ExecutePlainText();
 
     TQxBase* FConverter;
@@ -50,6 +66,16 @@ private:
     // Adds one line (its CR LF is added here).
     void AddLine(std::string_view line);
 
+    // The lists open around the current item, outermost first (ConvertLists).
+    struct TOpenList {
+        bool Ordered;
+        std::int32_t Id;
+        std::uint8_t Format;
+        std::int32_t Start;
+    };
+    std::vector<TOpenList> FOpenLists;
+    // Per table depth: paragraphs before this index start no table there.
+    int FNoTableBefore[kMaxTableDepth + 2] = {};
     std::string FText;                 // every line followed by CR LF
     std::vector<std::size_t> FStarts;  // where each line starts in FText
 };

@@ -3,6 +3,7 @@
 // and the encoding of one text run.
 #include "common/Cp1252.h"
 #include "converter/ConverterBase.h"
+#include "converter/html/CharacterReferences.h"
 #include "converter/rtf/Charsets.h"
 
 namespace kl {
@@ -46,7 +47,19 @@ std::string TQxBase::EncodeAttribute(std::string_view cp1252) const {
             out += escaped[i];
         }
     }
-    return out;
+    // XML readers without the DTD know XML's five names only.
+    return FTranslator->IsXHTML() ? NumericCharacterReferences(out) : out;
+}
+
+const std::string& TQxBase::TabMarkup() const {
+    // Plain text shows the tab string as it is.
+    const int family = FTranslator->IsXHTML() && !FConvertToPlainText ? 1 : 0;
+    if (family != FTabMarkupFamily || FTabMarkupOf != FTabString) {
+        FTabMarkup = family == 1 ? NumericCharacterReferences(FTabString) : FTabString;
+        FTabMarkupOf = FTabString;
+        FTabMarkupFamily = family;
+    }
+    return FTabMarkup;
 }
 
 std::string TQxBase::ClassAttribute(std::string_view element) const {
@@ -68,6 +81,8 @@ std::string TQxBase::EmptyParagraphMarkup() const {
 }
 
 std::string TQxBase::LineBreakMarkup() const { return "<br" + ElementAttributes("br") + FTranslator->EmptyTagEnd(); }
+
+std::string TQxBase::NoteIdPrefix() const { return FConversions > 1 ? std::to_string(FConversions) : std::string(); }
 
 std::string TQxBase::OrderedListStart() const { return "<ol" + ElementAttributes("ol") + ">"; }
 std::string TQxBase::UnorderedListStart() const { return "<ul" + ElementAttributes("ul") + ">"; }
@@ -204,14 +219,15 @@ void TQxBase::MakeHyperlinkText(std::string& text) {
 
 namespace {
 
-// Each pair of spaces, from the left, becomes two non-breaking spaces.
-void ConvertSpacePairs(std::string& text) {
+// Each pair of spaces, from the left, becomes two non-breaking spaces
+// (`pair`: their markup).
+void ConvertSpacePairs(std::string& text, std::string_view pair) {
     if (text.find("  ") == std::string::npos) return;
     std::string out;
     out.reserve(text.size() + 32);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ') {
-            out += "&nbsp;&nbsp;";
+            out += pair;
             ++i;
         } else {
             out += text[i];
@@ -246,7 +262,9 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
     // The steps below work on the 8-bit markup and store it back once.
     std::string text;
     bool changed = false;
-    if (!run.GetEncoded()) {
+    // Markup runs (tabs, line breaks, pictures, anchors) are no link text.
+    const bool markup = run.GetEncoded();
+    if (!markup) {
         text = FTranslator->Encode(run.GetText());
         run.SetEncoded(true);
         changed = true;
@@ -254,7 +272,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         text = Utf16ToCp1252(run.GetText());
     }
     const bool fieldLink = !props->Hyperlink.empty();
-    const bool linkStyled = (props->Style & kStyleUnderline) && props->Color == "#0000ff";
+    const bool linkStyled = !markup && (props->Style & kStyleUnderline) && props->Color == "#0000ff";
     if (fieldLink || (FConvertHyperlinks && linkStyled)) {
         // A HYPERLINK field's result is linked to the field's address. Either
         // way the link loses its link styling (so no second link).
@@ -269,7 +287,7 @@ std::string TQxBase::EncodeRun(ISimpleDomTextNode& run) {
         changed = true;
     }
     if (FConvertSpaces && text.find("  ") != std::string::npos) {
-        ConvertSpacePairs(text);
+        ConvertSpacePairs(text, FTranslator->IsXHTML() ? "&#160;&#160;" : "&nbsp;&nbsp;");
         changed = true;
     }
     if (changed) run.SetText(Cp1252ToUtf16(text));

@@ -13,10 +13,45 @@
 namespace kl {
 namespace {
 
+bool IsDoubleByteCodePage(int codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1361 ||
+           (codePage >= 10001 && codePage <= 10003) || codePage == 10008;
+}
+
+// The Mac character sets of font tables (77 to 89): each one's own Mac code
+// page, and the nearest code page to read it with where this system's iconv
+// lacks the Mac one (the East Asian Mac sets share their lead and trail bytes
+// with the Windows ones; Mac Turkish is Mac Roman but for six letters).
+struct TMacCharset {
+    int MacCodePage;
+    int Nearest;
+};
+constexpr TMacCharset kMacCharsets[] = {
+    {10000, 1252},   // 77 Roman
+    {10001, 932},    // 78 Japanese
+    {10003, 949},    // 79 Korean
+    {10008, 936},    // 80 Simplified Chinese
+    {10002, 950},    // 81 Traditional Chinese
+    {1361, 949},     // 82 Korean Johab
+    {10005, 1255},   // 83 Hebrew
+    {10004, 1256},   // 84 Arabic
+    {10006, 1253},   // 85 Greek
+    {10081, 10000},  // 86 Turkish
+    {10021, 874},    // 87 Thai
+    {10029, 1250},   // 88 Central European
+    {10007, 1251},   // 89 Cyrillic
+};
+
 std::string IconvName(int codePage) {
     switch (codePage) {
         case 10000:
             return "MACINTOSH";
+        case 10007:
+            return "MAC-CYRILLIC";
+        case 10029:
+            return "MAC-CENTRALEUROPE";
+        case 1361:
+            return "JOHAB";
         case 20127:
             return "ASCII";
         case 28591:
@@ -50,7 +85,7 @@ public:
         auto it = FTables.find(codePage);
         if (it != FTables.end()) return it->second ? &*it->second : nullptr;
         std::optional<std::array<char16_t, 256>> table;
-        if (codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950) {
+        if (!IsDoubleByteCodePage(codePage)) {
             if (iconv_t cd = Descriptor(codePage); cd != reinterpret_cast<iconv_t>(-1)) {
                 table.emplace();
                 for (int b = 0; b < 256; ++b) {
@@ -133,7 +168,7 @@ std::u16string SingleByte(int codePage, unsigned char byte) {
 
 }  // namespace
 
-int CharsetToCodePage(int charset) noexcept {
+int CharsetToCodePage(int charset) {
     switch (charset) {
         case 2:
             return 1252;  // symbol: its letters are mapped to Greek later
@@ -167,12 +202,16 @@ int CharsetToCodePage(int charset) noexcept {
         case 1:
             return 0;  // ANSI and default sets: the document's code page
         default:
+            if (charset >= 77 && charset <= 89) {
+                const TMacCharset& mac = kMacCharsets[charset - 77];
+                return IsCodePageSupported(mac.MacCodePage) ? mac.MacCodePage : mac.Nearest;
+            }
             return 1252;
     }
 }
 
 bool IsDoubleByteCharset(int charset) noexcept {
-    return charset == 128 || charset == 129 || charset == 134 || charset == 136;
+    return charset == 128 || charset == 129 || charset == 134 || charset == 136 || (charset >= 78 && charset <= 82);
 }
 
 bool IsCodePageSupported(int codePage) { return codePage == 1252 || TCodePageCache::Instance().Supported(codePage); }

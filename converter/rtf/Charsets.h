@@ -50,8 +50,10 @@ private:
 };
 
 // Code page of an RTF character set (0: the document's default code page).
-[[nodiscard]] int CharsetToCodePage(int charset) noexcept;
-// The East Asian double-byte sets 128, 129, 134 and 136.
+// The Mac sets 77 to 89 give their Mac code pages where this system converts
+// them (77 Mac Roman 10000, 88 10029, 89 10007), else the nearest one.
+[[nodiscard]] int CharsetToCodePage(int charset);
+// The East Asian double-byte sets 128, 129, 134, 136 and their Mac sets 78 to 82.
 [[nodiscard]] bool IsDoubleByteCharset(int charset) noexcept;
 // Whether this system can convert from the code page at all.
 [[nodiscard]] bool IsCodePageSupported(int codePage);

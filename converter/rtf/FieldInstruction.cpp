@@ -15,6 +15,8 @@ std::u16string HyperlinkTarget(std::string_view instruction) {
     auto readArgument = [&] {
         std::string arg;
         skipBlanks();
+        // A switch is never an argument: "\\l \\o" has no bookmark.
+        if (i < instruction.size() && instruction[i] == '\\') return arg;
         if (i < instruction.size() && instruction[i] == '"') {
             ++i;
             while (i < instruction.size() && instruction[i] != '"') {
@@ -35,8 +37,14 @@ std::u16string HyperlinkTarget(std::string_view instruction) {
     std::string url, anchor;
     bool haveUrl = false;
     for (skipBlanks(); i < instruction.size(); skipBlanks()) {
-        if (instruction[i] == '\\' && i + 1 < instruction.size()) {
-            const char sw = instruction[i + 1];
+        if (instruction[i] == '\\') {
+            const char next = i + 1 < instruction.size() ? instruction[i + 1] : '\0';
+            if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) {
+                // "\\l" and the like: a broken switch, never an address.
+                while (i < instruction.size() && static_cast<std::uint8_t>(instruction[i]) > ' ') ++i;
+                continue;
+            }
+            const char sw = static_cast<char>(next | 0x20);  // switches in any letter case
             i += 2;
             if (sw == 'l')
                 anchor = readArgument();
@@ -50,7 +58,10 @@ std::u16string HyperlinkTarget(std::string_view instruction) {
             haveUrl = true;
         }
     }
-    if (!anchor.empty()) url += "#" + anchor;
+    // What is left of a malformed switch ("\\" ...) is no address either.
+    if (Trim(url).starts_with('\\')) url.clear();
+    if (Trim(anchor).starts_with('\\')) anchor.clear();
+    if (!anchor.empty()) url = std::string(Trim(url)) + "#" + std::string(Trim(anchor));
     return Cp1252ToUtf16(Trim(url));
 }
 

@@ -6,7 +6,13 @@
 namespace kl {
 namespace {
 
-// The keyword table. "ansicpg", "fldinst" and "nonshppict" are ours: the
+// The keyword table. "ansicpg", "pc", "pca", "deleted", "fldinst" and
+// "nonshppict" are ours, as are the table words ("trowd", "cellx", "clmgf",
+// "clmrg", "intbl", "itap", "nestcell", "nestrow", "nesttableprops"), read
+// with ConvertTables, and the list words ("list", "listlevel", "levelnfc",
+// "levelstartat", "listid", "listoverride", "ls", "ilvl", "listtext", the
+// "pn" formats and "pnstart"), read with ConvertLists, and "s" and
+// "outlinelevel", read with ConvertHeadings, and "ftnalt", read with ConvertNotes: the
 // document's code page, the instruction of a field (whose HYPERLINK address
 // the result text links to), and the fallback copy of a picture that word
 // processors write after the real one (read, it would show every picture twice).
@@ -16,7 +22,6 @@ constexpr TTokenDef kKeywords[] = {
     {"\n", 0, false, tkCharacter, 10},
     {"\r", 0, false, tkCharacter, 10},
     {"tab", 0, false, tkCharacter, 9},
-    {"cell", 0, false, tkCharacter, 9},
     {"{", 0, false, tkCharacter, 123},
     {"}", 0, false, tkCharacter, 125},
     {"\\", 0, false, tkCharacter, 92},
@@ -53,7 +58,7 @@ constexpr TTokenDef kKeywords[] = {
     {"headerf", 0, false, tkDestination, rdsSkip},
     {"headerl", 0, false, tkDestination, rdsSkip},
     {"headerr", 0, false, tkDestination, rdsSkip},
-    {"footnote", 0, false, tkDestination, rdsSkip},
+    {"footnote", 0, false, tkDestination, rdsFootnote},
     {"author", 0, false, tkDestination, rdsSkip},
     {"annotation", 0, false, tkDestination, rdsSkip},
     {"bkmkend", 0, false, tkDestination, rdsSkip},
@@ -62,6 +67,8 @@ constexpr TTokenDef kKeywords[] = {
     {"fldrslt", 0, false, tkDestination, rdsFieldResult},
     {"fldinst", 0, false, tkDestination, rdsFieldInstruction},
     {"nonshppict", 0, false, tkDestination, rdsNonShpPict},
+    {"nesttableprops", 0, false, tkDestination, rdsNestTableProps},
+    {"listtext", 0, false, tkDestination, rdsListText},
     // specials
     {"bin", 0, false, tkSpecial, ipfBin},
     {"'", 0, false, tkSpecial, ipfHex},
@@ -72,7 +79,10 @@ constexpr TTokenDef kKeywords[] = {
     {"trfts", 0, false, tkSpecial, ipfDropToBackslash},
     {"trw", 0, false, tkSpecial, ipfDropToBackslash},
     {"line", 0, false, tkSpecial, ipfLineBreak},
-    {"row", 0, false, tkSpecial, ipfLineBreak},
+    {"row", 0, false, tkSpecial, ipfRow},
+    {"cell", 0, false, tkSpecial, ipfCell},
+    {"nestcell", 0, false, tkSpecial, ipfCell},
+    {"nestrow", 0, false, tkSpecial, ipfNestRow},
     {"bullet", 0, false, tkSpecial, ipfBullet},
     // font families
     {"fnil", 0, false, tkFontFamily, 0},
@@ -87,6 +97,8 @@ constexpr TTokenDef kKeywords[] = {
     {"ansi", 0, false, tkProperty, ipAnsi},
     {"mac", 0, false, tkProperty, ipMac},
     {"ansicpg", 1252, false, tkProperty, ipAnsiCodePage},
+    {"pc", 437, true, tkProperty, ipPcCodePage},
+    {"pca", 850, true, tkProperty, ipPcCodePage},
     {"li", 0, false, tkProperty, ipLeftIndent},
     {"ri", 0, false, tkProperty, ipRightIndent},
     {"fi", 0, false, tkProperty, ipFirstIndent},
@@ -97,6 +109,31 @@ constexpr TTokenDef kKeywords[] = {
     {"ulnone", 0, true, tkProperty, ipUnderline},
     {"strike", 1, false, tkProperty, ipStrike},
     {"v", 1, false, tkProperty, ipHidden},
+    {"deleted", 1, false, tkProperty, ipDeleted},
+    {"trowd", 0, false, tkProperty, ipRowDefaults},
+    {"cellx", 0, false, tkProperty, ipCellBoundary},
+    {"clmgf", 1, true, tkProperty, ipCellMergeFirst},
+    {"clmrg", 2, true, tkProperty, ipCellMerged},
+    {"intbl", 1, true, tkProperty, ipInTable},
+    {"itap", 1, false, tkProperty, ipTableDepth},
+    {"list", 0, true, tkProperty, ipListDefinition},
+    {"listlevel", 0, true, tkProperty, ipListLevelDefinition},
+    {"levelnfc", 0, false, tkProperty, ipLevelFormat},
+    {"levelnfcn", 0, false, tkProperty, ipLevelFormat},
+    {"levelstartat", 1, false, tkProperty, ipLevelStart},
+    {"listid", 0, false, tkProperty, ipListId},
+    {"listoverride", 0, true, tkProperty, ipListOverride},
+    {"ls", 0, false, tkProperty, ipListOverrideIndex},
+    {"ilvl", 0, false, tkProperty, ipListItemLevel},
+    {"pndec", 0, true, tkProperty, ipPnFormat},
+    {"pnucrm", 1, true, tkProperty, ipPnFormat},
+    {"pnlcrm", 2, true, tkProperty, ipPnFormat},
+    {"pnucltr", 3, true, tkProperty, ipPnFormat},
+    {"pnlcltr", 4, true, tkProperty, ipPnFormat},
+    {"pnstart", 1, false, tkProperty, ipPnStart},
+    {"s", 0, false, tkProperty, ipParagraphStyle},
+    {"outlinelevel", 0, false, tkProperty, ipOutlineLevel},
+    {"ftnalt", 0, true, tkProperty, ipEndnote},
     {"ql", 0, true, tkProperty, ipAlignLeft},
     {"qc", 2, true, tkProperty, ipAlignCenter},
     {"qr", 1, true, tkProperty, ipAlignRight},

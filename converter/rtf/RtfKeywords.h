@@ -29,7 +29,10 @@ enum TRtfDestination : std::uint8_t {
     // Keyword codes only, never a current destination: a field and its result.
     rdsField = 15,
     rdsFieldResult = 16,
-    rdsNonShpPict = 17,  // the old-style copy of a picture that a "\shppict" group already had
+    rdsNonShpPict = 17,      // the old-style copy of a picture that a "\shppict" group already had
+    rdsNestTableProps = 18,  // a nested row's properties: read with ConvertTables, else skipped
+    rdsListText = 19,        // a list item's number as text: skipped with ConvertLists, else text
+    rdsFootnote = 20,        // a footnote or endnote: read with ConvertNotes, else skipped
 };
 
 // What a control word is, and so which codes its record's Code is one of.
@@ -84,6 +87,30 @@ enum : std::uint8_t {
     ipPicWGoal = 45,
     ipPicHGoal = 46,
     ipAnsiCodePage = 47,
+    ipPcCodePage = 48,  // "pc" (437) and "pca" (850): the document's IBM PC code page
+    ipDeleted = 49,     // "deleted": a tracked deletion, dropped like hidden text
+    // Tables, read with ConvertTables only.
+    ipRowDefaults = 50,   // "trowd"
+    ipCellBoundary = 51,  // "cellx"
+    ipCellMergeFirst = 52,
+    ipCellMerged = 53,
+    ipInTable = 54,     // "intbl"
+    ipTableDepth = 55,  // "itap"
+    // Word lists and lettered "\pn" lists, read with ConvertLists only.
+    ipListDefinition = 56,       // "list": a list of the list table starts
+    ipListLevelDefinition = 57,  // "listlevel"
+    ipLevelFormat = 58,          // "levelnfc", "levelnfcn"
+    ipLevelStart = 59,           // "levelstartat"
+    ipListId = 60,               // "listid"
+    ipListOverride = 61,         // "listoverride"
+    ipListOverrideIndex = 62,    // "ls"
+    ipListItemLevel = 63,        // "ilvl"
+    ipPnFormat = 64,             // "pndec", "pnucrm", "pnlcrm", "pnucltr", "pnlcltr"
+    ipPnStart = 65,              // "pnstart"
+    // Headings, read with ConvertHeadings only.
+    ipParagraphStyle = 66,  // "s": a style sheet entry's number, or the paragraph's style
+    ipOutlineLevel = 67,    // "outlinelevel"
+    ipEndnote = 68,         // "ftnalt": the note being read is an endnote (ConvertNotes)
 };
 
 // Special codes.
@@ -95,6 +122,9 @@ enum : std::uint8_t {
     ipfDropToBackslash = 4,
     ipfLineBreak = 5,
     ipfBullet = 6,
+    ipfCell = 7,     // "cell", "nestcell": a tab, or with ConvertTables the end of a cell
+    ipfRow = 8,      // "row": a line break, or with ConvertTables the end of a row
+    ipfNestRow = 9,  // "nestrow": the end of a nested table's row
 };
 
 // One record of the keyword table.

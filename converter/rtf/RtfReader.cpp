@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/Cp1252.h"
 #include "common/KestError.h"
 #include "common/StringList.h"
 #include "converter/ConverterBase.h"
 #include "converter/ConverterOptions.h"
+#include "converter/document/Bookmarks.h"
 #include "converter/rtf/FieldInstruction.h"
 #include "converter/rtf/Languages.h"
 
@@ -21,6 +23,21 @@ std::int32_t CheckedInt32(std::int64_t value) {
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         RangeError();
     return static_cast<std::int32_t>(value);
+}
+
+// The values a property keyword takes; a number outside is damage, read as
+// the nearest value in range.
+std::pair<std::int64_t, std::int64_t> ParameterRange(std::uint8_t code) {
+    switch (code) {
+        case ipListLevel:
+            return {0, 11};
+        case ipWmetafile:
+            return {1, 8};
+        case ipUnicode:
+            return {-32768, 65535};  // a signed or unsigned 16-bit code unit
+        default:
+            return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    }
 }
 
 int HexDigit(char c) {
@@ -90,10 +107,17 @@ void TQxReader::Parse(std::string_view rtf) {
             if (FHexPair.size() == 2) {
                 const int hi = HexDigit(FHexPair[0]);
                 const int lo = HexDigit(FHexPair[1]);
-                if (hi < 0 || lo < 0) throw EKestError("ceUnknownCharacter");
+                const std::string pair = std::move(FHexPair);
                 FHexPair.clear();
                 FInternalState = 0;
-                CharacterStep(static_cast<std::uint8_t>(hi * 16 + lo));
+                if (hi >= 0 && lo >= 0) {
+                    CharacterStep(static_cast<std::uint8_t>(hi * 16 + lo));
+                } else {
+                    // Damage, not a reason to lose the document: the escape
+                    // stays as it was written.
+                    Damage("Hex escape \\'" + pair + " is not hexadecimal; kept as text", FPos - 4);
+                    for (const char c : "\\'" + pair) CharacterStep(static_cast<std::uint8_t>(c));
+                }
             }
         } else if (FDestination == rdsNormal && FSkipLeft == 0 && b >= 32 && b < 127) {
             // Plain text: hand the whole stretch of printable ASCII over at once.
@@ -122,6 +146,8 @@ void TQxReader::Parse(std::string_view rtf) {
             }
         }
     }
+    if (FConverter.ConvertNotes()) FBuilder->FinishNotes();
+    if (FInternalLinks || !FBuilder->GetDocument()->Bookmarks().empty()) ResolveBookmarkLinks(*FBuilder->GetDocument());
 }
 
 void TQxReader::ProgressReport() {
@@ -131,10 +157,161 @@ void TQxReader::ProgressReport() {
     FConverter.SetAborted(!allowContinue);
 }
 
+void TQxReader::Damage(const std::string& what, std::size_t offset) {
+    // A damaged file can repeat its damage a million times: the first ones
+    // say enough.
+    constexpr int kMaxDamageWarnings = 100;
+    if (FDamageWarnings > kMaxDamageWarnings) return;
+    if (++FDamageWarnings > kMaxDamageWarnings) {
+        FConverter.LogMessage(logWarning,
+                              "Damaged RTF: more damage after byte " + std::to_string(offset) + " is not listed");
+        return;
+    }
+    FConverter.LogMessage(logWarning, "Damaged RTF at byte " + std::to_string(offset) + ": " + what);
+}
+
+void TQxReader::ListStep(int code, std::int32_t value) {
+    const bool inTable = FDestination == rdsListTable;
+    switch (code) {
+        case ipListDefinition:
+            if (!inTable) return;
+            FDefiningLevels.clear();
+            FInOverride = false;
+            return;
+        case ipListLevelDefinition:
+            if (inTable && FDefiningLevels.size() < 64) FDefiningLevels.push_back({});
+            return;
+        case ipLevelFormat:
+        case ipLevelStart:
+            if (!inTable || FDefiningLevels.empty()) return;
+            (code == ipLevelFormat ? FDefiningLevels.back().Format : FDefiningLevels.back().Start) = value;
+            return;
+        case ipListId:
+            if (!inTable) return;
+            if (FInOverride)
+                FOverrideListId = value;
+            else
+                FListDefinitions[value] = std::exchange(FDefiningLevels, {});
+            return;
+        case ipListOverride:
+            if (!inTable) return;
+            FInOverride = true;
+            FOverrideListId = 0;
+            return;
+        case ipListOverrideIndex:
+            if (inTable) {
+                if (FInOverride) FListOverrides[value] = FOverrideListId;
+            } else if (FDestination == rdsNormal) {
+                FItemList = value;
+                ApplyListItem();
+            }
+            return;
+        case ipListItemLevel:
+            if (FDestination != rdsNormal) return;
+            FItemLevel = std::clamp<std::int32_t>(value, 0, kMaxListLevel);
+            ApplyListItem();
+            return;
+        case ipPnFormat:
+        case ipPnStart:
+            // A "\pn" list's own numbering, kept in the paragraph.
+            if (FDestination != rdsNumbering) return;
+            if (code == ipPnFormat)
+                FPnFormat = static_cast<std::uint8_t>(value);
+            else
+                FPnStart = value;
+            FBuilder->SetListNumbering(0, FPnFormat, FPnStart, 0);
+            return;
+        default:
+            return;
+    }
+}
+
+void TQxReader::HeadingStep(int code, std::int32_t value) {
+    // Word's outline levels 0 to 8; h1 to h6 are all HTML has.
+    const auto level = static_cast<std::uint8_t>(value >= 0 && value <= 5 ? value + 1 : 0);
+    if (FDestination == rdsStyleSheet) {
+        if (code == ipParagraphStyle) {
+            FStyleNumber = value;
+            FStyleName.clear();
+        } else {
+            FStyleLevel = level;
+        }
+    } else if (FDestination == rdsNormal) {
+        if (code == ipOutlineLevel) {
+            FBuilder->SetHeadingLevel(level);
+        } else {
+            const auto it = FHeadingStyles.find(value);
+            FBuilder->SetHeadingLevel(it != FHeadingStyles.end() ? it->second : 0);
+        }
+    }
+}
+
+void TQxReader::CompleteStyle() {
+    // "heading 1" to "heading 6" (any letter case) name heading styles, as
+    // does an outline level in the entry.
+    std::string_view name = Trim(FStyleName);
+    std::uint8_t level = FStyleLevel;
+    constexpr std::string_view kHeading = "heading ";
+    if (name.size() == kHeading.size() + 1 && SameTextAscii(name.substr(0, kHeading.size()), kHeading) &&
+        name.back() >= '1' && name.back() <= '6')
+        level = static_cast<std::uint8_t>(name.back() - '0');
+    if (level > 0 && FStyleNumber >= 0) FHeadingStyles[FStyleNumber] = level;
+    FStyleName.clear();
+    FStyleNumber = -1;
+    FStyleLevel = 0;
+}
+
+void TQxReader::ApplyListItem() {
+    if (FItemList <= 0) return;  // "\ls0": no list
+    std::int32_t format = kListDecimal, start = 0;
+    const auto over = FListOverrides.find(FItemList);
+    if (over != FListOverrides.end()) {
+        const auto list = FListDefinitions.find(over->second);
+        if (list != FListDefinitions.end() && static_cast<std::size_t>(FItemLevel) < list->second.size()) {
+            format = list->second[static_cast<std::size_t>(FItemLevel)].Format;
+            start = list->second[static_cast<std::size_t>(FItemLevel)].Start;
+        }
+    }
+    // Word's bullets (23) and unnumbered levels (255) are bulleted lists.
+    const bool bulleted = format == 23 || format == 255;
+    FBuilder->SetInList(true);
+    FBuilder->SetListType(bulleted ? 11 : 0);
+    const std::uint8_t kept =
+        format >= kListDecimal && format <= kListLowerLetter ? static_cast<std::uint8_t>(format) : kListDecimal;
+    FBuilder->SetListNumbering(static_cast<std::uint8_t>(FItemLevel), kept, start, FItemList);
+}
+
+void TQxReader::TableStep(int code, std::int32_t value) {
+    const std::uint8_t depth = std::max<std::uint8_t>(FBuilder->GetTableDepth(), 1);
+    switch (code) {
+        case ipRowDefaults:
+            FCellDefs[depth].clear();
+            FPendingMerge = 0;
+            break;
+        case ipCellBoundary:
+            FCellDefs[depth].push_back(FPendingMerge);
+            FPendingMerge = 0;
+            break;
+        case ipCellMergeFirst:
+        case ipCellMerged:
+            FPendingMerge = static_cast<std::uint8_t>(code == ipCellMergeFirst ? 1 : 2);
+            break;
+        case ipInTable:
+            FBuilder->SetTableDepth(depth);
+            break;
+        default:  // ipTableDepth
+            FBuilder->SetTableDepth(static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, kMaxTableDepth)));
+            break;
+    }
+}
+
+void TQxReader::UpdateHidden() { FBuilder->SetHidden(FTextHidden || FDeleted); }
+
 void TQxReader::ScanKeyword() {
     const auto at = [this](std::size_t i) -> std::uint8_t {
         return i < FInput.size() ? static_cast<std::uint8_t>(FInput[i]) : 0;
     };
+    FKeywordStart = FPos - 1;
     const std::uint8_t c = at(FPos);
     if (FPos < FInput.size()) ++FPos;
     const auto isUpper = [](std::uint8_t ch) { return ch >= 'A' && ch <= 'Z'; };
@@ -171,8 +348,10 @@ void TQxReader::ScanKeyword() {
                 value = value * 10 + digit;
             ++FPos;
         }
-        param = overflow ? 0 : static_cast<std::int64_t>(value);
-        FLastParameter = param;
+        // Too many digits for any keyword: the largest value, clamped below
+        // to the keyword's range ("\bin" counts nothing then).
+        param = overflow ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(value);
+        FLastParameter = overflow ? 0 : param;
         if (negative) param = -param;
     }
     if (at(FPos) == ' ') ++FPos;
@@ -187,6 +366,12 @@ void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t 
         return;
     }
     FSkipUnlisted = false;
+    // Beyond the depth limit text keeps the formatting and the destination of
+    // the deepest group kept: only characters, Unicode escapes and the
+    // specials that read input go on.
+    if (FOverflowDepth > 0 && (def->Kind == tkDestination || def->Kind == tkFontFamily ||
+                               (def->Kind == tkSpecial && (def->Code == ipfPlain || def->Code == ipfSkipUnlisted))))
+        return;
     switch (def->Kind) {
         case tkCharacter:
             CharacterStep(def->Code);
@@ -194,9 +379,20 @@ void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t 
         case tkDestination:
             ChangeDestination(static_cast<TRtfDestination>(def->Code));
             break;
-        case tkProperty:
-            PropertyStep(def->Code, def->PassDefault || !hasParam ? def->DefaultValue : param);
+        case tkProperty: {
+            std::int64_t value = def->PassDefault || !hasParam ? def->DefaultValue : param;
+            const auto [low, high] = ParameterRange(def->Code);
+            if (value < low || value > high) {
+                const std::int64_t clamped = std::clamp(value, low, high);
+                std::string written(FInput.substr(FKeywordStart, FPos - FKeywordStart));
+                if (written.ends_with(' ')) written.pop_back();
+                Damage(written + " is out of range; read as " + std::to_string(clamped), FKeywordStart);
+                value = clamped;
+            }
+            if (FOverflowDepth > 0 && def->Code != ipUnicode) break;
+            PropertyStep(def->Code, value);
             break;
+        }
         case tkSpecial:
             SpecialStep(def->Code);
             break;
@@ -250,12 +446,34 @@ void TQxReader::ChangeDestination(TRtfDestination d) {
             // A field shows its result; its own group reads on as before.
             if (FDestination != rdsNormal) FDestination = rdsSkip;
             break;
+        case rdsBookmark:
+            FDestination = d;
+            FBookmarkName.clear();
+            break;
+        case rdsFootnote:
+            // A note in the text: its reference stays, its text goes to the end.
+            if (FConverter.ConvertNotes() && FDestination == rdsNormal && FNoteDepth == 0) {
+                FNoteDepth = FDepth;
+                FBuilder->BeginNote();
+            } else {
+                FDestination = rdsSkip;
+            }
+            break;
+        case rdsListText:
+            // The number Word wrote for readers without lists.
+            if (FConverter.ConvertLists()) FDestination = rdsSkip;
+            break;
+        case rdsNestTableProps:
+            // Without tables a nested row's properties are no text.
+            if (!FConverter.ConvertTables()) FDestination = rdsSkip;
+            break;
         case rdsFieldResult:
             if (FDestination != rdsNormal) {
                 FDestination = rdsSkip;
             } else if (FConverter.ConvertHyperlinks()) {
                 const std::u16string target = HyperlinkTarget(FFieldInstruction);
                 if (!target.empty()) FBuilder->SetHyperlink(target);
+                if (target.starts_with(u'#')) FInternalLinks = true;
             }
             FFieldInstruction.clear();
             break;
@@ -287,6 +505,24 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
                 if (gates.Contains(opFontName)) FBuilder->SetFontName(FontNameOf(n));
                 FBuilder->SetCharset(FontCharsetOf(n));
             }
+            return;
+        // Word's list table and the list of a paragraph
+        case ipListDefinition:
+        case ipListLevelDefinition:
+        case ipLevelFormat:
+        case ipLevelStart:
+        case ipListId:
+        case ipListOverride:
+        case ipListOverrideIndex:
+        case ipListItemLevel:
+        case ipPnFormat:
+        case ipPnStart:
+            if (FConverter.ConvertLists()) ListStep(code, CheckedInt32(value64));
+            return;
+        // headings: style sheet entries and the paragraph's level
+        case ipParagraphStyle:
+        case ipOutlineLevel:
+            if (FConverter.ConvertHeadings()) HeadingStep(code, CheckedInt32(value64));
             return;
         // numbering
         case ipListLevel:
@@ -353,9 +589,12 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             FBuilder->SetDocumentCharset(0);
             break;
         case ipMac:
+            // Text outside any font is Mac Roman too.
             FBuilder->SetDocumentCharset(77);
+            FBuilder->SetDefaultCodePage(10000);
             break;
         case ipAnsiCodePage:
+        case ipPcCodePage:
             FBuilder->SetDefaultCodePage(value);
             break;
         case ipLeftIndent:
@@ -380,7 +619,13 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             setStyle(kStyleStrikeout);
             break;
         case ipHidden:
-            FBuilder->SetHidden(value == 1);
+            FTextHidden = value == 1;
+            UpdateHidden();
+            break;
+        // The document as accepted: deletions go, insertions ("\revised") stay.
+        case ipDeleted:
+            FDeleted = value != 0;
+            UpdateHidden();
             break;
         case ipAlignLeft:
         case ipAlignCenter:
@@ -390,6 +635,9 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             break;
         case ipParagraphDefault:
             FBuilder->ResetParagraphFormat();
+            FItemList = FItemLevel = 0;
+            FPnFormat = kListDecimal;
+            FPnStart = 0;
             break;
         case ipFontSize:
             if (gates.Contains(opFontSize)) FBuilder->SetFontSize(value / 2);
@@ -433,6 +681,17 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             break;
         case ipUnicode:
             UnicodeStep(value);
+            break;
+        case ipEndnote:
+            if (FNoteDepth > 0) FBuilder->MarkEndnote();
+            break;
+        case ipRowDefaults:
+        case ipCellBoundary:
+        case ipCellMergeFirst:
+        case ipCellMerged:
+        case ipInTable:
+        case ipTableDepth:
+            if (FConverter.ConvertTables()) TableStep(code, value);
             break;
         // Negative counts make no sense and would never end a skip.
         case ipUnicodeSkip:
@@ -502,7 +761,10 @@ void TQxReader::SpecialStep(int code) {
             FSkipUnlisted = true;
             break;
         case ipfPlain:
-            if (FDestination == rdsNormal) FBuilder->ResetCharacterFormat();
+            if (FDestination == rdsNormal) {
+                FBuilder->ResetCharacterFormat();
+                FTextHidden = FDeleted = false;
+            }
             break;
         case ipfDropToBackslash:
             while (FPos < FInput.size() && FInput[FPos] != '\\') ++FPos;
@@ -517,6 +779,24 @@ void TQxReader::SpecialStep(int code) {
         case ipfBullet:
             if (FDestination == rdsNormal) FBuilder->WriteText(u"\u00B7");
             break;
+        case ipfCell:
+            if (!FConverter.ConvertTables())
+                CharacterStep(9);
+            else if (FDestination == rdsNormal)
+                FBuilder->EndTableCell();
+            break;
+        case ipfRow:
+            if (!FConverter.ConvertTables())
+                SpecialStep(ipfLineBreak);
+            else if (FDestination == rdsNormal)
+                FBuilder->EndTableRow(1, FCellDefs[1]);
+            break;
+        case ipfNestRow:
+            if (FConverter.ConvertTables() && FDestination == rdsNormal) {
+                const std::uint8_t depth = std::max<std::uint8_t>(FBuilder->GetTableDepth(), 1);
+                FBuilder->EndTableRow(depth, FCellDefs[depth]);
+            }
+            break;
         default:
             throw EKestError("Bad table (1)");
     }
@@ -526,6 +806,9 @@ void TQxReader::CharacterStep(std::uint8_t b) {
     switch (FDestination) {
         case rdsFontTable:
             FPendingFontName += static_cast<char>(b);
+            // Entries written without groups of their own (the Mac's Cocoa
+            // writer) each end with their ";".
+            if (b == ';' && FDepth == FFontTableDepth && FConverter.KeepUngroupedFonts()) CompleteFontEntry();
             break;
         case rdsColorTable:
             if (b == ';') {
@@ -542,6 +825,16 @@ void TQxReader::CharacterStep(std::uint8_t b) {
             break;
         case rdsFieldInstruction:
             FFieldInstruction += static_cast<char>(b);
+            break;
+        case rdsBookmark:
+            if (FBookmarkName.size() < kMaxBookmarkName) FBookmarkName += static_cast<char>(b);
+            break;
+        case rdsStyleSheet:
+            if (!FConverter.ConvertHeadings()) break;
+            if (b == ';')
+                CompleteStyle();
+            else if (FStyleName.size() < kMaxBookmarkName)
+                FStyleName += static_cast<char>(b);
             break;
         case rdsPicture:
             if (!FConverter.ConvertPictures()) break;
@@ -563,13 +856,22 @@ void TQxReader::CharacterStep(std::uint8_t b) {
 }
 
 void TQxReader::HandleGroupStart() {
-    if (FDepth >= kMaxDepth) throw EKestError("Property stack overflow");
+    if (FDepth >= kMaxDepth) {
+        if (FOverflowDepth == 0)
+            Damage("Groups nested deeper than " + std::to_string(kMaxDepth) +
+                       "; their text keeps the formatting of the group around them",
+                   FPos - 1);
+        ++FOverflowDepth;
+        FInternalState = 0;
+        return;
+    }
     TReaderProperties saved;
     saved.Chr = FBuilder->GetCharacterProperties();
     saved.Par = FBuilder->GetParagraphProperties();
     saved.InternalState = FInternalState;
     saved.Destination = FDestination;
-    saved.Hidden = FBuilder->GetHidden();
+    saved.Hidden = FTextHidden;
+    saved.Deleted = FDeleted;
     saved.UnicodeSkip = FUnicodeSkip;
     FStack.push_back(std::move(saved));
     FInternalState = 0;
@@ -577,7 +879,15 @@ void TQxReader::HandleGroupStart() {
 }
 
 void TQxReader::HandleGroupEnd() {
+    if (FOverflowDepth > 0) {
+        --FOverflowDepth;
+        return;
+    }
     --FDepth;
+    if (FNoteDepth > 0 && FDepth < FNoteDepth) {
+        FBuilder->EndNote();
+        FNoteDepth = 0;
+    }
     const TRtfDestination closing = FDestination;
     if (FDepth < FNonShpPictDepth) FNonShpPictDepth = 0;
     if (FDepth <= 0) FConverter.SetStopParsing(true);
@@ -596,12 +906,19 @@ void TQxReader::HandleGroupEnd() {
             FBuilder->GetDocument()->AppendEncoded(Cp1252ToUtf16(adapter->GetHtml()));
         }
     }
+    // A bookmark in the text leaves its anchor where it starts (only links
+    // lead to anchors, and they come with ConvertHyperlinks).
+    if (closing == rdsBookmark && FConverter.ConvertHyperlinks() && !FStack.empty() &&
+        FStack.back().Destination == rdsNormal)
+        FBuilder->WriteBookmark(Cp1252ToUtf16(Trim(FBookmarkName)));
     if (FDepth > 0 && !FStack.empty()) {
         const TReaderProperties& saved = FStack.back();
         FBuilder->SetCharacterProperties(saved.Chr);
         FBuilder->SetParagraphProperties(saved.Par);
         if (FBuilder->GetNumbering()) FBuilder->SetInList(true);
-        FBuilder->SetHidden(saved.Hidden);
+        FTextHidden = saved.Hidden;
+        FDeleted = saved.Deleted;
+        UpdateHidden();
         FUnicodeSkip = saved.UnicodeSkip;
         FInternalState = saved.InternalState;
         FDestination = saved.Destination;

@@ -25,6 +25,7 @@ struct TReaderProperties {
     // Hidden text and the "\uc" skip count belong to the group, like the
     // character properties: a group's end restores them.
     bool Hidden = false;
+    bool Deleted = false;
     std::int32_t UnicodeSkip = 1;
 };
 
@@ -34,12 +35,16 @@ struct TFontDescriptor {
     std::int32_t Charset = 0;
 };
 
-// One per conversion run. `converter` must outlive the reader. Parse throws
-// EKestError on the failures the run logs ("Property stack overflow",
-// "ceUnknownCharacter", "Range check error", ...).
+// One per conversion run. `converter` must outlive the reader. Damage keeps
+// the document and is logged as a warning with its byte offset: a number
+// outside its keyword's range is clamped, a hex escape that is not hex stays
+// text, groups beyond kMaxDepth keep their text. Parse throws EKestError on
+// the failures the run logs (pictures without an adapter, picture data that
+// is not hex, a damaged keyword table).
 class TQxReader : public TObject, public IQxReader {
 public:
-    // Groups nested deeper than this end the run with "Property stack overflow".
+    // Groups nested deeper than this are not saved: their text keeps the
+    // formatting of the deepest saved group.
     static constexpr int kMaxDepth = 4096;
 
     TQxReader(TQxBase& converter, std::shared_ptr<IQxWriter> builder);
@@ -73,6 +78,20 @@ private:
     [[nodiscard]] std::int32_t FontCharsetOf(std::int64_t n) const;
     [[nodiscard]] IQxPictureAdapter* Adapter();
     void ProgressReport();
+    // Hidden ("\v") and deleted ("\deleted") text both stay out of the document.
+    void UpdateHidden();
+    // Row definitions and table levels (ConvertTables).
+    void TableStep(int code, std::int32_t value);
+    // Word's list table, the list of a paragraph and "\pn" numbering (ConvertLists).
+    void ListStep(int code, std::int32_t value);
+    // Gives the paragraph the numbering of its "\ls" list at its "\ilvl" level.
+    void ApplyListItem();
+    // Style sheet entries and outline levels (ConvertHeadings).
+    void HeadingStep(int code, std::int32_t value);
+    // A style sheet entry's name is complete: a heading style is noted.
+    void CompleteStyle();
+    // Logs damage that the reader reads past, with its byte offset.
+    void Damage(const std::string& what, std::size_t offset);
 
     TQxBase& FConverter;
     std::shared_ptr<IQxWriter> FBuilder;
@@ -105,6 +124,11 @@ private:
     std::int32_t FRed = 0, FGreen = 0, FBlue = 0;
     std::int32_t FUnicodeSkip = 1;
     std::int32_t FSkipLeft = 0;
+    std::size_t FKeywordStart = 0;    // offset of the current control word's backslash
+    std::int32_t FOverflowDepth = 0;  // open groups beyond kMaxDepth
+    int FDamageWarnings = 0;
+    bool FTextHidden = false;
+    bool FDeleted = false;
     int FPictureCounter = 2;
     std::string FPictureHex;
     std::string FHexPair;
@@ -113,6 +137,35 @@ private:
     std::int32_t FNonShpPictDepth = 0;
     // Field instruction text of the innermost field being read.
     std::string FFieldInstruction;
+    // Name of the bookmark being read, and whether a field links inside the document.
+    static constexpr std::size_t kMaxBookmarkName = 256;
+    std::string FBookmarkName;
+    bool FInternalLinks = false;
+    // Per table depth, the merge marks of the row definition's cells.
+    std::vector<std::uint8_t> FCellDefs[kMaxTableDepth + 1];
+    std::uint8_t FPendingMerge = 0;
+    // Word lists: the levels of the list being defined, the lists by id, the
+    // "\ls" numbers by list id, and the current paragraph's list and level.
+    struct TListLevel {
+        std::int32_t Format = 0;
+        std::int32_t Start = 0;
+    };
+    std::vector<TListLevel> FDefiningLevels;
+    std::unordered_map<std::int32_t, std::vector<TListLevel>> FListDefinitions;
+    std::unordered_map<std::int32_t, std::int32_t> FListOverrides;
+    bool FInOverride = false;
+    std::int32_t FOverrideListId = 0;
+    std::int32_t FItemList = 0;
+    std::int32_t FItemLevel = 0;
+    std::uint8_t FPnFormat = 0;
+    // Headings: the style sheet entry being read and the heading styles' levels.
+    std::int32_t FStyleNumber = 0;  // "\s0" may be left out: the Normal style
+    std::string FStyleName;
+    std::uint8_t FStyleLevel = 0;
+    std::unordered_map<std::int32_t, std::uint8_t> FHeadingStyles;
+    // Depth of the group of the note being read (0: none; ConvertNotes).
+    std::int32_t FNoteDepth = 0;
+    std::int32_t FPnStart = 0;
 
     // Progress reports.
     long long FProgressStep = 0;

@@ -87,7 +87,7 @@ TEST_F(OutputWriterTest, TrailingEmptyParagraphsAreRemovedFromTheDocument) {
 TEST_F(OutputWriterTest, SpacesCountAsEmptyUnlessConverted) {
     EXPECT_EQ(Body("  |a"), Crlf("    <p>\n    </p>\n    <p>\n      a\n    </p>\n"));
     FConverter.SetConvertSpaces(true);
-    EXPECT_EQ(Body("  |a"), Crlf("    <p>\n      &nbsp;&nbsp;\n    </p>\n    <p>\n      a\n    </p>\n"));
+    EXPECT_EQ(Body("  |a"), Crlf("    <p>\n      &#160;&#160;\n    </p>\n    <p>\n      a\n    </p>\n"));
 }
 
 TEST_F(OutputWriterTest, Lists) {

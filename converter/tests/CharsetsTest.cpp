@@ -19,18 +19,21 @@ TEST(QxUnicode, CharsetsConvertRealBytesThroughTheirCodePages) {
         const char* bytes;
         std::u16string expected;
     } kCases[] = {
-        {238, "\x9A\xE8", u"\u0161\u010D"},          // 1250: s caron, c caron
-        {204, "\xC0\xE9", u"\u0410\u0439"},          // 1251: Cyrillic A, short i
-        {0, "\xE9\x80", u"\u00E9\u20AC"},            // 1252: e acute, euro
-        {161, "\xE1\xC1", u"\u03B1\u0391"},          // 1253: alpha, Alpha
-        {177, "\xE0", u"\u05D0"},                    // 1255: alef
-        {222, "\xA1", u"\u0E01"},                    // 874: ko kai
-        {128, "\x82\xA0\x93\xFA", u"\u3042\u65E5"},  // 932: hiragana a, sun
-        {134, "\xD6\xD0", u"\u4E2D"},                // 936
-        {129, "\xB0\xA1", u"\uAC00"},                // 949
-        {136, "\xA4\xA4", u"\u4E2D"},                // 950
-        {2, "\xE9", u"\u00E9"},                      // symbol: bytes kept for the Greek mapping
-        {77, "\xE9", u"\u00E9"},                     // mac: as 1252
+        {238, "\x9A\xE8", u"\u0161\u010D"},           // 1250: s caron, c caron
+        {204, "\xC0\xE9", u"\u0410\u0439"},           // 1251: Cyrillic A, short i
+        {0, "\xE9\x80", u"\u00E9\u20AC"},             // 1252: e acute, euro
+        {161, "\xE1\xC1", u"\u03B1\u0391"},           // 1253: alpha, Alpha
+        {177, "\xE0", u"\u05D0"},                     // 1255: alef
+        {222, "\xA1", u"\u0E01"},                     // 874: ko kai
+        {128, "\x82\xA0\x93\xFA", u"\u3042\u65E5"},   // 932: hiragana a, sun
+        {134, "\xD6\xD0", u"\u4E2D"},                 // 936
+        {129, "\xB0\xA1", u"\uAC00"},                 // 949
+        {136, "\xA4\xA4", u"\u4E2D"},                 // 950
+        {2, "\xE9", u"\u00E9"},                       // symbol: bytes kept for the Greek mapping
+        {77, "\x8F\xD0\xA5", u"\u00E8\u2013\u2022"},  // Mac Roman: e grave, en dash, bullet
+        {89, "\x80\xE0", u"\u0410\u0430"},            // Mac Cyrillic
+        {88, "\x8B", u"\u010D"},                      // Mac Central European: c caron
+        {78, "\x82\xA0", u"\u3042"},                  // Mac Japanese: Shift JIS pairs
         {128,
          "\x82\xA0"
          "A"

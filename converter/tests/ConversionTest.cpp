@@ -58,11 +58,22 @@ TEST_F(QxMainTest, EmptyDocumentIsHeadAndFoot) {
 }
 
 TEST_F(QxMainTest, RejectsInputWithoutHeader) {
-    for (const char* input : {"{\\RTF1 x}", " {\\rtf1 x}", "", "{\\rt", "plain text"}) {
-        SCOPED_TRACE(input);
+    // Where and why: what the text starts with, or where the header is.
+    static const struct {
+        const char* input;
+        const char* message;
+    } kCases[] = {
+        {"{\\RTF1 x}", "No RTF header found: the text starts with \"{\\RTF1 x}\" at byte 0, not with \"{\\rtf\""},
+        {" {\\rtf1 x}", "No RTF header found: \"{\\rtf\" comes at byte 1, not at the start"},
+        {"", "No RTF header found: the text is empty"},
+        {"{\\rt", "No RTF header found: the text starts with \"{\\rt\" at byte 0, not with \"{\\rtf\""},
+        {"plain text", "No RTF header found: the text starts with \"plain text\" at byte 0, not with \"{\\rtf\""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.input);
         FLog.clear();
-        EXPECT_EQ(FConverter.Convert(input), "");
-        EXPECT_EQ(Texts(logError), std::vector<std::string>{"No RTF header found"});
+        EXPECT_EQ(FConverter.Convert(c.input), "");
+        EXPECT_EQ(Texts(logError), std::vector<std::string>{c.message});
     }
 }
 

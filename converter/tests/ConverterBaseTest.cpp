@@ -359,7 +359,11 @@ TEST(QxBase, RunEncodingOptimisationsAndEvents) {
 
     c.SetConvertSpaces(true);
     auto spaces = MakeRun(u"a   b  c ");
-    EXPECT_EQ(c.EncodeRun(*spaces), "a&nbsp;&nbsp; b&nbsp;&nbsp;c ");
+    EXPECT_EQ(c.EncodeRun(*spaces), "a&#160;&#160; b&#160;&#160;c ") << "XML types: numeric references";
+    c.SetDocumentType(dtHTML_401_Strict);
+    auto htmlSpaces = MakeRun(u"a   b");
+    EXPECT_EQ(c.EncodeRun(*htmlSpaces), "a&nbsp;&nbsp; b");
+    c.SetDocumentType(dtXHTML_10_Strict);
 
     int before = 0, after = 0;
     c.OnBeforeEncode = [&](TObject*, ISimpleDomTextNode& run) {

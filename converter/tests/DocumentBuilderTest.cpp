@@ -53,7 +53,7 @@ TEST_F(QxWriterTest, TabIsAnEncodedRunWithoutFontName) {
     Write("a\tb");
     EXPECT_EQ(Tree(),
               "P\n  \"a\" b font=Arial\n"
-              "  \"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;\" enc b\n"
+              "  \"&#160;&#160;&#160;&#160;&#160;&#160;&#160;&#160;\" enc b\n"
               "  \"b\" b font=Arial\n");
 }
 

@@ -24,6 +24,12 @@ TEST(QxFieldInstruction, HyperlinkAddress) {
         {"HYPERLINK \"  spaced  \"", "spaced"},
         {"HYPERLINK \"caf\xe9.html\"", "caf\xc3\xa9.html"},
         {"HYPERLINKS x.html", ""},
+        // switches are never addresses
+        {"HYPERLINK \\l \\o \"tip\"", ""},
+        {"HYPERLINK \\l", ""},
+        {"HYPERLINK \\L \"Top\"", "#Top"},
+        {"HYPERLINK \\\\l \"x\"", "x"},
+        {"HYPERLINK \"\\\\l\"", ""},
         {"PAGE", ""},
         {"", ""},
     };

@@ -231,6 +231,11 @@ protected:
         c->SetConvertLanguage(true);
         c->SetConvertSpaces(true);
         c->SetConvertEmptyParagraphs(true);
+        c->SetConvertTables(true);
+        c->SetConvertLists(true);
+        c->SetConvertHeadings(true);
+        c->SetConvertNotes(true);
+        c->SetKeepUngroupedFonts(true);
         return c;
     }
     // Writes `page` as `name`; every file must be well-formed, those of
@@ -329,6 +334,32 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         "{\\field{\\*\\fldinst HYPERLINK \"http://x/?a=1&b=<2>\"}{\\fldrslt link}}",
         "{\\field{\\*\\fldinst HYPERLINK \"q\"}{\\fldrslt q\\par r}}",
         "{\\v hidden}",
+        "\\trowd\\cellx100 ",
+        "\\clmgf\\cellx200\\clmrg\\cellx300 ",
+        "\\intbl ",
+        "\\itap2 ",
+        "\\itap0 ",
+        "\\cell ",
+        "\\row ",
+        "\\nestcell ",
+        "{\\*\\nesttableprops\\trowd\\cellx100\\nestrow}",
+        "{\\*\\bkmkstart b1}",
+        "{\\*\\bkmkstart _b 2}",
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"b1\"}{\\fldrslt in}}",
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_b 2\"}{\\fldrslt in2}}",
+        "\\deleted ",
+        "{\\footnote\\pard note\\par two}",
+        "{\\*\\footnote\\ftnalt end {\\footnote in}\\par}",
+        "\\outlinelevel0 ",
+        "\\outlinelevel4 ",
+        "\\s1 ",
+        "\\ls1\\ilvl0 ",
+        "\\ls1\\ilvl3 ",
+        "\\ls2\\ilvl1 ",
+        "\\ilvl0 ",
+        "{\\listtext 1.\\tab}",
+        "{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4}",
+        "\\deleted0 ",
         "a",
         "<",
         ">",
@@ -350,6 +381,10 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         std::string rtf =
             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}"
             "{\\f2\\fcharset2 Symbol;}{\\f3\\fcharset128 MS Mincho;}}"
+            "{\\stylesheet{\\s1 heading 1;}}"
+            "{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat2}{\\listlevel\\levelnfc23}\\listid7}"
+            "{\\list{\\listlevel\\levelnfc23}{\\listlevel\\levelnfc2}\\listid8}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}{\\listoverride\\listid8\\ls2}}"
             "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red1\\green2\\blue3;}";
         const std::uint32_t parts = 5 + pick(100);
         for (std::uint32_t k = 0; k < parts; ++k) {
@@ -374,6 +409,7 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
         rtf += '}';
         for (TDocumentType type : {dtXHTML_10_Strict, dtXHTML_10_Transitional, dtXHTML_Basic_10, dtXHTML_20}) {
             auto c = MakeFullConverter(type);
+            c->SetLogLevel(logError);  // damage warnings are expected here
             c->SetHyperlinkOptions({hoOpenInNewBrowser, hoReplaceEMailLinks});
             c->OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
                 if (level >= logError) ADD_FAILURE() << "document " << n << ": " << text << "\n" << rtf;
@@ -390,8 +426,9 @@ TEST_F(XmllintTest, RandomRtfGivesWellFormedAndValidDocuments) {
 TEST_F(XmllintTest, RealWorldFilesGiveWellFormedAndValidDocuments) {
     const std::vector<fs::path> inputs = test::RtfCorpusFiles();
     if (inputs.empty()) return;
-    // One type of each markup variant (presentational, CSS, strong/em, XHTML 2 frame).
-    for (TDocumentType type : {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_20}) {
+    // Every XML document type.
+    for (TDocumentType type :
+         {dtXHTML_10_Transitional, dtXHTML_10_Strict, dtXHTML_Basic_10, dtXHTML_MP_10, dtXHTML_11, dtXHTML_20}) {
         for (const auto& input : inputs) {
             const std::string page = MakeFullConverter(type)->Convert(ReadFileBytes(input));
             if (page.empty()) continue;  // not RTF at all: nothing to check

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "common/FileUtil.h"
@@ -48,7 +49,21 @@ TEST(Rtf2Xhtml, ReadsAFileAndWrapsByDefault) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.starts_with("<?xml version=\"1.0\"?>\r\n"));
     EXPECT_TRUE(r.out.ends_with("  </body>\r\n</html>"));
-    EXPECT_NE(r.err.find("logInfo: Start wrapping"), std::string::npos);
+    // Information lines only when asked for.
+    EXPECT_EQ(r.err, "");
+    const auto verbose = RunTool({"--verbose", (dir.Path() / "letter.rtf").string()});
+    EXPECT_EQ(verbose.out, r.out);
+    EXPECT_NE(verbose.err.find("logInfo: Start wrapping"), std::string::npos);
+}
+
+// A full disk: status 1 and the system's reason, not a silent success.
+TEST(Rtf2Xhtml, AFailedWriteGivesStatusOneAndTheSystemsMessage) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::istringstream in("{\\rtf1 x}");
+    std::ofstream out("/dev/full");
+    std::ostringstream err;
+    EXPECT_EQ(RunRtf2Xhtml({}, in, out, err), 1);
+    EXPECT_EQ(err.str(), "rtf2xhtml: cannot write the output: No space left on device\n");
 }
 
 TEST(Rtf2Xhtml, FailuresGiveStatusOne) {
@@ -57,7 +72,9 @@ TEST(Rtf2Xhtml, FailuresGiveStatusOne) {
         const char* input;
         const char* err;
     } kCases[] = {
-        {{}, "not rtf", "logError: No RTF header found\n"},
+        {{},
+         "not rtf",
+         "logError: No RTF header found: the text starts with \"not rtf\" at byte 0, not with \"{\\rtf\"\n"},
         {{"--set", "Nope=1"}, "{\\rtf1}", "rtf2xhtml: Unknown option \"Nope\"\n"},
         {{"--set"}, "", "rtf2xhtml: --set needs Name=Value\n"},
         {{"--set", "ConvertSpaces"}, "", "rtf2xhtml: --set needs Name=Value, not \"ConvertSpaces\"\n"},
@@ -75,6 +92,15 @@ TEST(Rtf2Xhtml, FailuresGiveStatusOne) {
             EXPECT_NE(r.err.find("/nonexistent/file.rtf"), std::string::npos) << r.err;
         }
     }
+}
+
+// The tool switches on what the component leaves off by default.
+TEST(Rtf2Xhtml, ConvertsTablesUnlessTurnedOff) {
+    const std::string rtf = "{\\rtf1\\trowd\\cellx100\\pard\\intbl A\\cell\\row}";
+    const auto on = RunTool({"--set", "OptionsHead.AddOuterHTML=false"}, rtf);
+    EXPECT_NE(on.out.find("<table>"), std::string::npos) << on.out;
+    const auto off = RunTool({"--set", "OptionsHead.AddOuterHTML=false", "--set", "ConvertTables=false"}, rtf);
+    EXPECT_EQ(off.out.find("<table>"), std::string::npos) << off.out;
 }
 
 TEST(Rtf2Xhtml, HelpListsOptions) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -157,19 +158,17 @@ TEST(QxReaderFailures, EachFailureEndsTheRunWithItsMessage) {
         bool adapter;
         const char* message;
     } kCases[] = {
-        {"nesting deeper than the property stack", "{\\rtf1 " + std::string(100000, '{') + "x", false, false,
-         "Property stack overflow"},
-        {"hex escape that is not hex", "{\\rtf1 a\\'zzb}", false, false, "ceUnknownCharacter"},
-        {"list level above 11", "{\\rtf1 {\\*\\pn\\pnlvl12 x}}", false, false, "Range check error"},
-        {"list level below 0", "{\\rtf1 {\\*\\pn\\pnlvl-1 x}}", false, false, "Range check error"},
-        {"value beyond 32 bits", "{\\rtf1 \\fs4294967296 x}", false, false, "Range check error"},
-        {"negative value beyond 32 bits", "{\\rtf1 \\li-2147483649 x}", false, false, "Range check error"},
-        {"metafile mapping mode outside 1..8", "{\\rtf1 {\\pict\\wmetafile9 00}}", true, true, "Range check error"},
         {"pictures without an adapter", "{\\rtf1 {\\pict\\pngblip 00}}", true, false,
          "Property TQxBase.PictureAdapter is not assigned"},
         {"picture data that is not hex", "{\\rtf1 {\\pict\\pngblip 0g}}", true, true,
          "'$0g' is not a valid integer value"},
-        {"no RTF header", "{\\RTF1 x}", false, false, "No RTF header found"},
+        {"no RTF header", "{\\RTF1 x}", false, false,
+         "No RTF header found: the text starts with \"{\\RTF1 x}\" at byte 0, not with \"{\\rtf\""},
+        {"header after blanks", " \r\n{\\rtf1 x}", false, false,
+         "No RTF header found: \"{\\rtf\" comes at byte 3, not at the start"},
+        {"empty text", "", false, false, "No RTF header found: the text is empty"},
+        {"binary text", std::string("\x89PNG\r\n\x1a\n", 8), false, false,
+         "No RTF header found: the text starts with \"\\x89PNG\\x0D\\x0A\\x1A\\x0A\" at byte 0, not with \"{\\rtf\""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
@@ -181,6 +180,72 @@ TEST(QxReaderFailures, EachFailureEndsTheRunWithItsMessage) {
         (void)converter.Convert(c.rtf);
         EXPECT_EQ(log, std::string("error: ") + c.message + "\n");
     }
+}
+
+// Damage keeps the document: clamped numbers, hex escapes kept as text, text
+// of groups too deep to save; each logged with its byte offset.
+TEST(QxReaderDamage, DamagedControlWordsKeepTheDocumentAndWarnWhere) {
+    static const struct {
+        const char* title;
+        std::string rtf;
+        const char* expected;
+    } kCases[] = {
+        {"font size beyond 32 bits", "{\\rtf1 \\fs3000000000 x}",
+         "P\n  \"x\" size=1073741823\n"
+         "warning: Damaged RTF at byte 7: \\fs3000000000 is out of range; read as 2147483647\n"},
+        {"indent beyond 32 bits", "{\\rtf1 \\li-2147483649 x}",
+         "P\n  \"x\"\n"
+         "warning: Damaged RTF at byte 7: \\li-2147483649 is out of range; read as -2147483648\n"},
+        {"more digits than 64 bits", "{\\rtf1 a\\fs99999999999999999999999 b}",
+         "P\n  \"a\"\n  \"b\" size=1073741823\n"
+         "warning: Damaged RTF at byte 8: \\fs99999999999999999999999 is out of range; read as 2147483647\n"},
+        {"unicode beyond 16 bits", "{\\rtf1 \\u3000000000?x}",
+         "P\n  \"\\uFFFFx\"\n"
+         "warning: Damaged RTF at byte 7: \\u3000000000 is out of range; read as 65535\n"},
+        {"hex escape that is not hex", "{\\rtf1 a\\'zzb}",
+         "P\n  \"a\\\\'zzb\"\n"
+         "warning: Damaged RTF at byte 8: Hex escape \\'zz is not hexadecimal; kept as text\n"},
+        {"list level above 11", "{\\rtf1 {\\*\\pn\\pnlvl12 x}}",
+         "P list=11\n"
+         "warning: Damaged RTF at byte 13: \\pnlvl12 is out of range; read as 11\n"},
+        {"list level below 0", "{\\rtf1 {\\*\\pn\\pnlvl-1 x}}",
+         "P list=0\n"
+         "warning: Damaged RTF at byte 13: \\pnlvl-1 is out of range; read as 0\n"},
+        {"nesting deeper than the group limit",
+         "{\\rtf1 " + std::string(5000, '{') + "\\b a{\\i\\fs40 b}" + std::string(5000, '}') + "c}",
+         "P\n  \"abc\"\n"
+         "warning: Damaged RTF at byte 4102: Groups nested deeper than 4096; their text keeps the formatting of "
+         "the group around them\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        TKWQuenbyXHTML converter;
+        EXPECT_EQ(ReadToTree(converter, c.rtf), c.expected);
+    }
+}
+
+TEST(QxReaderDamage, ThePictureMappingModeIsClampedToItsRange) {
+    TKWQuenbyXHTML converter;
+    std::string log;
+    CollectLog(converter, log);
+    converter.SetConvertPictures(true);
+    auto adapter = std::make_shared<TRecordingPictureAdapter>();
+    converter.SetPictureAdapter(adapter);
+    const std::string out = converter.Convert("{\\rtf1 {\\pict\\wmetafile9 00}}");
+    EXPECT_EQ(adapter->FProps.MappingMode, 8);
+    EXPECT_NE(out.find("pic1.png"), std::string::npos);
+    EXPECT_EQ(log, "warning: Damaged RTF at byte 13: \\wmetafile9 is out of range; read as 8\n");
+}
+
+TEST(QxReaderDamage, RepeatedDamageIsListedAHundredTimes) {
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < 1000; ++i) rtf += "\\'zz";
+    TKWQuenbyXHTML converter;
+    std::string log;
+    CollectLog(converter, log);
+    (void)converter.Convert(rtf + "}");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 101);
+    EXPECT_NE(log.find("warning: Damaged RTF: more damage after byte 407 is not listed\n"), std::string::npos) << log;
 }
 
 TEST(QxReaderFailures, ValuesAtThe32BitLimitsAreAccepted) {

@@ -1,6 +1,8 @@
 #include "converter/tools/Rtf2xhtmlTool.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -18,7 +20,8 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
     out << "Usage: rtf2xhtml [--set Name=Value]... [FILE | -]\n"
            "Converts the RTF text of FILE (standard input when FILE is - or missing)\n"
            "to XHTML/HTML on standard output; log lines go to standard error.\n"
-           "Exit status 0, or 1 when the conversion logged an error.\n"
+           "Exit status 0, or 1 when the conversion logged an error or the output\n"
+           "could not be written.\n"
            "\n"
            "  --set Name=Value   set an option (may be repeated); nested options as\n"
            "                     OptionsHead.DocumentTitle=..., enumerations by value\n"
@@ -27,7 +30,12 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
            "                     list options get one line per --set\n"
            "                     (--set \"HyperlinkList=Home page=index.html\"),\n"
            "                     an empty value empties the list\n"
+           "  --verbose          also the converter's information and debug lines\n"
            "  --help             this text\n"
+           "\n"
+           "Unlike the component, rtf2xhtml converts tables, lists, headings, notes\n"
+           "and Mac font tables (ConvertTables, ConvertLists, ConvertHeadings,\n"
+           "ConvertNotes and KeepUngroupedFonts are true).\n"
            "\n"
            "Options and their current values:\n"
         << DescribeOptions(converter);
@@ -35,11 +43,26 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
 
 }  // namespace
 
+void EnableDocumentStructure(TQxBase& converter) {
+    converter.SetConvertTables(true);
+    converter.SetConvertLists(true);
+    converter.SetConvertHeadings(true);
+    converter.SetConvertNotes(true);
+    converter.SetKeepUngroupedFonts(true);
+}
+
 int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     TKWQuenbyXHTML converter;
+    // The tool reads what documents hold: the component's additions that are
+    // off by default are on here (--set turns them off).
+    EnableDocumentStructure(converter);
     bool errorLogged = false;
+    bool verbose = false;
+    // Progress lines ("Start wrapping") are noise in a pipeline: warnings and
+    // errors only, unless asked for.
     converter.OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
         if (level >= logError) errorLogged = true;
+        if (level < logWarning && !verbose) return;
         err << EnumName(level) << ": " << Cp1252ToUtf8(text) << '\n';
     };
     std::string file;
@@ -50,6 +73,10 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
             if (a == "--help" || a == "-h") {
                 PrintHelp(out, converter);
                 return 0;
+            }
+            if (a == "--verbose" || a == "-v") {
+                verbose = true;
+                continue;
             }
             std::string assignment;
             if (a == "--set") {
@@ -80,11 +107,19 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
         const std::string result = converter.Convert(rtf);
         const bool ascii =
             std::all_of(result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        errno = 0;
         if (ascii)
             out << result;
         else
             out << Cp1252ToUtf8(result);
         out.flush();
+        // A full disk or a closed pipe must not pass for a converted file.
+        if (!out) {
+            const int error = errno;
+            err << "rtf2xhtml: cannot write the output: "
+                << (error != 0 ? std::strerror(error) : "the output stream failed") << '\n';
+            return 1;
+        }
     } catch (const std::exception& e) {
         err << "rtf2xhtml: " << e.what() << '\n';
         return 1;

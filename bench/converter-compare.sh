@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Converter figures of one or more builds side by side, with unrtf (when
+# installed) as the yardstick, in one run on the same inputs:
+#   - one process per file over the shared corpus files of 100 kB or more
+#     (start-up counts), best of three passes, MB/s of input;
+#   - in-process MB/s over the same files (converter_bench, one converter);
+#   - peak memory (maximum resident set) on a generated 20 MB document and on
+#     1 MB of tabs.
+# Each BUILD_DIR needs bin/rtf2xhtml and bin/converter_bench (Release). Extra
+# rtf2xhtml options (e.g. --set ConvertTables=false) go in KL_BENCH_SET.
+#   bench/converter-compare.sh build/bench [build/other ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR..." >&2; exit 2; }
+corpus=$(realpath ../shared/rtf-corpus)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mapfile -t files < <(find "$corpus" -name '*.rtf' -size +100k | sort)
+[ ${#files[@]} -gt 0 ] || { echo "no corpus files of 100 kB or more in $corpus" >&2; exit 1; }
+bytes=$(cat "${files[@]}" | wc -c)
+python3 - "$work" <<'PY'
+import sys, random
+work = sys.argv[1]
+random.seed(7)
+words = ["alpha", "beta", "gamma", "delta", "caf\\'e9", "\\u8364?", "na\\'efve", "x"]
+parts = ["{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+         "{\\colortbl;\\red0\\green0\\blue255;}\n"]
+size = len(parts[0])
+while size < 20_000_000:
+    p = "\\pard " + " ".join(random.choice(words) for _ in range(12)) + " {\\b bold} {\\i\\f1 it} \\cf1\\ul link\\ulnone\\cf0 \\par\n"
+    parts.append(p)
+    size += len(p)
+parts.append("}")
+open(f"{work}/doc20mb.rtf", "w").write("".join(parts))
+open(f"{work}/tabs1mb.rtf", "w").write("{\\rtf1 " + "\\tab" * (1_000_000 // 4) + "}")
+PY
+mbs() { python3 -c "print(f'{$1/1e6/$2:.1f}')"; }
+per_process() {  # seconds of the best of three passes of "$@ FILE > /dev/null" per file
+  local best=999999
+  for _ in 1 2 3; do
+    local start end
+    start=$(date +%s.%N)
+    # In the scratch folder: unrtf writes the pictures it meets beside it.
+    (cd "$work" && for f in "${files[@]}"; do "$@" "$f" > /dev/null 2>&1 || true; done)
+    end=$(date +%s.%N)
+    best=$(python3 -c "print(min($best, $end - $start))")
+  done
+  echo "$best"
+}
+echo "corpus: ${#files[@]} files of 100 kB or more, $((bytes / 1000)) kB"
+if command -v unrtf > /dev/null; then
+  s=$(per_process unrtf --html)
+  echo "unrtf --html: one process per file $(mbs "$bytes" "$s") MB/s"
+fi
+for build in "$@"; do
+  echo "== $build"
+  build=$(realpath "$build")
+  # shellcheck disable=SC2086
+  s=$(per_process "$build/bin/rtf2xhtml" ${KL_BENCH_SET:-})
+  echo "one process per file: $(mbs "$bytes" "$s") MB/s"
+  echo "in-process: $("$build/bin/converter_bench" --min-seconds 3 "${files[@]}")"
+  echo "in-process, 20 MB document: $("$build/bin/converter_bench" --min-seconds 3 "$work/doc20mb.rtf")"
+  for doc in doc20mb tabs1mb; do
+    # shellcheck disable=SC2086
+    kb=$(/usr/bin/time -f %M "$build/bin/rtf2xhtml" ${KL_BENCH_SET:-} "$work/$doc.rtf" 2>&1 > /dev/null | tail -1)
+    echo "peak memory, $doc: $((kb / 1024)) MB (input $(( $(wc -c < "$work/$doc.rtf") / 1000000 )) MB)"
+  done
+done
