@@ -26,8 +26,9 @@ bool Flag(const TIniFile& ini, const QString& section, const char* key) {
     return ini.ReadString(section, QString::fromLatin1(key), QString()).trimmed() == QLatin1String("1");
 }
 
-// Makes the selection's paragraphs a bullet list, or plain paragraphs.
-void SetBullet(QTextCursor& cursor, bool bullet) {
+}  // namespace
+
+void SetBulletParagraphs(QTextCursor& cursor, bool bullet) {
     if (bullet) {
         if (QTextList* list = cursor.currentList()) {
             QTextListFormat format = list->format();
@@ -52,15 +53,17 @@ void SetBullet(QTextCursor& cursor, bool bullet) {
     }
 }
 
-// The character format the selection starts with (or the cursor's).
-QTextCharFormat SelectionFormat(const QTextCursor& cursor) {
+QTextCharFormat SelectionCharFormat(const QTextCursor& cursor) {
     if (!cursor.hasSelection()) return cursor.charFormat();
     QTextCursor probe(cursor.document());
     probe.setPosition(cursor.selectionStart() + 1);
     return probe.charFormat();
 }
 
-}  // namespace
+bool InBulletList(const QTextCursor& cursor) {
+    const QTextList* list = cursor.currentList();
+    return list && list->format().style() == QTextListFormat::ListDisc;
+}
 
 TNamedStyle ReadNamedStyle(const TIniFile& ini, const QString& name) {
     TNamedStyle style;
@@ -159,7 +162,7 @@ void TKWUniStyleCombo::ApplyStyle(const QString& name) {
         block.setAlignment(s.AlignLeft ? Qt::AlignLeft : s.AlignCenter ? Qt::AlignHCenter : Qt::AlignRight);
         cursor.mergeBlockFormat(block);
     }
-    SetBullet(cursor, s.Bullet);
+    SetBulletParagraphs(cursor, s.Bullet);
     if (cursor.hasSelection()) cursor.mergeCharFormat(format);
     cursor.endEditBlock();
     // Without a selection the style is for what is typed next.
@@ -179,7 +182,7 @@ bool TKWUniStyleCombo::SaveStyle() {
         return false;
     }
     const QTextCursor cursor = FRichEdit->textCursor();
-    const QTextCharFormat format = SelectionFormat(cursor);
+    const QTextCharFormat format = SelectionCharFormat(cursor);
     const QFont font = format.font();
     const QStringList families = format.fontFamilies().toStringList();
     const QString face = families.isEmpty() ? font.family() : families.first();
@@ -319,13 +322,12 @@ void TKWUniRichButtonBar::Toggle(int index) {
     if (edit->isReadOnly()) return;
     QTextCursor cursor = edit->textCursor();
     if (index == 3) {
-        const QTextList* list = cursor.currentList();
         cursor.beginEditBlock();
-        SetBullet(cursor, !(list && list->format().style() == QTextListFormat::ListDisc));
+        SetBulletParagraphs(cursor, !InBulletList(cursor));
         cursor.endEditBlock();
         return;
     }
-    const QTextCharFormat current = SelectionFormat(cursor);
+    const QTextCharFormat current = SelectionCharFormat(cursor);
     QTextCharFormat change;
     if (index == 0) change.setFontWeight(current.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
     if (index == 1) change.setFontItalic(!current.fontItalic());

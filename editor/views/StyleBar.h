@@ -32,6 +32,14 @@ struct TNamedStyle {
 // Why `name` cannot name a style (empty when it can). `name` is trimmed.
 [[nodiscard]] QString StyleNameError(const QString& name);
 
+// Makes the paragraphs of the cursor's selection a bullet list, or plain
+// paragraphs again (one edit; wrap it in an edit block for one undo step).
+void SetBulletParagraphs(QTextCursor& cursor, bool bullet);
+// The look of the selection's first character (no selection: the cursor's).
+[[nodiscard]] QTextCharFormat SelectionCharFormat(const QTextCursor& cursor);
+// Whether the cursor's paragraph is in a bullet list.
+[[nodiscard]] bool InBulletList(const QTextCursor& cursor);
+
 class TKWUniStyleCombo : public QComboBox {
     Q_OBJECT
 public:
