@@ -164,23 +164,38 @@ TEST_F(HtmlAidsOnLists, OnlyTheAidWritesAndSelectionSurvivesEditState) {
     menu->hide();
     EXPECT_EQ(snippets->State(), TDataSetState::dsBrowse);
 
-    // "<i>foot</i>": select "foot" and make it bold. The list enters edit
-    // state on the way without reloading the editor.
+    // Typed and posted: the list is back in browse state, the typing in the
+    // editor's history.
+    QTest::keyClick(&code, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&code, '!');
+    w.DataSetPost2()->trigger();
+    ASSERT_EQ(snippets->State(), TDataSetState::dsBrowse);
+    ASSERT_EQ(Stored(), "<i>foot</i>!");
+
+    // "<i>foot</i>!": select "foot" and make it bold. The list enters edit
+    // state on the way without reloading the editor: selection and history
+    // survive, and undo takes back the tags, then the typing.
     SelectWithKeys(code, 3, 4);
     menu->TagAction("b")->trigger();
-    EXPECT_EQ(code.toPlainText(), "<i><b>foot</b></i>");
+    EXPECT_EQ(code.toPlainText(), "<i><b>foot</b></i>!");
     EXPECT_EQ(snippets->State(), TDataSetState::dsEdit);
-    EXPECT_EQ(snippets->AsString("SNIPPET_TEXT"), "<i><b>foot</b></i>");
-    EXPECT_TRUE(code.document()->isUndoAvailable());
+    EXPECT_EQ(snippets->AsString("SNIPPET_TEXT"), "<i><b>foot</b></i>!");
+    QTest::keyClick(&code, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code.toPlainText(), "<i>foot</i>!");
+    QTest::keyClick(&code, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code.toPlainText(), "<i>foot</i>");
+    QTest::keyClick(&code, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&code, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(code.toPlainText(), "<i><b>foot</b></i>!");
 
     // A pasted character Windows-1252 cannot store shows as its reference.
     QApplication::clipboard()->setText(QString::fromUtf8("\u2192"));
     menu->Prepare();
     ASSERT_TRUE(menu->PasteAction()->isEnabled());
     menu->PasteAction()->trigger();
-    EXPECT_EQ(code.toPlainText(), "<i><b>foot</b>&#8594;</i>");
+    EXPECT_EQ(code.toPlainText(), "<i><b>foot</b>&#8594;</i>!");
     w.DataSetPost2()->trigger();
-    EXPECT_EQ(Stored(), "<i><b>foot</b>&#8594;</i>");
+    EXPECT_EQ(Stored(), "<i><b>foot</b>&#8594;</i>!");
 }
 
 TEST_F(HtmlAidsOnLists, ReadOnlyWithoutARowAndWhileTheDatabaseIsClosed) {
