@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextList>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 

@@ -57,7 +57,7 @@ THtmlPopupMenu::THtmlPopupMenu(QWidget* parent) : QMenu(parent) {
     });
     const struct {
         const char* Caption;
-        std::initializer_list<const char*> Tags;  // "" is a separator
+        QStringList Tags;  // "" is a separator
     } kGroups[] = {
         {QT_TR_NOOP("Logical HTML"), {"em", "code", "strong", "kbd", "samp", "var", "cite", "", "ul", "ol", "li"}},
         {QT_TR_NOOP("Physical HTML"), {"b", "i", "u", "", "small"}},
@@ -65,12 +65,11 @@ THtmlPopupMenu::THtmlPopupMenu(QWidget* parent) : QMenu(parent) {
     };
     for (const auto& group : kGroups) {
         QMenu* sub = addMenu(tr(group.Caption));
-        for (const char* tag : group.Tags) {
-            if (!*tag) {
+        for (const QString& name : group.Tags) {
+            if (name.isEmpty()) {
                 sub->addSeparator();
                 continue;
             }
-            const QString name = QString::fromLatin1(tag);
             QAction* action = sub->addAction(name, this, [this, name] { WrapHTML(name); });
             action->setProperty(kTagProperty, name);
             action->setStatusTip(tr("Enclose the selection in <%1> and </%1>").arg(name));

@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QToolButton>
+#include <algorithm>
 
 #include "editor/IniFile.h"
 
