@@ -1,5 +1,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include "editor/views/FieldBinding.h"
 #include "editor/views/GridDelegate.h"
 #include "editor/views/GridHelper.h"
+#include "editor/views/HtmlAids.h"
 
 namespace kl {
 namespace {
@@ -89,6 +91,15 @@ QPlainTextEdit* TMainForm::CodeEditor(TDataSet* dataSet, const char* field, cons
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SetHint(edit, hint);
     new TTextEditLink(dataSet, field, edit);
+    if (!FHtmlMenu) {
+        FHtmlMenu = new THtmlPopupMenu(this);
+        FHtmlMenu->EnsureEditing = [this](QWidget* control) { EnsureEditing(control); };
+        FHtmlMenu->ChooseColor = [this]() -> std::optional<QColor> {
+            const QColor color = QColorDialog::getColor(Qt::black, this, tr("Insert Color Code"));
+            return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
+        };
+    }
+    FHtmlMenu->Attach(edit);
     return edit;
 }
 

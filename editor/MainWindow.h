@@ -31,6 +31,7 @@ namespace kl {
 class TDataSet;
 class TDesktopAlert;
 class TGridDelegate;
+class THtmlPopupMenu;
 class TSplashForm;
 class TTipsWindow;
 class Tdm1;
@@ -89,6 +90,8 @@ public:
     [[nodiscard]] QMenu* PopGrid() const { return FPopGrid; }                      // the grid context menu
     [[nodiscard]] QMenu* FilterMenu() const { return FFilterMenu; }                // its "FiIter" submenu
     [[nodiscard]] TGridDelegate* ItemsDelegate() const { return FItemsDelegate; }  // cell editors of the items grid
+    // The HTML context menu of the template and snippet editors.
+    [[nodiscard]] THtmlPopupMenu* HtmlMenu() const { return FHtmlMenu; }
     // Actions, shared by menus, tool bar and context menus.
     [[nodiscard]] QAction* ActBuild() const { return FActBuild; }
     [[nodiscard]] QAction* ActPreview() const { return FActPreview; }
@@ -194,6 +197,7 @@ private:
     QMenu* FPopGrid = nullptr;
     QMenu* FFilterMenu = nullptr;
     TGridDelegate* FItemsDelegate = nullptr;
+    THtmlPopupMenu* FHtmlMenu = nullptr;
     QAction *FActBuild, *FActPreview, *FActConnect, *FActUpload, *FActSettings, *FActQuit;
     QAction *FActInsertTimestamp, *FActInsertTimestampUTC, *FActHome, *FMail, *FNewProject, *FActionAbout;
     QAction *FActionManageItems, *FActionManageCollectionTemplates, *FActionManageItemCollections, *FActionAddItemLinks;

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -20,6 +22,7 @@
 #include "editor/MainWindow.h"
 #include "editor/dialogs/DBDualListDialog.h"
 #include "editor/dialogs/Prompts.h"
+#include "editor/views/HtmlAids.h"
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -62,6 +65,42 @@ int main(int argc, char* argv[]) {
         }
         std::cout << file.toStdString() << '\n';
     }
+
+    // The HTML menu on a template's body, its "Logical HTML" items open.
+    window.MainTabs()->setCurrentIndex(4);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const QList<QPlainTextEdit*> editors = window.LowerTabs(4)->findChildren<QPlainTextEdit*>();
+    kl::THtmlPopupMenu* menu = window.HtmlMenu();
+    if (editors.size() < 2 || !menu) {
+        std::cerr << "no template editor\n";
+        return 1;
+    }
+    QPlainTextEdit* body = editors[1];
+    QTextCursor cursor = body->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    body->setTextCursor(cursor);
+    menu->SetControl(body);
+    const QPoint at = body->viewport()->mapToGlobal(QPoint(40, 30));
+    menu->popup(at);
+    QMenu* logical = menu->actions().at(3)->menu();
+    menu->setActiveAction(menu->actions().at(3));
+    logical->popup(at + QPoint(menu->width() - 4, menu->actionGeometry(menu->actions().at(3)).top()));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QPixmap shot = window.grab();
+    {
+        QPainter painter(&shot);
+        for (QMenu* m : {static_cast<QMenu*>(menu), logical})
+            painter.drawPixmap(window.mapFromGlobal(m->pos()), m->grab());
+    }
+    const QString file = QDir(out).filePath(QStringLiteral("html-menu.png"));
+    if (!shot.save(file)) {
+        std::cerr << "cannot write " << file.toStdString() << '\n';
+        return 1;
+    }
+    std::cout << file.toStdString() << '\n';
+    logical->hide();
+    menu->hide();
 
     // The dialogs, each grabbed while it shows and then closed unconfirmed.
     bool saved = true;
