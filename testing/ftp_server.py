@@ -8,6 +8,8 @@ its standard input closes, so a crashed test never leaves it behind.
 --deny FOLDER (relative to ROOT) takes every permission on it away, so
 nobody may enter, list or change it. --log FILE writes every command
 received to FILE ("<- STOR name"), so a test can tell what was sent.
+--throttle BYTES limits every data connection to BYTES per second, so a
+test can act while a transfer runs.
 """
 import logging
 import os
@@ -16,7 +18,7 @@ import threading
 
 from pyftpdlib.handlers import asynchat
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -43,6 +45,14 @@ def main():
     Handler.unicode_errors = "surrogateescape"
     if "--no-mlsd" in sys.argv:
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+    if "--throttle" in args:
+        limit = int(args[args.index("--throttle") + 1])
+
+        class Throttled(ThrottledDTPHandler):
+            read_limit = limit
+            write_limit = limit
+
+        Handler.dtp_handler = Throttled
     if "--log" in args:
         logging.basicConfig(filename=args[args.index("--log") + 1], level=logging.DEBUG)
     else:
