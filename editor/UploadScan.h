@@ -16,7 +16,7 @@ namespace kl {
 struct TUploadCandidate {
     QString Path;         // full local path
     QString Folder;       // its folder relative to the project folder: "" or "images/thumbs/"
-    qint64 Modified = 0;  // local wall-clock time in ms since 1970 (as TDateTime days are local)
+    qint64 Modified = 0;  // local wall-clock time: whole ms of the TDateTime (days since 1899-12-30)
     qint64 Size = 0;
 };
 

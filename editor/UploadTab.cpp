@@ -39,8 +39,12 @@ constexpr double kMsPerDay = 86400000.0;
 // Whole milliseconds of a local TDateTime (the stamp is kept to the ms).
 qint64 ToLocalMs(TDateTime t) { return static_cast<qint64>(std::floor(t * kMsPerDay + 1e-6)); }
 
+// Days from 1899-12-30 (where TDateTime counts from) to 1970-01-01.
+constexpr qint64 kUnixEpochDays = 25569;
+
 QString ShowTime(qint64 localMs) {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(localMs, Qt::UTC);  // already local wall-clock time
+    // Already local wall-clock time: shown as it is, no zone applied.
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(localMs - kUnixEpochDays * 86400000LL, Qt::UTC);
     const QLocale locale;
     return locale.toString(at.date(), QLocale::ShortFormat) + u' ' + locale.toString(at.time(), QLocale::LongFormat);
 }
@@ -280,29 +284,47 @@ void TUploadTab::lvwUploadColumnClick(int column) {
     SortList();
 }
 
+namespace {
+
+// An entry's stored value under one key, read once per sort.
+struct TSortValue {
+    QByteArray Text;    // Name and Destination: UTF-8, compared byte-wise (case matters)
+    qint64 Number = 0;  // Last Modified and Size
+};
+
+TSortValue SortValue(const QTreeWidgetItem& item, TUploadTab::TUploadColumn key) {
+    const QVariant stored = item.data(key, kStored);
+    if (key == TUploadTab::ucName || key == TUploadTab::ucDestination) return {stored.toString().toUtf8(), 0};
+    return {{}, stored.toLongLong()};
+}
+
+int CompareValues(const TSortValue& x, const TSortValue& y, bool descending) {
+    int result = x.Number < y.Number ? -1 : (y.Number < x.Number ? 1 : 0);
+    if (result == 0) result = x.Text < y.Text ? -1 : (y.Text < x.Text ? 1 : 0);
+    return descending ? -result : result;
+}
+
+}  // namespace
+
 int TUploadTab::lvwUploadCompare(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const {
-    const QVariant x = a.data(FSortKey, kStored);
-    const QVariant y = b.data(FSortKey, kStored);
-    int result = 0;
-    if (FSortKey == ucName || FSortKey == ucDestination) {
-        const QByteArray bx = x.toString().toUtf8();  // byte-wise, case matters
-        const QByteArray by = y.toString().toUtf8();
-        result = bx < by ? -1 : (by < bx ? 1 : 0);
-    } else {
-        const qint64 vx = x.toLongLong();
-        const qint64 vy = y.toLongLong();
-        result = vx < vy ? -1 : (vy < vx ? 1 : 0);
-    }
-    return FDescending[static_cast<std::size_t>(FSortKey)] ? -result : result;
+    return CompareValues(SortValue(a, FSortKey), SortValue(b, FSortKey),
+                         FDescending[static_cast<std::size_t>(FSortKey)]);
 }
 
 void TUploadTab::SortList() {
     if (FTransferring) return;  // the transfer walks the list in its order
-    QList<QTreeWidgetItem*> items = FList->invisibleRootItem()->takeChildren();
-    std::stable_sort(items.begin(), items.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return lvwUploadCompare(*a, *b) < 0;
+    const QList<QTreeWidgetItem*> taken = FList->invisibleRootItem()->takeChildren();
+    std::vector<std::pair<TSortValue, QTreeWidgetItem*>> entries;
+    entries.reserve(static_cast<std::size_t>(taken.size()));
+    for (QTreeWidgetItem* item : taken) entries.emplace_back(SortValue(*item, FSortKey), item);
+    const bool descending = FDescending[static_cast<std::size_t>(FSortKey)];
+    std::stable_sort(entries.begin(), entries.end(), [descending](const auto& a, const auto& b) {
+        return CompareValues(a.first, b.first, descending) < 0;
     });
-    FList->addTopLevelItems(items);
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(taken.size());
+    for (const auto& e : entries) sorted.append(e.second);
+    FList->addTopLevelItems(sorted);
 }
 
 // Actions --------------------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -295,6 +297,8 @@ TEST_F(UploadEndToEnd, PublishesTheListsProjectAndListsOnlyChangesAfter) {
     for (const auto& [name, bytes] : site) all.insert(name);
     EXPECT_EQ(Listed(tab), all);  // never uploaded: every file
     EXPECT_TRUE(tab.ListLine()->text().contains("Demo Site"));
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    EXPECT_TRUE(tab.lvwUpload()->topLevelItem(0)->text(TUploadTab::ucModified).startsWith(today));
 
     // The user moves to the other project; the list still belongs to the first.
     ASSERT_TRUE(Dm->OpenProjectList(2));
@@ -314,6 +318,35 @@ TEST_F(UploadEndToEnd, PublishesTheListsProjectAndListsOnlyChangesAfter) {
     for (const auto& [name, bytes] : Tree(Site()))
         if (!fs::exists(FRemote.Path() / name) || ReadFile(FRemote.Path() / name) != bytes) changed.insert(name);
     EXPECT_EQ(Listed(tab), changed);
+    EXPECT_TRUE(tab.ListLine()->text().contains("changed since the last upload on " + today))
+        << tab.ListLine()->text().toStdString();
+}
+
+TEST_F(UploadEndToEnd, AFolderThatCannotBeEnteredKeepsTransferOff) {
+    TUploadTab& tab = Start();
+    Build(tab);
+    const QString good = ReadSetting("FTP", "Server");
+    // Saved with Ok, new settings replace what the client holds at the next Connect.
+    tab.ConfigDialog = [&] { return WriteFtpSettings({good, "user", "secret", "missing/site"}); };
+    Window->ActSettings()->trigger();
+    Window->ActConnect()->trigger();
+    ASSERT_TRUE(tab.KWVisualFTP1()->Connected());
+    ASSERT_EQ(Recorder.Errors.size(), 1u);
+    EXPECT_TRUE(Recorder.Errors[0].contains("missing/site")) << Recorder.Errors[0].toStdString();
+    EXPECT_TRUE(tab.RemoteRoot().isEmpty());
+    EXPECT_FALSE(Window->ActUpload()->isEnabled());
+    Window->ActUpload()->trigger();  // F6 anyway: nothing is sent
+    EXPECT_TRUE(Tree(FRemote.Path()).empty());
+
+    fs::create_directories(FRemote.Path() / "www");
+    tab.ConfigDialog = [&] { return WriteFtpSettings({good, "user", "secret", "www"}); };
+    Window->ActConnect()->trigger();  // disconnects
+    Window->ActSettings()->trigger();
+    Window->ActConnect()->trigger();
+    EXPECT_EQ(tab.RemoteRoot(), "/www");
+    Window->ActUpload()->trigger();
+    EXPECT_EQ(Tree(FRemote.Path() / "www"), Tree(Site()));
+    EXPECT_TRUE(Stamped(1));
 }
 
 TEST_F(UploadEndToEnd, AFailedUploadStopsAndStampsNothing) {
@@ -360,7 +393,6 @@ TEST_F(UploadEndToEnd, DuringATransferOnlyCancelWorks) {
         EXPECT_EQ(Recorder.Questions.size(), 1u);
         EXPECT_TRUE(Window->isVisible());
         QTest::mouseClick(tab.KWVisualFTP1()->CancelButton(), Qt::LeftButton);
-        std::cerr << "cancel at " << t.elapsed() << "\n";
         checked = true;
     });
     Window->ActUpload()->trigger();

@@ -63,6 +63,9 @@ int main(int argc, char* argv[]) {
         std::cerr << e.what() << '\n';
         return 1;
     }
+    // Something on the server, so the panel shows a listing.
+    QDir(remote.path()).mkpath(QStringLiteral("images"));
+    kl::test::WriteFile(remote.path().toStdString() + "/index.html", "<p>The site as it was.</p>\n");
     kl::test::ScriptServer server(kl::test::FtpServerScript(), {remote.path().toStdString()});
     kl::WriteFtpSettings({QStringLiteral("127.0.0.1:%1").arg(server.Port()), "user", "secret", "/"});
     std::filesystem::current_path(root.path().toStdString() + "/bin");
