@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -197,6 +198,14 @@ TEST_F(UploadTab, ConnectNeedsSettings) {
             EXPECT_EQ(tab.Client().Port, 2121);
         }
     }
+    // An encryption this editor cannot do is refused before anything is sent.
+    QSettings(SettingsFile(), QSettings::IniFormat).setValue("FTP/Encryption", "Explicit TLS");
+    Recorder.Errors.clear();
+    asked = 0;
+    Window->ActConnect()->trigger();
+    ASSERT_EQ(Recorder.Errors.size(), 1u);
+    EXPECT_TRUE(Recorder.Errors[0].contains("not supported")) << Recorder.Errors[0].toStdString();
+    EXPECT_EQ(asked, 0);
     qputenv("XDG_CONFIG_HOME", old);
 }
 
