@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -38,6 +39,13 @@ constexpr double kMsPerDay = 86400000.0;
 
 // Whole milliseconds of a local TDateTime (the stamp is kept to the ms).
 qint64 ToLocalMs(TDateTime t) { return static_cast<qint64>(std::floor(t * kMsPerDay + 1e-6)); }
+
+// An entry with its sort keys kept as the values they compare by.
+class TUploadItem : public QTreeWidgetItem {
+public:
+    QByteArray NameKey, FolderKey;  // UTF-8: compared byte-wise, case matters
+    qint64 Modified = 0, Size = 0;
+};
 
 // Days from 1899-12-30 (where TDateTime counts from) to 1970-01-01.
 constexpr qint64 kUnixEpochDays = 25569;
@@ -205,6 +213,8 @@ void TUploadTab::RefreshUploadList() {
     FScan.Stop();
     ++FGeneration;
     FList->clear();
+    FPending.clear();
+    FScanEnded = false;
     FSelectAll->setTristate(true);
     FSelectAll->setCheckState(Qt::PartiallyChecked);
     FListProjectId = FDm.CurrentProjectId();
@@ -225,13 +235,40 @@ void TUploadTab::RefreshUploadList() {
 
 void TUploadTab::ScanBatch(int generation, const std::vector<TUploadCandidate>& files) {
     if (generation != FGeneration) return;  // of a scan already replaced
-    FList->setUpdatesEnabled(false);
-    for (const TUploadCandidate& f : files) AddUploadCandidate(f);
-    FList->setUpdatesEnabled(true);
+    FPending.insert(FPending.end(), files.begin(), files.end());
+    ScheduleDrain();
 }
 
 void TUploadTab::ScanFinished(int generation) {
     if (generation != FGeneration) return;
+    FScanEnded = true;
+    ScheduleDrain();
+}
+
+void TUploadTab::ScheduleDrain() {
+    if (FDrainScheduled) return;
+    FDrainScheduled = true;
+    QTimer::singleShot(0, this, &TUploadTab::DrainPending);
+}
+
+void TUploadTab::DrainPending() {
+    // The worker is faster than the list: a few milliseconds of entries per
+    // turn of the event loop keep the window answering.
+    FDrainScheduled = false;
+    QElapsedTimer budget;
+    budget.start();
+    FList->setUpdatesEnabled(false);
+    while (!FPending.empty() && budget.elapsed() < 8) {
+        const std::size_t n = std::min<std::size_t>(FPending.size(), 64);
+        for (std::size_t i = 0; i < n; ++i) AddUploadCandidate(FPending[i]);
+        FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    FList->setUpdatesEnabled(true);
+    if (!FPending.empty()) {
+        ScheduleDrain();
+        return;
+    }
+    if (!FScanEnded || !FScanning) return;
     FScanning = false;
     SortList();
     ShowListLine();
@@ -239,7 +276,11 @@ void TUploadTab::ScanFinished(int generation) {
 }
 
 void TUploadTab::AddUploadCandidate(const TUploadCandidate& file) {
-    auto* item = new QTreeWidgetItem;
+    auto* item = new TUploadItem;
+    item->NameKey = file.Path.toUtf8();
+    item->FolderKey = file.Folder.toUtf8();
+    item->Modified = file.Modified;
+    item->Size = file.Size;
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(ucName, Qt::Checked);
     item->setText(ucName, file.Path);
@@ -292,10 +333,19 @@ struct TSortValue {
     qint64 Number = 0;  // Last Modified and Size
 };
 
-TSortValue SortValue(const QTreeWidgetItem& item, TUploadTab::TUploadColumn key) {
-    const QVariant stored = item.data(key, kStored);
-    if (key == TUploadTab::ucName || key == TUploadTab::ucDestination) return {stored.toString().toUtf8(), 0};
-    return {{}, stored.toLongLong()};
+TSortValue SortValue(const QTreeWidgetItem& entry, TUploadTab::TUploadColumn key) {
+    const auto& item = static_cast<const TUploadItem&>(entry);  // the list holds nothing else
+    switch (key) {
+        case TUploadTab::ucName:
+            return {item.NameKey, 0};
+        case TUploadTab::ucDestination:
+            return {item.FolderKey, 0};
+        case TUploadTab::ucModified:
+            return {{}, item.Modified};
+        case TUploadTab::ucSize:
+            break;
+    }
+    return {{}, item.Size};
 }
 
 int CompareValues(const TSortValue& x, const TSortValue& y, bool descending) {
@@ -314,16 +364,33 @@ int TUploadTab::lvwUploadCompare(const QTreeWidgetItem& a, const QTreeWidgetItem
 void TUploadTab::SortList() {
     if (FTransferring) return;  // the transfer walks the list in its order
     const QList<QTreeWidgetItem*> taken = FList->invisibleRootItem()->takeChildren();
-    std::vector<std::pair<TSortValue, QTreeWidgetItem*>> entries;
-    entries.reserve(static_cast<std::size_t>(taken.size()));
-    for (QTreeWidgetItem* item : taken) entries.emplace_back(SortValue(*item, FSortKey), item);
+    std::vector<TUploadItem*> items;
+    items.reserve(static_cast<std::size_t>(taken.size()));
+    for (QTreeWidgetItem* item : taken) items.push_back(static_cast<TUploadItem*>(item));
     const bool descending = FDescending[static_cast<std::size_t>(FSortKey)];
-    std::stable_sort(entries.begin(), entries.end(), [descending](const auto& a, const auto& b) {
-        return CompareValues(a.first, b.first, descending) < 0;
-    });
+    // Straight on the kept keys: the list may hold tens of thousands of files.
+    const auto by = [&](auto key) {
+        std::stable_sort(items.begin(), items.end(), [&](const TUploadItem* a, const TUploadItem* b) {
+            return descending ? key(b) < key(a) : key(a) < key(b);
+        });
+    };
+    switch (FSortKey) {
+        case ucName:
+            by([](const TUploadItem* i) -> const QByteArray& { return i->NameKey; });
+            break;
+        case ucDestination:
+            by([](const TUploadItem* i) -> const QByteArray& { return i->FolderKey; });
+            break;
+        case ucModified:
+            by([](const TUploadItem* i) { return i->Modified; });
+            break;
+        case ucSize:
+            by([](const TUploadItem* i) { return i->Size; });
+            break;
+    }
     QList<QTreeWidgetItem*> sorted;
     sorted.reserve(taken.size());
-    for (const auto& e : entries) sorted.append(e.second);
+    for (TUploadItem* item : items) sorted.append(item);
     FList->addTopLevelItems(sorted);
 }
 

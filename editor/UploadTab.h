@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ public:
 private:
     void ScanBatch(int generation, const std::vector<TUploadCandidate>& files);
     void ScanFinished(int generation);
+    void ScheduleDrain();
+    // Adds the next few handed-over files; completes the list after the last.
+    void DrainPending();
     void ShowListLine();
     void SortList();
     // Connect's second half: records the configured folder as an absolute path.
@@ -120,6 +124,9 @@ private:
     TDateTime FScanStart = 0;
     int FGeneration = 0;
     bool FScanning = false;
+    std::deque<TUploadCandidate> FPending;  // handed over, not yet in the list
+    bool FScanEnded = false;
+    bool FDrainScheduled = false;
 
     TUploadColumn FSortKey = ucName;
     std::array<bool, 4> FDescending = {};
