@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -161,6 +162,34 @@ TEST_F(UploadTab, SortsOnStoredValuesByClickSequenceAndTicksAll) {
     tab.CbxSelectAll()->click();
     EXPECT_EQ(tab.CbxSelectAll()->checkState(), Qt::Unchecked);
     EXPECT_EQ(ticked(), 0);
+}
+
+TEST_F(UploadTab, ANewScanDropsTheOldOneAndClosingWaitsForIt) {
+    TUploadTab& tab = *Open().Upload();
+    const fs::path site = Dm->CurrentProjectFolder();
+    for (int i = 0; i < 3000; ++i) {
+        const fs::path folder = site / ("f" + std::to_string(i % 30));
+        if (i < 30) fs::create_directories(folder);
+        std::ofstream(folder / (std::to_string(i) + ".html")) << i;
+    }
+    tab.RefreshUploadList();
+    QApplication::processEvents();  // some of the first scan's files may be handed over
+    tab.RefreshUploadList();
+    EXPECT_FALSE(Window->ActUpload()->isEnabled());
+    EXPECT_TRUE(tab.ListLine()->text().contains("Scanning...")) << tab.ListLine()->text().toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (tab.Scanning() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(tab.Scanning());
+    std::set<QString> names;
+    for (int i = 0; i < tab.lvwUpload()->topLevelItemCount(); ++i)
+        names.insert(tab.lvwUpload()->topLevelItem(i)->text(0));
+    EXPECT_EQ(tab.lvwUpload()->topLevelItemCount(), 3000);  // each file once
+    EXPECT_EQ(names.size(), 3000u);
+    EXPECT_TRUE(tab.ListLine()->text().contains("3000")) << tab.ListLine()->text().toStdString();
+
+    tab.RefreshUploadList();
+    Window.reset();  // while the scan runs: it is stopped and waited for
 }
 
 TEST_F(UploadTab, ConnectNeedsSettings) {
