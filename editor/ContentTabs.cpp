@@ -21,6 +21,7 @@
 
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
+#include "editor/UploadTab.h"
 #include "editor/views/FieldBinding.h"
 #include "editor/views/GridDelegate.h"
 #include "editor/views/GridHelper.h"
@@ -283,14 +284,9 @@ QWidget* TMainForm::CreateSnippetsTab() {
 }
 
 QWidget* TMainForm::CreateUploadTab() {
-    FUploadTab = new QWidget;
-    auto* layout = new QVBoxLayout(FUploadTab);
-    auto* label =
-        new QLabel(tr("The files of the project's output folder that changed since the last upload "
-                      "will be listed here."));
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    layout->addStretch();
+    FUpload = new TUploadTab(FDm, *this);
+    FUploadTab = FUpload;
+    OnRefreshUploadList = [this] { FUpload->RefreshUploadList(); };
     return FUploadTab;
 }
 

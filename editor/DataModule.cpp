@@ -320,6 +320,18 @@ void Tdm1::MarkUploaded() {
                      {{"ID", CurrentProjectId()}});
 }
 
+void Tdm1::MarkUploaded(int32_t projectId, TDateTime at) {
+    if (!FAvailable) throw EKestError(kDatabaseClosedText);
+    FDatabase->Connect();
+    TFbTransaction transaction(*FDatabase, TFbTransactionKind::ftReadWrite);
+    TFbQuery query(*FDatabase, transaction, "UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD=:T WHERE PROJECT_ID=:ID");
+    query.SetDateTime("T", at);
+    query.SetInteger("ID", projectId);
+    query.Execute();
+    query.Close();
+    transaction.Commit();
+}
+
 // Writing -------------------------------------------------------------------------------------
 
 void Tdm1::RefreshDatasets(TDataSet& dataSet) {

@@ -103,6 +103,8 @@ public:
     [[nodiscard]] TDateTime LastUploadTime() const;
     // Stamps the current project's FTP_LAST_UPLOAD with the server's time.
     void MarkUploaded();
+    // Stamps project `projectId` with `at` (the editor's local time). Throws EKestError.
+    void MarkUploaded(int32_t projectId, TDateTime at);
     // Runs one statement with integer parameters (by name) and commits it.
     void ExecuteStatement(std::string_view sql, const std::vector<std::pair<std::string, int32_t>>& params);
 

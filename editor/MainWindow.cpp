@@ -12,6 +12,7 @@
 
 #include "editor/BuildRunner.h"
 #include "editor/DataModule.h"
+#include "editor/UploadTab.h"
 #include "editor/dialogs/DesktopAlert.h"
 #include "editor/dialogs/Prompts.h"
 #include "editor/dialogs/SplashForm.h"
@@ -186,6 +187,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // A transfer (or a panel operation) owns the connection: asks first.
+    if (FUpload && !FUpload->QueryClose()) {
+        event->ignore();
+        return;
+    }
     if (FBuildRunning) {
         // A builder that never ends must not keep the window open for good.
         event->ignore();

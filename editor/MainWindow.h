@@ -34,6 +34,7 @@ class TGridDelegate;
 class THtmlPopupMenu;
 class TSplashForm;
 class TTipsWindow;
+class TUploadTab;
 class Tdm1;
 
 class TMainForm : public QMainWindow {
@@ -87,6 +88,7 @@ public:
     [[nodiscard]] QTableView* GridCollectionTemplates() const { return FGridCollectionTemplates; }
     [[nodiscard]] QTableView* GridItemCollections() const { return FGridItemCollections; }
     [[nodiscard]] QWidget* UploadTab() const { return FUploadTab; }
+    [[nodiscard]] TUploadTab* Upload() const { return FUpload; }                   // the same tab, with its workflow
     [[nodiscard]] QMenu* PopGrid() const { return FPopGrid; }                      // the grid context menu
     [[nodiscard]] QMenu* FilterMenu() const { return FFilterMenu; }                // its "FiIter" submenu
     [[nodiscard]] TGridDelegate* ItemsDelegate() const { return FItemsDelegate; }  // cell editors of the items grid
@@ -194,6 +196,7 @@ private:
     QTableView* FGridCollectionTemplates = nullptr;
     QTableView* FGridItemCollections = nullptr;
     QWidget* FUploadTab = nullptr;
+    TUploadTab* FUpload = nullptr;
     QMenu* FPopGrid = nullptr;
     QMenu* FFilterMenu = nullptr;
     TGridDelegate* FItemsDelegate = nullptr;

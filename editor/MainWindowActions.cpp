@@ -17,6 +17,7 @@
 #include "editor/BuildRunner.h"
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
+#include "editor/UploadTab.h"
 #include "editor/dialogs/DesktopAlert.h"
 #include "editor/dialogs/Prompts.h"
 #include "editor/views/ActionIcons.h"
@@ -245,7 +246,7 @@ void TMainForm::CreateToolBar() {
 // Build -------------------------------------------------------------------------------------------
 
 bool TMainForm::RunBuild(bool preview) {
-    if (FBuildRunning) return false;
+    if (FBuildRunning || (FUpload && FUpload->Transferring())) return false;
     // What was typed goes into the database before the builder reads it.
     if (!FDm.PostPendingEdits()) return false;
     const int32_t id = FDm.CurrentProjectId();
@@ -446,9 +447,12 @@ void TMainForm::PrepareGridPopup(QWidget* owner) {
 }
 
 void TMainForm::UpdateActions() {
-    const bool idle = !FBuildRunning;
+    // One thing at a time: no build while files go up (it would empty the
+    // list the transfer walks and close the database before the stamp).
+    const bool idle = !FBuildRunning && !(FUpload && FUpload->Transferring());
     FActBuild->setEnabled(idle);
     FActPreview->setEnabled(idle);
+    if (FUpload) FUpload->UpdateActions();
 
     TDataSet* ds = FocusedDataSet();
     const bool active = ds && ds->Active();

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Real FTP server for the tests and the benchmark: pyftpdlib on 127.0.0.1.
 
-usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]... [--log FILE] [--tls CERT KEY]
+usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]... [--log FILE] [--tls CERT KEY] [--throttle BYTES]
 Binds a free port, prints it on one line and serves ROOT to the user "user"
 (password "secret", every permission) and to anonymous (read only). Ends when
 its standard input closes, so a crashed test never leaves it behind.
@@ -11,6 +11,8 @@ received to FILE ("<- STOR name"), so a test can tell what was sent.
 --tls CERT KEY serves FTPS (explicit TLS: AUTH TLS, PBSZ, PROT; python3-openssl)
 with the PEM certificate CERT and its key KEY, and requires it for the login
 and the data connections.
+--throttle BYTES limits every data connection to BYTES per second, so a
+test can act while a transfer runs.
 """
 import logging
 import os
@@ -19,7 +21,7 @@ import threading
 
 from pyftpdlib.handlers import asynchat
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -56,6 +58,14 @@ def main():
     Handler.unicode_errors = "surrogateescape"
     if "--no-mlsd" in sys.argv:
         Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k not in ("MLSD", "MLST")}
+    if "--throttle" in args:
+        limit = int(args[args.index("--throttle") + 1])
+
+        class Throttled(ThrottledDTPHandler):
+            read_limit = limit
+            write_limit = limit
+
+        Handler.dtp_handler = Throttled
     if "--log" in args:
         logging.basicConfig(filename=args[args.index("--log") + 1], level=logging.DEBUG)
     else:

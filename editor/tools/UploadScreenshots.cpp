@@ -1,0 +1,98 @@
+// Takes the README's screenshots of publishing (offscreen): the Upload tab
+// after a build of the demo project, connected to a local test server, and
+// the settings window.
+//   upload_screenshots <output folder> <LoomzBuilder>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <iostream>
+
+#include "db/DbScript.h"
+#include "editor/DataModule.h"
+#include "editor/MainWindow.h"
+#include "editor/UploadTab.h"
+#include "editor/dialogs/Prompts.h"
+#include "ftp/gui/ConfigForm.h"
+#include "ftp/gui/FtpSettings.h"
+#include "ftp/gui/VisualFTP.h"
+#include "testing/FtpServerFixture.h"
+
+namespace {
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool Save(QWidget& w, const QString& file) {
+    if (!w.grab().save(file)) {
+        std::cerr << "cannot write " << file.toStdString() << '\n';
+        return false;
+    }
+    std::cout << file.toStdString() << '\n';
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::cerr << "usage: upload_screenshots <output folder> <LoomzBuilder>\n";
+        return 2;
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const std::filesystem::path builder = std::filesystem::absolute(argv[2]);
+    QDir().mkpath(out);
+    QTemporaryDir root, config, remote;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QDir(root.path()).mkpath(QStringLiteral("bin"));
+    QDir(root.path()).mkpath(QStringLiteral("db"));
+    std::filesystem::create_symlink(builder, root.path().toStdString() + "/bin/LoomzBuilder");
+    const std::filesystem::path database = root.path().toStdString() + "/db/KestLoomz.gdb";
+    try {
+        kl::CreateDatabase(database, std::string(kl::SchemaSql()) + "\n" + std::string(kl::DemoProjectSql()));
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    // Something on the server, so the panel shows a listing.
+    QDir(remote.path()).mkpath(QStringLiteral("images"));
+    kl::test::WriteFile(remote.path().toStdString() + "/index.html", "<p>The site as it was.</p>\n");
+    kl::test::ScriptServer server(kl::test::FtpServerScript(), {remote.path().toStdString()});
+    kl::WriteFtpSettings({QStringLiteral("127.0.0.1:%1").arg(server.Port()), "user", "secret", "/"});
+    std::filesystem::current_path(root.path().toStdString() + "/bin");
+
+    kl::TEditorPrompts prompts = kl::DesktopPrompts();
+    prompts.ShowError = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
+    kl::Tdm1 dm(prompts, {database.string(), false, root.path().toStdString() + "/bin/"});
+    kl::TMainForm window(dm);
+    window.SetShowTipsOnShow(false);
+    window.resize(1100, 720);
+    window.show();
+    Settle();
+    if (!window.RunBuild(false)) return 1;
+    kl::TUploadTab& tab = *window.Upload();
+    QElapsedTimer t;
+    t.start();
+    while (tab.Scanning() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    tab.PasswordPrompt = [](const QString&, const QString& current) { return std::optional<QString>(current); };
+    window.ActConnect()->trigger();
+    window.MainTabs()->setCurrentWidget(&tab);
+    Settle();
+    if (!Save(window, out + QStringLiteral("/upload.png"))) return 1;
+
+    kl::TConfigForm form(&window);
+    form.show();
+    Settle();
+    if (!Save(form, out + QStringLiteral("/settings.png"))) return 1;
+    tab.KWVisualFTP1()->Disconnect();
+    return 0;
+}
