@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/LoopbackPorts.h"
 #include "testing/ProgramRun.h"
 
 namespace kl::test {
@@ -28,31 +29,6 @@ namespace {
 constexpr const char* kProgram = "/usr/sbin/firebird";
 constexpr const char* kPackaged = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 constexpr const char* kSecurity = "/var/lib/firebird/3.0/system/security3.fdb";
-
-int FreeLoopbackPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
-
-bool Accepts(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
 
 // The account the server runs as: "firebird" when we may switch to it,
 // otherwise ourselves (then everything is ours anyway).
@@ -198,7 +174,7 @@ void TFirebirdServer::Start() {
         return text.empty() ? std::string() : ": " + text.substr(0, 400);
     };
     for (int i = 0; i < 200; ++i) {  // 10 s at most
-        if (Accepts(FPort)) {
+        if (AcceptsOnLoopback(FPort)) {
             FPid = pid;
             return;
         }

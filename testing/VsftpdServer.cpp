@@ -13,35 +13,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testing/LoopbackPorts.h"
+
 namespace kl::test {
 namespace {
 
 constexpr const char* kProgram = "/usr/sbin/vsftpd";
-
-int FreeLoopbackPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
-
-bool Accepts(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
 
 }  // namespace
 
@@ -92,7 +69,7 @@ bool VsftpdServer::TryStart(int port) {
     if (FPid < 0) return false;
     ::setpgid(FPid, FPid);
     for (int i = 0; i < 200; ++i) {  // a generous runaway guard: 10 s
-        if (Accepts(port)) {
+        if (AcceptsOnLoopback(port)) {
             FPort = port;
             return true;
         }

@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
+#include "editor/views/ContextMenuKeys.h"
+
 namespace kl {
 namespace {
 
@@ -92,19 +94,13 @@ void THtmlPopupMenu::Attach(QPlainTextEdit* edit) {
         FControl = edit;
         popup(edit->viewport()->mapToGlobal(pos));
     });
-    // Qt opens context menus on the Menu key only for spontaneous key
-    // presses, and never on Shift+F10: both are handled here.
-    edit->installEventFilter(this);
+    edit->installEventFilter(this);  // Shift+F10 and the Menu key, see IsContextMenuKey
 }
 
 bool THtmlPopupMenu::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* edit = qobject_cast<QPlainTextEdit*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers mods =
-            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        if (edit && ((key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
-                     (key->key() == Qt::Key_Menu && mods == Qt::NoModifier))) {
+        if (edit && IsContextMenuKey(*static_cast<QKeyEvent*>(event))) {
             FControl = edit;
             popup(edit->viewport()->mapToGlobal(edit->cursorRect().bottomLeft()));
             return true;

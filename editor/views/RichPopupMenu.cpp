@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "editor/views/ContextMenuKeys.h"
 #include "editor/views/StyleBar.h"
 
 namespace kl {
@@ -171,19 +172,13 @@ void TKWJclRichPopUpMenu::Attach(QTextEdit* edit) {
         FControl = edit;
         popup(edit->viewport()->mapToGlobal(pos));
     });
-    // Qt opens context menus on the Menu key only for spontaneous key
-    // presses, and never on Shift+F10: both are handled here.
-    edit->installEventFilter(this);
+    edit->installEventFilter(this);  // Shift+F10 and the Menu key, see IsContextMenuKey
 }
 
 bool TKWJclRichPopUpMenu::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* edit = qobject_cast<QTextEdit*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers mods =
-            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        if (edit && ((key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) ||
-                     (key->key() == Qt::Key_Menu && mods == Qt::NoModifier))) {
+        if (edit && IsContextMenuKey(*static_cast<QKeyEvent*>(event))) {
             FControl = edit;
             popup(edit->viewport()->mapToGlobal(edit->cursorRect().bottomLeft()));
             return true;
