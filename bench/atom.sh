@@ -12,16 +12,13 @@
 # Not run by ctest. Uses build/bench (Release) and a scratch folder under /tmp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 
 scripts/install-deps
-if [ ! -x /usr/bin/time ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends time
-fi
+kl_bench_need /usr/bin/time time
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKL_BUILD_EDITOR=OFF >/dev/null
-cmake --build "$build" --target LoomzBuilder builder_gen -j2 >/dev/null
+kl_bench_build "$build" LoomzBuilder builder_gen
 builder=$(realpath "${KL_BENCH_BUILDER:-$build/bin/LoomzBuilder}")
 
 export LOOMZBUILDER_PAUSES=0,0

@@ -14,6 +14,7 @@
 #        BIG_MB=100 ROUNDS=5 SERVERS="vsftpd" MODES="tls" bench/ftp_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 repo=$PWD
 build=${1:-build/ftp-release}
 big_mb=${BIG_MB:-200}
@@ -22,15 +23,8 @@ servers=${SERVERS:-pyftpdlib vsftpd}
 modes=${MODES:-plain tls}
 
 # lftp is for the comparison only: not one of the project's dependencies.
-if ! command -v lftp > /dev/null; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends lftp > /dev/null
-fi
-if [ ! -x "$build/bin/loomz-ftp" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKL_BUILD_EDITOR=OFF > /dev/null
-  cmake --build "$build" --target loomz-ftp -j2 > /dev/null
-fi
+kl_bench_need lftp lftp > /dev/null
+[ -x "$build/bin/loomz-ftp" ] || kl_bench_build "$build" loomz-ftp
 loomz=$repo/$build/bin/loomz-ftp
 
 work=$(mktemp -d /tmp/kl-ftp-bench-XXXXXX)

@@ -9,19 +9,13 @@
 # usage: bench/ftp_mirror_bench.sh [BUILD_DIR]   (default build/ftp-release, built here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 repo=$PWD
 build=${1:-build/ftp-release}
 delay=${DELAY_MS:-10}
 
-if ! command -v lftp > /dev/null; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends lftp > /dev/null
-fi
-if [ ! -x "$build/bin/loomz-ftp" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKL_BUILD_EDITOR=OFF > /dev/null
-  cmake --build "$build" --target loomz-ftp -j2 > /dev/null
-fi
+kl_bench_need lftp lftp > /dev/null
+[ -x "$build/bin/loomz-ftp" ] || kl_bench_build "$build" loomz-ftp
 loomz=$repo/$build/bin/loomz-ftp
 
 work=$(mktemp -d /tmp/kl-ftp-mirror-bench-XXXXXX)
