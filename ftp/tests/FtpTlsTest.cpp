@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "ftp/tests/LoomzFtpPeers.h"
 #include "ftp/tools/LoomzFtpTool.h"
 #include "testing/FtpServerFixture.h"
 #include "testing/VsftpdServer.h"
@@ -13,75 +14,24 @@
 namespace kl::test {
 namespace {
 
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-// Every file below `dir` by its relative path, with its content.
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        out[e.path().lexically_relative(dir).string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
-    return out;
-}
-
-// One FTPS server: where its files are, how loomz-ftp reaches it, and the
-// commands it has received so far.
-struct TlsPeer {
-    std::string Name;
-    fs::path Root;
-    std::string Host, RemoteRoot;
-    std::vector<std::string> Login;
-    std::function<std::string()> ServerLog;
-};
-
 class FtpTls : public ::testing::Test {
 protected:
     // Runs `test` against pyftpdlib's TLS handler and, where it is
     // installed, vsftpd; both serve the same certificate.
     template <typename F>
     void ForEachServer(F test) {
-        {
-            TTempFolder root, log;
-            ScriptServer server(FtpServerScript(), {root.Path().string(), "--tls", FCert.Cert.string(),
-                                                    FCert.Key.string(), "--log", log / "commands.log"});
-            const TlsPeer py{"pyftpdlib",
-                             root.Path(),
-                             "127.0.0.1:" + std::to_string(server.Port()),
-                             "/",
-                             {"--user", "user", "--password", "secret"},
-                             [&] { return ReadFile(log / "commands.log"); }};
-            SCOPED_TRACE(py.Name);
-            test(py);
-        }
-        if (!VsftpdServer::Available()) {
-            std::cout << "[  SKIPPED ] the vsftpd half: " << VsftpdServer::kMissing << std::endl;
-            return;
-        }
-        TTempFolder root;
-        VsftpdServer vsftpd(root.Path(), FCert.Cert, FCert.Key);
-        const TlsPeer vs{
-            "vsftpd", root.Path(), "127.0.0.1:" + std::to_string(vsftpd.Port()), vsftpd.RemoteRoot(), {}, [&] {
-                return vsftpd.LogText();
-            }};
-        SCOPED_TRACE(vs.Name);
-        test(vs);
-        if (HasFailure()) std::cout << "vsftpd's log:\n" << vsftpd.LogText();
+        TTempFolder root, log;
+        ScriptServer server(FtpServerScript(), {root.Path().string(), "--tls", FCert.Cert.string(), FCert.Key.string(),
+                                                "--log", log / "commands.log"});
+        const FtpPeer py{"pyftpdlib",
+                         root.Path(),
+                         "127.0.0.1:" + std::to_string(server.Port()),
+                         "/",
+                         {"--user", "user", "--password", "secret"},
+                         [&] { return ReadFile(log / "commands.log"); }};
+        ForEachPeer(py, test, &FCert);
     }
-    // loomz-ftp against `peer`: "HOST" and "ROOT" in `args` become its
-    // address and remote folder; its login goes first.
-    int Run(const TlsPeer& peer, std::vector<std::string> args) {
-        for (auto& a : args) {
-            if (a == "HOST") a = peer.Host;
-            if (a.rfind("ROOT", 0) == 0) a = peer.RemoteRoot + a.substr(4);
-        }
-        args.insert(args.begin(), peer.Login.begin(), peer.Login.end());
-        FOut.str("");
-        FErr.str("");
-        return RunLoomzFtp(args, FOut, FErr, false);
-    }
+    int Run(const FtpPeer& peer, const std::vector<std::string>& args) { return RunLoomzFtpOn(peer, args, FOut, FErr); }
 
     TTempFolder FCertDir;
     TestCertificate FCert = MakeTestCertificate(FCertDir.Path());
@@ -129,7 +79,7 @@ TEST_F(FtpTls, TheCertificateDecidesBeforeTheLogin) {
          0,
          {"certificate pinned (SHA-256 " + FCert.Sha256 + ")\n"}},
     };
-    ForEachServer([&](const TlsPeer& peer) {
+    ForEachServer([&](const FtpPeer& peer) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Name);
             TTempFolder local;

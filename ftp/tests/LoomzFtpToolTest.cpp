@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "ftp/tests/LoomzFtpPeers.h"
 #include "ftp/tools/LoomzFtpTool.h"
 #include "testing/FtpServerFixture.h"
 #include "testing/VsftpdServer.h"
@@ -19,25 +20,6 @@ std::vector<std::string> NamesIn(const fs::path& dir) {
     return out;
 }
 
-// Every file below `dir` by its path relative to it (bytes as they are),
-// with its content; folders as "<dir>".
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        out[e.path().lexically_relative(dir).string()] = e.is_directory() ? "<dir>" : ReadFile(e.path());
-    return out;
-}
-
-// One real server a test runs against: where it keeps its files, how
-// loomz-ftp reaches it and the remote name of that folder.
-struct Peer {
-    std::string Name;
-    fs::path Root;
-    std::string Host, RemoteRoot;
-    std::vector<std::string> Login;
-    std::function<std::string()> ServerLog;  // every command the server received so far
-};
-
 class LoomzFtp : public FtpServerTest {
 protected:
     int Run(std::vector<std::string> args) {
@@ -47,46 +29,20 @@ protected:
             if (a == "HOST") a = "127.0.0.1:" + std::to_string(FServer->Port());
         return RunLoomzFtp(args, FOut, FErr, false);
     }
-    // Runs loomz-ftp against `peer`: "HOST" and "ROOT" in `args` become its
-    // address and remote folder, and its login goes first.
-    int RunOn(const Peer& peer, std::vector<std::string> args) {
-        for (auto& a : args) {
-            if (a == "HOST") a = peer.Host;
-            if (a.rfind("ROOT", 0) == 0) a = peer.RemoteRoot + a.substr(4);
-        }
-        args.insert(args.begin(), peer.Login.begin(), peer.Login.end());
-        FOut.str("");
-        FErr.str("");
-        return RunLoomzFtp(args, FOut, FErr, false);
+    int RunOn(const FtpPeer& peer, const std::vector<std::string>& args) {
+        return RunLoomzFtpOn(peer, args, FOut, FErr);
     }
-    // Runs `test` against pyftpdlib and, where it is installed, vsftpd
-    // (each on an empty folder of its own); the test is skipped visibly
-    // for vsftpd when it is missing.
+    // Runs `test` against the fixture's pyftpdlib and, where it is
+    // installed, vsftpd (each on an empty folder of its own).
     template <typename F>
     void ForEachPeer(F test) {
-        {
-            const Peer py{"pyftpdlib",
-                          Root(),
-                          "127.0.0.1:" + std::to_string(FServer->Port()),
-                          "",
-                          {"--user", "user", "--password", "secret"},
-                          [this] { return ReadFile(FServerLog.Path() / "commands.log"); }};
-            SCOPED_TRACE(py.Name);
-            test(py);
-        }
-        if (!VsftpdServer::Available()) {
-            std::cout << "[  SKIPPED ] the vsftpd half: " << VsftpdServer::kMissing << std::endl;
-            return;
-        }
-        TTempFolder root;
-        VsftpdServer vsftpd(root.Path());
-        const Peer vs{
-            "vsftpd", root.Path(), "127.0.0.1:" + std::to_string(vsftpd.Port()), vsftpd.RemoteRoot(), {}, [&] {
-                return vsftpd.LogText();
-            }};
-        SCOPED_TRACE(vs.Name);
-        test(vs);
-        if (HasFailure()) std::cout << "vsftpd's log:\n" << vsftpd.LogText();
+        const FtpPeer py{"pyftpdlib",
+                         Root(),
+                         "127.0.0.1:" + std::to_string(FServer->Port()),
+                         "",
+                         {"--user", "user", "--password", "secret"},
+                         [this] { return ReadFile(FServerLog.Path() / "commands.log"); }};
+        kl::test::ForEachPeer(py, test);
     }
     std::ostringstream FOut, FErr;
     TTempFolder FServerLog;
@@ -97,12 +53,6 @@ protected:
     LoomzFtpMirror() { FServerOptions = {"--log", (FServerLog.Path() / "commands.log").string()}; }
 };
 
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // STOR commands in a server's log (pyftpdlib: "<- STOR x", vsftpd: "STOR x" quoted).
 std::size_t Stored(const std::string& log) { return Count(log, "<- STOR ") + Count(log, "\"STOR "); }
 
@@ -110,7 +60,7 @@ std::size_t Stored(const std::string& log) { return Count(log, "<- STOR ") + Cou
 // only what changed goes, nothing when nothing changed (as the server's own
 // log shows), --dry-run changes nothing, --delete removes what is gone.
 TEST_F(LoomzFtpMirror, SendsOnlyWhatChanged) {
-    ForEachPeer([&](const Peer& peer) {
+    ForEachPeer([&](const FtpPeer& peer) {
         TTempFolder local;
         local.Write("site/index.html", "<p>home</p>");
         local.Write("site/a/b.html", "b");
@@ -151,7 +101,7 @@ TEST_F(LoomzFtpMirror, SendsOnlyWhatChanged) {
 // Names are bytes: Windows-1252 names (not UTF-8) and UTF-8 names go up and
 // come back byte for byte.
 TEST_F(LoomzFtp, AnyFileNameArrivesAsItIs) {
-    ForEachPeer([&](const Peer& peer) {
+    ForEachPeer([&](const FtpPeer& peer) {
         TTempFolder local;
         local.Write("site/fotos_\xe9t\xe9/caf\xe9.txt", "cp1252 in a cp1252 folder");
         local.Write("site/caf\xe9.txt", "cp1252");
@@ -172,7 +122,7 @@ TEST_F(LoomzFtp, AnyFileNameArrivesAsItIs) {
 // entered, new ones (nested too) are made, and a folder that can be neither
 // made nor entered fails only the files below it.
 TEST_F(LoomzFtp, RepublishAddsNewFolders) {
-    ForEachPeer([&](const Peer& peer) {
+    ForEachPeer([&](const FtpPeer& peer) {
         TTempFolder local;
         local.Write("site/index.html", "<p>home</p>");
         local.Write("site/a/one.html", "one");
