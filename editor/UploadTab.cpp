@@ -511,7 +511,9 @@ void TUploadTab::RecordRemoteRoot() {
                       .arg(FConfiguredFolder.isEmpty() ? tr("(login folder)") : FConfiguredFolder, error));
         return;
     }
-    FVisual->ChangeDir(FRemoteRoot);
+    // The panel listed the login folder at connect: show the configured one
+    // instead, and list the login folder only once.
+    if (!FConfiguredFolder.isEmpty()) FVisual->ChangeDir(FRemoteRoot);
 }
 
 // Transfer -------------------------------------------------------------------------------------

@@ -325,6 +325,9 @@ TEST_F(LoomzFtp, ExitStatusTellsFailures) {
         EXPECT_EQ(Run(c.args), c.status);
         EXPECT_NE(FErr.str().find(c.message), std::string::npos) << FErr.str();
     }
+    // Asking for help is no failure: the usage goes to standard output.
+    EXPECT_EQ(Run({"ls", "--help"}), 0);
+    EXPECT_EQ(FOut.str().rfind("usage: loomz-ftp", 0), 0u) << FOut.str();
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ const char* const kUsage =
     "         --dry-run           mirror: say what would be done, change nothing\n"
     "         --parallel N        mirror: transfers on N connections (1..8, default 4)\n"
     "         --verbose           log debug lines too\n"
+    "         --help              this text\n"
     "Options may stand before or after the arguments; \"--\" ends them.\n";
 
 bool ParseHostPort(const std::string& text, std::string& host, int& port) {
@@ -113,6 +114,9 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
         } else if (a == "--password") {
             if (!value(o.Password)) return false;
             o.PasswordOnCommandLine = true;
+        } else if (a == "--help") {
+            o.Help = true;
+            return true;
         } else if (a == "--tls") {
             o.Tls = true;
         } else if (a == "--fingerprint") {

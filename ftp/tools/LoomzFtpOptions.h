@@ -11,6 +11,7 @@ extern const char* const kUsage;
 
 // One parsed command line.
 struct Options {
+    bool Help = false;  // --help: print the usage and stop
     bool Active = false, Verbose = false;
     bool Update = false;    // get: fetch changed remote files again
     bool NoHidden = false;  // put: leave names starting with "." at home

@@ -17,6 +17,10 @@ int RunLoomzFtp(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "loomz-ftp: " << error << '\n' << kUsage;
         return 2;
     }
+    if (o.Help) {
+        out << kUsage;
+        return 0;
+    }
     ResolveCredentials(o, err, mayPrompt);
     try {
         Session session(o, out, err, progressLine);
