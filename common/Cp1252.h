@@ -6,6 +6,7 @@
 // so every byte string survives a round trip through Unicode unchanged.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ namespace kl {
 // UTF-16 -> UTF-8 and back; malformed input becomes U+FFFD.
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);
 [[nodiscard]] std::u16string Utf8ToUtf16(std::string_view text);
+
+// Length (1..4) of the UTF-8 sequence at `i` and its code point; 0 when the
+// bytes there are malformed, overlong, a surrogate or cut short.
+[[nodiscard]] std::size_t Utf8SequenceAt(std::string_view text, std::size_t i, char32_t& codePoint) noexcept;
 
 // Appends the UTF-8 form of one code point (U+FFFD for invalid ones).
 void AppendUtf8(std::string& out, char32_t codePoint);

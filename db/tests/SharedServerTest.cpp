@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "common/StringList.h"
@@ -40,6 +41,7 @@ protected:
     void SetUp() override {
         FServer = test::TFirebirdServer::Shared();
         if (FServer == nullptr) GTEST_SKIP() << test::TFirebirdServer::Unavailable();
+        FPassword.emplace("ISC_PASSWORD", test::TFirebirdServer::kPassword);
     }
 
     [[nodiscard]] TFbConnectParams Params(const std::string& database) const {
@@ -57,11 +59,17 @@ protected:
         return status;
     }
 
+    // An empty project database at `database` on the server.
+    void Create(const std::string& database) const {
+        std::string err;
+        ASSERT_EQ(RunTool({"--database", database}, err), 0) << err;
+    }
+
     test::TFirebirdServer* FServer = nullptr;
+    std::optional<TScopedEnv> FPassword;
 };
 
 TEST_F(SharedServer, CreatesTheProjectDatabaseOnTheServerAndNothingLocal) {
-    const TScopedEnv password("ISC_PASSWORD", test::TFirebirdServer::kPassword);
     const auto here = [] {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path()))
@@ -92,10 +100,9 @@ TEST_F(SharedServer, CreatesTheProjectDatabaseOnTheServerAndNothingLocal) {
 }
 
 TEST_F(SharedServer, AFileTheServerHoldsIsReportedAsInUse) {
-    const TScopedEnv password("ISC_PASSWORD", test::TFirebirdServer::kPassword);
-    std::string err;
-    ASSERT_EQ(RunTool({"--database", FServer->Path("held.fdb")}, err), 0) << err;
-    TFbDatabase server(Params(FServer->Path("held.fdb")));
+    const std::string held = FServer->Path("held.fdb");
+    ASSERT_NO_FATAL_FAILURE(Create(held));
+    TFbDatabase server(Params(held));
     server.Connect();
     TFbDatabase embedded(test::ParamsFor(FServer->DatabaseFolder() / "held.fdb"));
     try {
@@ -109,10 +116,9 @@ TEST_F(SharedServer, AFileTheServerHoldsIsReportedAsInUse) {
 }
 
 TEST_F(SharedServer, ADroppedConnectionIsMadeAgain) {
-    const TScopedEnv password("ISC_PASSWORD", test::TFirebirdServer::kPassword);
-    std::string err;
-    ASSERT_EQ(RunTool({"--database", FServer->Path("dropped.fdb")}, err), 0) << err;
-    TFbDatabase db(Params(FServer->Path("dropped.fdb")));
+    const std::string dropped = FServer->Path("dropped.fdb");
+    ASSERT_NO_FATAL_FAILURE(Create(dropped));
+    TFbDatabase db(Params(dropped));
     db.Connect();
     const auto count = [&] {
         db.Connect();

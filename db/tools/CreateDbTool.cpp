@@ -46,37 +46,6 @@ constexpr const char* kUsage =
     "                 Windows-1252: a file that is valid UTF-8 is read as UTF-8)\n"
     "  --user NAME    the server login (default ISC_USER, then SYSDBA)\n";
 
-// Length of the UTF-8 sequence at `i` and its code point; 0 when malformed.
-size_t Utf8Sequence(std::string_view text, size_t i, char32_t& codePoint) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
-    return length;
-}
-
 // The database holds Windows-1252. A seed that is valid UTF-8 (and not plain
 // ASCII) was written by a UTF-8 editor and is converted; any other file is
 // taken as Windows-1252 bytes. A UTF-8 character that Windows-1252 lacks is
@@ -87,7 +56,7 @@ std::string SeedAsCp1252(const std::string& file, const std::string& bytes) {
     size_t line = 1;
     for (size_t i = 0; i < bytes.size();) {
         char32_t codePoint = 0;
-        const size_t length = Utf8Sequence(bytes, i, codePoint);
+        const size_t length = Utf8SequenceAt(bytes, i, codePoint);
         if (length == 0) return bytes;  // not UTF-8: Windows-1252 as it stands
         const std::optional<unsigned char> cp1252 = UnicodeToCp1252(codePoint);
         if (!cp1252) {
