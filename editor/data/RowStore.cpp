@@ -141,28 +141,28 @@ void TRowStore::ReadAllOnce(const std::string& sql, const std::vector<int32_t>& 
     transaction.Commit();
 }
 
-// Runs one statement of the cache in a transaction of its own, bound and
-// executed; `use` reads the result and commits or rolls back.
-template <class Use>
-auto TRowStore::Run(const TRowStatement& statement, Use use) {
-    return WithReconnect(FDatabase, [&] {
-        FDatabase.Connect();
-        TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
-        TFbQuery query(FDatabase, transaction, statement.Sql);
-        for (const TStatementParam& param : statement.Params) Bind(query, param);
-        query.Execute();
-        return use(query, transaction);
-    });
-}
-
+// One statement of the cache in a transaction of its own. A statement with a
+// Check first reads its row again with a lock, so an update or delete never
+// lands on a row someone else changed since the editor read it.
 std::string TRowStore::Write(const TRowStatement& statement) {
     try {
-        if (statement.Check) return WriteChecked(statement);
-        return Run(statement, [&](TFbQuery& query, TFbTransaction& transaction) -> std::string {
+        return WithReconnect(FDatabase, [&]() -> std::string {
+            FDatabase.Connect();
+            TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
+            if (statement.Check) {
+                if (std::string conflict = CheckRow(FDatabase, transaction, *statement.Check); !conflict.empty()) {
+                    transaction.Rollback();
+                    return conflict;
+                }
+            }
+            TFbQuery query(FDatabase, transaction, statement.Sql);
+            for (const TStatementParam& param : statement.Params) Bind(query, param);
+            query.Execute();
             if (statement.OneRow && query.RowsAffected() != 1) {
                 transaction.Rollback();
                 return "Record not found or changed by another user";
             }
+            query.Close();
             transaction.Commit();
             return {};
         });
@@ -171,30 +171,14 @@ std::string TRowStore::Write(const TRowStatement& statement) {
     }
 }
 
-std::string TRowStore::WriteChecked(const TRowStatement& statement) {
-    return WithReconnect(FDatabase, [&]() -> std::string {
-        FDatabase.Connect();
-        TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
-        if (std::string conflict = CheckRow(FDatabase, transaction, *statement.Check); !conflict.empty()) {
-            transaction.Rollback();
-            return conflict;
-        }
-        TFbQuery query(FDatabase, transaction, statement.Sql);
-        for (const TStatementParam& param : statement.Params) Bind(query, param);
-        query.Execute();
-        if (statement.OneRow && query.RowsAffected() != 1) {
-            transaction.Rollback();
-            return "Record not found or changed by another user";
-        }
-        query.Close();
-        transaction.Commit();
-        return {};
-    });
-}
-
 bool TRowStore::Reread(const TRowStatement& statement, const std::vector<TField>& fields, TRow& row) {
     try {
-        return Run(statement, [&](TFbQuery& query, TFbTransaction& transaction) {
+        return WithReconnect(FDatabase, [&] {
+            FDatabase.Connect();
+            TFbTransaction transaction(FDatabase, TFbTransactionKind::ftReadWrite);
+            TFbQuery query(FDatabase, transaction, statement.Sql);
+            for (const TStatementParam& param : statement.Params) Bind(query, param);
+            query.Execute();
             if (!query.Fetch()) return false;
             ReadRow(query, fields, row);
             transaction.Commit();

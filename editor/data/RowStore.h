@@ -35,10 +35,6 @@ public:
 private:
     void ReadAllOnce(const std::string& sql, const std::vector<int32_t>& params, std::vector<TField>& fields,
                      std::vector<TRow>& rows);
-    // An update or delete after its Check, in one transaction.
-    std::string WriteChecked(const TRowStatement& statement);
-    template <class Use>
-    auto Run(const TRowStatement& statement, Use use);
     TFbDatabase& FDatabase;
 };
 
