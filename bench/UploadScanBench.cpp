@@ -19,11 +19,11 @@
 #include <fstream>
 #include <iostream>
 
-#include "db/DbScript.h"
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
 #include "editor/UploadTab.h"
 #include "editor/dialogs/Prompts.h"
+#include "editor/tools/ToolSupport.h"
 #include "ftp/gui/FtpSettings.h"
 #include "ftp/gui/VisualFTP.h"
 
@@ -32,19 +32,13 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const bool transfer = argc > 1 && QLatin1String(argv[1]) == QLatin1String("transfer");
     const int files = transfer ? 1000 : argc > 1 ? std::atoi(argv[1]) : 20000;
-    QTemporaryDir root, config, remote;
+    QTemporaryDir config, remote;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QDir(root.path()).mkpath(QStringLiteral("bin"));
-    QDir(root.path()).mkpath(QStringLiteral("db"));
-    const std::filesystem::path database = root.path().toStdString() + "/db/KestLoomz.gdb";
-    kl::CreateDatabase(database, std::string(kl::SchemaSql()) + "\n" + std::string(kl::DemoProjectSql()));
+    const kl::tools::TDemoRoot root;
     kl::TEditorPrompts prompts = kl::DesktopPrompts();
-    kl::Tdm1 dm(prompts, {database.string(), false, root.path().toStdString() + "/bin/"});
+    kl::Tdm1 dm(prompts, {root.Database().string(), false, root.BinFolder()});
     kl::TMainForm window(dm);
-    window.SetShowTipsOnShow(false);
-    window.resize(1100, 720);
-    window.show();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    kl::tools::ShowMainWindow(window, 1100, 720);
 
     const std::filesystem::path site = dm.CurrentProjectFolder();
     for (int i = 0; i < files; ++i) {

@@ -11,14 +11,16 @@
 
 namespace kl {
 
-// One of the three assignment dialogs: its statements and how an entry's id
-// becomes the parameters of the delete and insert statements.
+// One of the three assignment dialogs: its statements and the row they are
+// for. Both lists read the current project and the owner; the delete and
+// insert statements take the owner and the entry's id.
 struct Tdm1::TAssignment {
     QString Title;
     std::string SourceSql, DestSql;
-    TDBDualListDialog::TParams Params;
+    std::string OwnerParam;
+    int32_t Owner = 0;
+    std::string EntryParam;
     std::string DeleteSql, InsertSql;
-    std::function<TDBDualListDialog::TParams(int32_t id)> RowParams;
 };
 
 namespace {
@@ -58,8 +60,10 @@ bool Tdm1::EditAssignment(const TAssignment& assignment) {
     dialog.Parent = FDialogParent;
     dialog.SourceQuery = assignment.SourceSql;
     dialog.DestQuery = assignment.DestSql;
-    dialog.SourceParams = assignment.Params;
-    dialog.DestParams = assignment.Params;
+    const TDBDualListDialog::TParams params{{"project_id", CurrentProjectId()},
+                                            {assignment.OwnerParam, assignment.Owner}};
+    dialog.SourceParams = params;
+    dialog.DestParams = params;
     try {
         if (!dialog.Execute([this](QDialog& d) { return RunModal(d); })) return false;
     } catch (const std::exception& e) {
@@ -87,7 +91,8 @@ void Tdm1::WriteAssignment(const TAssignment& assignment, const TDualLists& list
         if (ids.empty()) return;
         TFbQuery query(*FDatabase, transaction, sql);
         for (const int32_t id : ids) {
-            for (const auto& [name, value] : assignment.RowParams(id)) query.SetInteger(name, value);
+            query.SetInteger(assignment.OwnerParam, assignment.Owner);
+            query.SetInteger(assignment.EntryParam, id);
             query.Execute();
             query.Close();
         }
@@ -99,7 +104,6 @@ void Tdm1::WriteAssignment(const TAssignment& assignment, const TDualLists& list
 
 bool Tdm1::EditCollectionItems() {
     if (!FAvailable || !PostOwner(FQryEditCollection)) return false;
-    const int32_t collection = CurrentCollectionId();
     TAssignment a;
     a.Title = tr("Items for ") + Quoted(FQryEditCollection->AsString("COLLECTION_NAME"));
     a.SourceSql =
@@ -108,18 +112,16 @@ bool Tdm1::EditCollectionItems() {
     a.DestSql =
         "SELECT DATA_ID, DATA_NAME FROM CMS_DATA where fk_project_id=:project_id and data_id in (select fk_data_id "
         "from cms_collection_data where fk_collection_id=:collection_id) order by data_name";
-    a.Params = {{"project_id", CurrentProjectId()}, {"collection_id", collection}};
+    a.OwnerParam = "collection_id";
+    a.Owner = CurrentCollectionId();
+    a.EntryParam = "data_id";
     a.DeleteSql = kDeleteCollectionData;
     a.InsertSql = kInsertCollectionData;
-    a.RowParams = [collection](int32_t id) {
-        return TDBDualListDialog::TParams{{"collection_id", collection}, {"data_id", id}};
-    };
     return EditAssignment(a);
 }
 
 bool Tdm1::EditItemCollections() {
     if (!FAvailable || !PostOwner(FQryEditItem)) return false;
-    const int32_t item = CurrentItemId();
     TAssignment a;
     a.Title = tr("Collections for ") + Quoted(FQryEditItem->AsString("DATA_NAME"));
     a.SourceSql =
@@ -129,26 +131,25 @@ bool Tdm1::EditItemCollections() {
     a.DestSql =
         "SELECT COLLECTION_ID, COLLECTION_NAME FROM CMS_COLLECTION where fk_project_id=:project_id and collection_id "
         "in (select fk_collection_id from cms_collection_data where fk_data_id=:data_id) order by COLLECTION_NAME";
-    a.Params = {{"project_id", CurrentProjectId()}, {"data_id", item}};
+    a.OwnerParam = "data_id";
+    a.Owner = CurrentItemId();
+    a.EntryParam = "collection_id";
     a.DeleteSql = kDeleteCollectionData;
     a.InsertSql = kInsertCollectionData;
-    a.RowParams = [item](int32_t id) { return TDBDualListDialog::TParams{{"collection_id", id}, {"data_id", item}}; };
     return EditAssignment(a);
 }
 
 bool Tdm1::EditCollectionTemplates() {
     if (!FAvailable || !PostOwner(FQryEditCollection)) return false;
-    const int32_t collection = CurrentCollectionId();
     TAssignment a;
     a.Title = tr("Templates for ") + Quoted(FQryEditCollection->AsString("COLLECTION_NAME"));
     a.SourceSql = PreparedStatements[5];
     a.DestSql = PreparedStatements[6];
-    a.Params = {{"project_id", CurrentProjectId()}, {"collection_id", collection}};
+    a.OwnerParam = "collection_id";
+    a.Owner = CurrentCollectionId();
+    a.EntryParam = "template_id";
     a.InsertSql = PreparedStatements[7];
     a.DeleteSql = PreparedStatements[8];
-    a.RowParams = [collection](int32_t id) {
-        return TDBDualListDialog::TParams{{"collection_id", collection}, {"template_id", id}};
-    };
     return EditAssignment(a);
 }
 

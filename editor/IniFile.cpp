@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "common/Cp1252.h"
 
@@ -16,6 +17,13 @@ QString FromCp1252(const QByteArray& bytes) {
 QByteArray ToCp1252(const QString& text) { return QByteArray::fromStdString(Utf16ToCp1252(text.toStdU16String())); }
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The section or entry of `items` whose `member` is `name` (ignoring case), or null.
+template <typename Items, typename Member>
+auto FindNamed(Items& items, const QString& name, Member member) {
+    const auto it = std::ranges::find_if(items, [&](const auto& item) { return SameName(item.*member, name); });
+    return it == std::ranges::end(items) ? nullptr : &*it;
+}
 
 }  // namespace
 
@@ -32,7 +40,7 @@ bool TIniFile::Load() {
         if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
             const QString name = text.mid(1, text.size() - 2).trimmed();
             // A section written twice continues the first.
-            current = const_cast<TSection*>(Find(name));
+            current = FindNamed(FSections, name, &TSection::Name);
             if (!current) current = &FSections.emplace_back(TSection{name, {}});
             continue;
         }
@@ -40,10 +48,8 @@ bool TIniFile::Load() {
         // Lines before any section or without "=" are not ours to read.
         if (!current || eq <= 0) continue;
         const QString key = text.left(eq).trimmed();
-        bool found = false;
-        for (TEntry& e : current->Entries)
-            if (SameName(e.Key, key)) found = true;
-        if (!found) current->Entries.push_back({key, text.mid(eq + 1).trimmed()});
+        if (!FindNamed(current->Entries, key, &TEntry::Key))
+            current->Entries.push_back({key, text.mid(eq + 1).trimmed()});
     }
     return true;
 }
@@ -64,9 +70,7 @@ bool TIniFile::Save(QString* error) const {
 }
 
 const TIniFile::TSection* TIniFile::Find(const QString& section) const {
-    for (const TSection& s : FSections)
-        if (SameName(s.Name, section)) return &s;
-    return nullptr;
+    return FindNamed(FSections, section, &TSection::Name);
 }
 
 bool TIniFile::SectionExists(const QString& section) const { return Find(section) != nullptr; }
@@ -80,20 +84,17 @@ QStringList TIniFile::ReadSection(const QString& section) const {
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& fallback) const {
     if (const TSection* s = Find(section))
-        for (const TEntry& e : s->Entries)
-            if (SameName(e.Key, key)) return e.Value;
+        if (const TEntry* e = FindNamed(s->Entries, key, &TEntry::Key)) return e->Value;
     return fallback;
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    auto* s = const_cast<TSection*>(Find(section));
+    TSection* s = FindNamed(FSections, section, &TSection::Name);
     if (!s) s = &FSections.emplace_back(TSection{section, {}});
-    for (TEntry& e : s->Entries)
-        if (SameName(e.Key, key)) {
-            e.Value = value;
-            return;
-        }
-    s->Entries.push_back({key, value});
+    if (TEntry* e = FindNamed(s->Entries, key, &TEntry::Key))
+        e->Value = value;
+    else
+        s->Entries.push_back({key, value});
 }
 
 void TIniFile::EraseSection(const QString& section) {

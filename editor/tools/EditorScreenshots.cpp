@@ -13,15 +13,15 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <functional>
 #include <iostream>
+#include <optional>
 
-#include "db/DbScript.h"
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
 #include "editor/dialogs/DBDualListDialog.h"
 #include "editor/dialogs/Prompts.h"
+#include "editor/tools/ToolSupport.h"
 #include "editor/views/HtmlAids.h"
 
 int main(int argc, char* argv[]) {
@@ -33,23 +33,17 @@ int main(int argc, char* argv[]) {
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
-    QTemporaryDir root;
-    QDir(root.path()).mkpath(QStringLiteral("bin"));
-    QDir(root.path()).mkpath(QStringLiteral("db"));
-    const std::filesystem::path database = root.path().toStdString() + "/db/KestLoomz.gdb";
+    std::optional<kl::tools::TDemoRoot> root;
     try {
-        kl::CreateDatabase(database, std::string(kl::SchemaSql()) + "\n" + std::string(kl::DemoProjectSql()));
+        root.emplace();
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;
     }
     kl::TEditorPrompts prompts = kl::DesktopPrompts();
-    kl::Tdm1 dm(prompts, {database.string(), false, root.path().toStdString() + "/bin/"});
+    kl::Tdm1 dm(prompts, {root->Database().string(), false, root->BinFolder()});
     kl::TMainForm window(dm);
-    window.SetShowTipsOnShow(false);
-    window.resize(1100, 720);
-    window.show();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    kl::tools::ShowMainWindow(window, 1100, 720);
 
     const struct {
         int Tab;
@@ -58,12 +52,7 @@ int main(int argc, char* argv[]) {
     for (const auto& shot : kShots) {
         window.MainTabs()->setCurrentIndex(shot.Tab);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
-        const QString file = QDir(out).filePath(QString::fromLatin1(shot.File));
-        if (!window.grab().save(file)) {
-            std::cerr << "cannot write " << file.toStdString() << '\n';
-            return 1;
-        }
-        std::cout << file.toStdString() << '\n';
+        if (!kl::tools::SavePicture(window.grab(), QDir(out).filePath(QString::fromLatin1(shot.File)))) return 1;
     }
 
     // The HTML menu on a template's body, its "Logical HTML" items open.
@@ -93,12 +82,7 @@ int main(int argc, char* argv[]) {
         for (QMenu* m : {static_cast<QMenu*>(menu), logical})
             painter.drawPixmap(window.mapFromGlobal(m->pos()), m->grab());
     }
-    const QString file = QDir(out).filePath(QStringLiteral("html-menu.png"));
-    if (!shot.save(file)) {
-        std::cerr << "cannot write " << file.toStdString() << '\n';
-        return 1;
-    }
-    std::cout << file.toStdString() << '\n';
+    if (!kl::tools::SavePicture(shot, QDir(out).filePath(QStringLiteral("html-menu.png")))) return 1;
     logical->hide();
     menu->hide();
 

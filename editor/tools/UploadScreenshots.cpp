@@ -13,12 +13,13 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
-#include "db/DbScript.h"
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
 #include "editor/UploadTab.h"
 #include "editor/dialogs/Prompts.h"
+#include "editor/tools/ToolSupport.h"
 #include "ftp/gui/ConfigForm.h"
 #include "ftp/gui/FtpSettings.h"
 #include "ftp/gui/VisualFTP.h"
@@ -28,15 +29,6 @@ namespace {
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-bool Save(QWidget& w, const QString& file) {
-    if (!w.grab().save(file)) {
-        std::cerr << "cannot write " << file.toStdString() << '\n';
-        return false;
-    }
-    std::cout << file.toStdString() << '\n';
-    return true;
 }
 
 }  // namespace
@@ -51,33 +43,28 @@ int main(int argc, char* argv[]) {
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const std::filesystem::path builder = std::filesystem::absolute(argv[2]);
     QDir().mkpath(out);
-    QTemporaryDir root, config, remote;
+    QTemporaryDir config, remote;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QDir(root.path()).mkpath(QStringLiteral("bin"));
-    QDir(root.path()).mkpath(QStringLiteral("db"));
-    std::filesystem::create_symlink(builder, root.path().toStdString() + "/bin/LoomzBuilder");
-    const std::filesystem::path database = root.path().toStdString() + "/db/KestLoomz.gdb";
+    std::optional<kl::tools::TDemoRoot> root;
     try {
-        kl::CreateDatabase(database, std::string(kl::SchemaSql()) + "\n" + std::string(kl::DemoProjectSql()));
+        root.emplace();
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;
     }
+    std::filesystem::create_symlink(builder, root->BinFolder() + "LoomzBuilder");
     // Something on the server, so the panel shows a listing.
     QDir(remote.path()).mkpath(QStringLiteral("images"));
     kl::test::WriteFile(remote.path().toStdString() + "/index.html", "<p>The site as it was.</p>\n");
     kl::test::ScriptServer server(kl::test::FtpServerScript(), {remote.path().toStdString()});
     kl::WriteFtpSettings({QStringLiteral("127.0.0.1:%1").arg(server.Port()), "user", "secret", "/"});
-    std::filesystem::current_path(root.path().toStdString() + "/bin");
+    std::filesystem::current_path(root->Path() + "/bin");
 
     kl::TEditorPrompts prompts = kl::DesktopPrompts();
     prompts.ShowError = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
-    kl::Tdm1 dm(prompts, {database.string(), false, root.path().toStdString() + "/bin/"});
+    kl::Tdm1 dm(prompts, {root->Database().string(), false, root->BinFolder()});
     kl::TMainForm window(dm);
-    window.SetShowTipsOnShow(false);
-    window.resize(1100, 720);
-    window.show();
-    Settle();
+    kl::tools::ShowMainWindow(window, 1100, 720);
     if (!window.RunBuild(false)) return 1;
     kl::TUploadTab& tab = *window.Upload();
     QElapsedTimer t;
@@ -87,12 +74,12 @@ int main(int argc, char* argv[]) {
     window.ActConnect()->trigger();
     window.MainTabs()->setCurrentWidget(&tab);
     Settle();
-    if (!Save(window, out + QStringLiteral("/upload.png"))) return 1;
+    if (!kl::tools::SavePicture(window.grab(), out + QStringLiteral("/upload.png"))) return 1;
 
     kl::TConfigForm form(&window);
     form.show();
     Settle();
-    if (!Save(form, out + QStringLiteral("/settings.png"))) return 1;
+    if (!kl::tools::SavePicture(form.grab(), out + QStringLiteral("/settings.png"))) return 1;
     tab.KWVisualFTP1()->Disconnect();
     return 0;
 }
