@@ -16,8 +16,6 @@ QString FromCp1252(const QByteArray& bytes) {
 
 QByteArray ToCp1252(const QString& text) { return QByteArray::fromStdString(Utf16ToCp1252(text.toStdU16String())); }
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 // The section or entry of `items` whose `member` is `name` (ignoring case), or null.
 template <typename Items, typename Member>
 auto FindNamed(Items& items, const QString& name, Member member) {

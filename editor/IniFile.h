@@ -10,6 +10,12 @@
 
 namespace kl {
 
+// Whether two section or key names are the same, as the INI file compares
+// them: ignoring letter case.
+[[nodiscard]] inline bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 class TIniFile {
 public:
     TIniFile() = default;

@@ -20,8 +20,6 @@ const QString kStandard = QStringLiteral("Standard");
 const QString kStyleSheets = QStringLiteral("StyleSheets");
 constexpr int kBarHeight = 21;
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 // A flag reads as set only when it is "1"; anything else is the default, off.
 bool Flag(const TIniFile& ini, const QString& section, const char* key) {
     return ini.ReadString(section, QString::fromLatin1(key), QString()).trimmed() == QLatin1String("1");
