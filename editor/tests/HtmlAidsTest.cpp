@@ -220,6 +220,11 @@ TEST_F(HtmlAidsOnLists, ReadOnlyWithoutARowAndWhileTheDatabaseIsClosed) {
         for (QAction* a : {menu->TagAction("strong"), menu->TimestampAction(), menu->TimestampUTCAction(),
                            menu->ColorCodeAction(), menu->PasteAction(), menu->CutAction()})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        for (QAction* a : menu->actions()) {  // nor do the submenus open
+            if (a->menu()) {
+                EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            }
+        }
         // Even run by hand, no aid changes the text or makes a row.
         const QString before = code.toPlainText();
         menu->WrapHTML("strong");

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <algorithm>
 
 #include "editor/views/ContextMenuKeys.h"
 
@@ -121,6 +122,11 @@ void THtmlPopupMenu::Prepare() {
     FTimestamp->setEnabled(writable);
     FTimestampUTC->setEnabled(writable);
     FColorCode->setEnabled(writable && ChooseColor != nullptr);
+    // A submenu none of whose items can run does not open either.
+    for (QAction* action : actions())
+        if (const QMenu* sub = action->menu())
+            action->setEnabled(std::ranges::any_of(
+                sub->actions(), [](const QAction* item) { return !item->isSeparator() && item->isEnabled(); }));
 }
 
 bool THtmlPopupMenu::BeginChange() {
