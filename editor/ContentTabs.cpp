@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
 #include "editor/UploadTab.h"
+#include "editor/views/DbRichEdit.h"
 #include "editor/views/FieldBinding.h"
 #include "editor/views/GridDelegate.h"
 #include "editor/views/GridHelper.h"
@@ -222,26 +224,16 @@ QWidget* TMainForm::CreateItemsTab() {
         FPopGrid->popup(FGridItems->viewport()->mapToGlobal(pos));
     });
 
-    // Rich text is shown read-only until it can be edited as rich text, so
-    // it is never saved back as plain text.
-    auto* textPage = new QWidget;
-    auto* textLayout = new QVBoxLayout(textPage);
-    textLayout->setContentsMargins(0, 0, 0, 0);
-    auto* rtfNote = new QLabel(tr("This text is rich text (RTF). It is shown as stored and cannot be changed here."));
-    rtfNote->setObjectName(QStringLiteral("ItemTextNote"));
-    textLayout->addWidget(rtfNote);
-    auto* text = new QPlainTextEdit;
-    text->setObjectName(QStringLiteral("ItemText"));
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    textLayout->addWidget(text, 1);
-    new TTextEditLink(FDm.QryEditItem(), "DATA_TEXT", text, true);
-    const auto showNote = [this, rtfNote] {
-        rtfNote->setVisible(FDm.QryEditItem()->Value("DATA_TEXT").toByteArray().startsWith('{'));
+    // The item text: rich text with the style bar and the rich-text menu.
+    FItemText = new TKWJclDbRichEdit(FDm.QryEditItem(), "DATA_TEXT");
+    FItemText->SetStylesFile(QString::fromStdString(FDm.Options().ProgramFolder.string()),
+                             QStringLiteral("Styles.ini"));
+    FItemText->ShowError = [this](const QString& text) { ShowError(text); };
+    FItemText->AskYesNo = [this](const QString& text) {
+        return FDm.Prompts().AskYesNo && FDm.Prompts().AskYesNo(text);
     };
-    connect(FDm.QryEditItem(), &TDataSet::CurrentChanged, rtfNote, showNote);
-    connect(FDm.QryEditItem(), &QAbstractItemModel::modelReset, rtfNote, showNote);
-    showNote();
-    FLowerTabs[3]->addTab(textPage, tr("Web Item Text"));
+    FItemText->ShowStatus = [this](const QString& text) { statusBar()->showMessage(text, 20000); };
+    FLowerTabs[3]->addTab(FItemText, tr("Web Item Text"));
 
     FGridItemCollections = new QTableView;
     StyleGrid(FGridItemCollections);

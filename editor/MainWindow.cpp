@@ -17,6 +17,7 @@
 #include "editor/dialogs/Prompts.h"
 #include "editor/dialogs/SplashForm.h"
 #include "editor/dialogs/TipsWindow.h"
+#include "editor/views/DbRichEdit.h"
 #include "editor/views/GridDelegate.h"
 #include "editor/views/GridHelper.h"
 
@@ -202,6 +203,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     // Nothing typed is lost: post it, or keep the window open.
     if (FDm.DatabaseAvailable() && !FDm.PostPendingEdits()) {
+        event->ignore();
+        return;
+    }
+    // An item text whose write failed is dropped only when the user says so.
+    if (FItemText && !FItemText->QueryClose()) {
         event->ignore();
         return;
     }

@@ -32,6 +32,7 @@ class TDataSet;
 class TDesktopAlert;
 class TGridDelegate;
 class THtmlPopupMenu;
+class TKWJclDbRichEdit;
 class TSplashForm;
 class TTipsWindow;
 class TUploadTab;
@@ -94,6 +95,8 @@ public:
     [[nodiscard]] TGridDelegate* ItemsDelegate() const { return FItemsDelegate; }  // cell editors of the items grid
     // The HTML context menu of the template and snippet editors.
     [[nodiscard]] THtmlPopupMenu* HtmlMenu() const { return FHtmlMenu; }
+    // The item text editor on "Web Item Text".
+    [[nodiscard]] TKWJclDbRichEdit* ItemTextEditor() const { return FItemText; }
     // Actions, shared by menus, tool bar and context menus.
     [[nodiscard]] QAction* ActBuild() const { return FActBuild; }
     [[nodiscard]] QAction* ActPreview() const { return FActPreview; }
@@ -201,6 +204,7 @@ private:
     QMenu* FFilterMenu = nullptr;
     TGridDelegate* FItemsDelegate = nullptr;
     THtmlPopupMenu* FHtmlMenu = nullptr;
+    TKWJclDbRichEdit* FItemText = nullptr;
     QAction *FActBuild, *FActPreview, *FActConnect, *FActUpload, *FActSettings, *FActQuit;
     QAction *FActInsertTimestamp, *FActInsertTimestampUTC, *FActHome, *FMail, *FNewProject, *FActionAbout;
     QAction *FActionManageItems, *FActionManageCollectionTemplates, *FActionManageItemCollections, *FActionAddItemLinks;

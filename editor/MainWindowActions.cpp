@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -147,6 +148,8 @@ void TMainForm::CreateActions() {
             e->copy();
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
             t->copy();
+        else if (auto* r = qobject_cast<QTextEdit*>(w))
+            r->copy();
         else if (auto* g = qobject_cast<QTableView*>(w); g && g->currentIndex().isValid())
             QApplication::clipboard()->setText(g->currentIndex().data(Qt::EditRole).toString());
     });
@@ -157,6 +160,8 @@ void TMainForm::CreateActions() {
             e->cut();
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
             t->cut();
+        else if (auto* r = qobject_cast<QTextEdit*>(w))
+            r->cut();
     });
     connect(FEditPaste1, &QAction::triggered, this, [this] {
         QWidget* w = ActionTarget();
@@ -165,6 +170,8 @@ void TMainForm::CreateActions() {
             e->paste();
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
             t->paste();
+        else if (auto* r = qobject_cast<QTextEdit*>(w))
+            r->paste();
     });
 
     // These open windows of the publishing workflow, which plugs into the
@@ -368,6 +375,9 @@ void TMainForm::InsertAtCursor(const QString& text) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(control); edit && !edit->isReadOnly()) {
         EnsureEditing(edit);
         edit->insertPlainText(text);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(control); rich && !rich->isReadOnly()) {
+        EnsureEditing(rich);
+        rich->insertPlainText(text);
     } else if (auto* line = qobject_cast<QLineEdit*>(control); line && !line->isReadOnly()) {
         EnsureEditing(line);
         line->insert(text);
@@ -473,9 +483,10 @@ void TMainForm::UpdateActions() {
     QWidget* w = ActionTarget();
     const auto* line = qobject_cast<QLineEdit*>(w);
     const auto* text = qobject_cast<QPlainTextEdit*>(w);
+    const auto* rich = qobject_cast<QTextEdit*>(w);
     const auto* grid = qobject_cast<QTableView*>(w);
-    const bool textControl = line || text;
-    const bool readOnly = (line && line->isReadOnly()) || (text && text->isReadOnly());
+    const bool textControl = line || text || rich;
+    const bool readOnly = (line && line->isReadOnly()) || (text && text->isReadOnly()) || (rich && rich->isReadOnly());
     FEditCopy1->setEnabled(textControl || (grid && grid->currentIndex().isValid()));
     FEditCut1->setEnabled(textControl && !readOnly);
     const QMimeData* clip = QApplication::clipboard()->mimeData();

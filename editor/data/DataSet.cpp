@@ -262,6 +262,8 @@ bool TDataSet::Append() {
 
 bool TDataSet::Post() {
     if (!Editing()) return true;
+    emit AboutToPost();
+    if (!Editing()) return true;
     if (!Writable()) {
         if (OnPostError) OnPostError(*this, kDatabaseClosedText);
         return false;

@@ -177,6 +177,9 @@ signals:
     void CurrentChanged(int row);       // another row became current (also after open/close)
     void StateChanged();                // state, writability or activity changed
     void FieldValueChanged(int field);  // a field of the current row was set
+    // A row in edit or insert state is about to be posted: controls that
+    // keep a change to themselves until then write it into the row now.
+    void AboutToPost();
 
 private:
     void SetCurrentInternal(int row);

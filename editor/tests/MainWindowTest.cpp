@@ -15,7 +15,9 @@
 #include "editor/MainWindow.h"
 #include "editor/dialogs/SplashForm.h"
 #include "editor/dialogs/TipsWindow.h"
+#include "editor/views/DbRichEdit.h"
 #include "editor/views/GridDelegate.h"
+#include "editor/views/RichTextEdit.h"
 
 namespace kl::test {
 
@@ -298,17 +300,17 @@ TEST_F(MainWindow, FilterSubmenuOnlyOnTheItemsGrid) {
 TEST_F(MainWindow, RichTextIsNeverSavedAsPlainText) {
     TMainForm& w = Open();
     w.MainTabs()->setCurrentIndex(3);
-    auto* text = w.findChild<QPlainTextEdit*>("ItemText");
-    ASSERT_NE(text, nullptr);
+    TKWJclDbRichEdit* editor = w.ItemTextEditor();
+    ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(Dm->QryEditItem()->Locate("DATA_ID", 41));
     Idle();
-    EXPECT_TRUE(text->isReadOnly());  // RTF
-    EXPECT_TRUE(w.findChild<QWidget*>("ItemTextNote")->isVisible());
+    EXPECT_NE(editor->Mode(), TItemTextMode::tmPlain);  // RTF
+    EXPECT_TRUE(editor->Editor()->acceptRichText());
     ASSERT_TRUE(Dm->QryEditItem()->Locate("DATA_ID", 42));
     Idle();
-    EXPECT_FALSE(text->isReadOnly());  // plain text can be typed
-    EXPECT_FALSE(w.findChild<QWidget*>("ItemTextNote")->isVisible());
-    EXPECT_EQ(text->toPlainText(), "Plain text");
+    EXPECT_FALSE(editor->Editor()->isReadOnly());  // plain text can be typed, as plain text
+    EXPECT_EQ(editor->Mode(), TItemTextMode::tmPlain);
+    EXPECT_EQ(editor->Editor()->toPlainText(), "Plain text");
 }
 
 TEST_F(MainWindow, HomePagePickersAndCollectionProperties) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <fstream>
 
@@ -11,6 +13,8 @@
 #include "common/FileUtil.h"
 #include "editor/BuildRunner.h"
 #include "editor/MainWindow.h"
+#include "editor/views/DbRichEdit.h"
+#include "editor/views/RichTextEdit.h"
 #include "testing/Programs.h"
 
 namespace kl::test {
@@ -168,6 +172,29 @@ TEST_F(RunBuild, PreviewBuildsTheSiteWithTypedTextAndReopens) {
     ASSERT_TRUE(w.RunBuild(true));
     ASSERT_EQ(Recorder.Opened.size(), 2u);
     EXPECT_EQ(Recorder.Opened[1], QUrl::fromLocalFile(QString::fromStdString(Site().string() + "/")));
+}
+
+TEST_F(RunBuild, PreviewShowsItemTextTypedJustNow) {
+    if (!HaveBuilder()) GTEST_SKIP() << "LoomzBuilder is not built: " << BuiltBuilder();
+    // The news list shows each item's text; the second item has none yet.
+    const std::string seed = std::string(kSeedSql) +
+                             "UPDATE CMS_TEMPLATE SET TEMPLATE_BODY = '<li>%TEXT%</li>' WHERE TEMPLATE_ID = 51;\n"
+                             "UPDATE CMS_DATA SET DATA_TEXT = NULL WHERE DATA_ID = 42;\nCOMMIT;\n";
+    TMainForm& w = Open(true, seed);
+    QApplication::setActiveWindow(&w);
+    w.MainTabs()->setCurrentIndex(3);
+    w.LowerTabs(3)->setCurrentIndex(0);
+    ASSERT_TRUE(Dm->QryEditItem()->Locate("DATA_ID", 42));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QTextEdit* text = w.ItemTextEditor()->Editor();
+    QTest::mouseClick(text->viewport(), Qt::LeftButton);
+    QTest::keyClicks(text, "Typed item words");
+    ASSERT_TRUE(text->hasFocus());  // still typing when the preview starts
+    ASSERT_TRUE(w.RunBuild(true)) << w.LastBuild().Output.toStdString() << w.LastBuild().Errors.toStdString();
+    const std::string page = ReadFileBytes(Site() / "index.html");
+    EXPECT_NE(page.find("Typed item words"), std::string::npos) << page;
+    EXPECT_EQ(Text("select data_text from CMS_DATA where data_id = 42").rfind("{\\rtf1", 0), 0u);
+    EXPECT_TRUE(Recorder.Errors.empty());
 }
 
 TEST_F(RunBuild, FailingBuildIsReportedAsFailed) {

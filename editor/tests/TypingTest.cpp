@@ -4,6 +4,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include "MainWindowFixture.h"
 #include "editor/views/GridDelegate.h"
@@ -62,8 +63,18 @@ void MoveTo(QWidget* w, TWhere where, bool multiLine) {
         for (int i = 0; i < 3; ++i) QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier);
 }
 
+QTextDocument* DocumentOf(QWidget* edit) {
+    if (auto* code = qobject_cast<QPlainTextEdit*>(edit)) return code->document();
+    return static_cast<QTextEdit*>(edit)->document();
+}
+
 class Typing : public TMainWindowFixture {
 protected:
+    // The multi-line editor of a page: plain-text code, or the item text.
+    static QWidget* MultiLineEditorOf(QWidget* page) {
+        if (QPlainTextEdit* code = TextEditorOf(page)) return code;
+        return page->findChild<QTextEdit*>();
+    }
     // Ends one case: the next Open makes a fresh database.
     void Close() {
         Window.reset();
@@ -101,22 +112,22 @@ TEST_F(Typing, DetailFieldsKeepCursorSelectionAndUndo) {
             ASSERT_TRUE(ds->Locate(f.KeyField, f.Key));
             Idle();
             QWidget* page = w.LowerTabs(f.MainTab)->widget(f.LowerTab);
-            QWidget* control = f.MultiLine ? static_cast<QWidget*>(TextEditorOf(page))
-                                           : static_cast<QWidget*>(page->findChild<QLineEdit*>(f.Field));
+            QWidget* control =
+                f.MultiLine ? MultiLineEditorOf(page) : static_cast<QWidget*>(page->findChild<QLineEdit*>(f.Field));
             ASSERT_NE(control, nullptr);
             const QString before = ds->AsString(f.Field);
             ASSERT_EQ(ds->State(), TDataSetState::dsBrowse);
 
-            QTest::mouseClick(f.MultiLine ? static_cast<QPlainTextEdit*>(control)->viewport() : control,
+            QTest::mouseClick(f.MultiLine ? static_cast<QAbstractScrollArea*>(control)->viewport() : control,
                               Qt::LeftButton);
             MoveTo(control, where, f.MultiLine);
             QTest::keyClicks(control, "ABC");
             const QString expected = Typed(before, where);
-            const QString shown = f.MultiLine ? static_cast<QPlainTextEdit*>(control)->toPlainText()
-                                              : static_cast<QLineEdit*>(control)->text();
+            const QString shown =
+                f.MultiLine ? DocumentOf(control)->toPlainText() : static_cast<QLineEdit*>(control)->text();
             EXPECT_EQ(shown, expected);
             // Undo takes back what was typed, not a reload.
-            const bool undo = f.MultiLine ? static_cast<QPlainTextEdit*>(control)->document()->isUndoAvailable()
+            const bool undo = f.MultiLine ? DocumentOf(control)->isUndoAvailable()
                                           : static_cast<QLineEdit*>(control)->isUndoAvailable();
             EXPECT_TRUE(undo);
 

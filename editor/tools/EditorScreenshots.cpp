@@ -1,5 +1,5 @@
 // Takes the README's screenshots of the main window on the demo project
-// (offscreen): projects, pages and items tabs, the dual list of an
+// (offscreen): projects, pages and items tabs, the item text editor, the dual list of an
 // assignment, the item-link picker and the new-project wizard, as PNG files
 // in a folder.
 //   editor_screenshots <output folder>
@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -22,7 +24,9 @@
 #include "editor/dialogs/DBDualListDialog.h"
 #include "editor/dialogs/Prompts.h"
 #include "editor/tools/ToolSupport.h"
+#include "editor/views/DbRichEdit.h"
 #include "editor/views/HtmlAids.h"
+#include "editor/views/RichTextEdit.h"
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -85,6 +89,36 @@ int main(int argc, char* argv[]) {
     if (!kl::tools::SavePicture(shot, QDir(out).filePath(QStringLiteral("html-menu.png")))) return 1;
     logical->hide();
     menu->hide();
+
+    // The item text editor with formatted text, the cursor in a bold word.
+    window.MainTabs()->setCurrentIndex(3);
+    window.LowerTabs(3)->setCurrentIndex(0);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    kl::TKWJclDbRichEdit* item = window.ItemTextEditor();
+    for (int row = 0; item && item->Editor()->isReadOnly() && row < dm.QryEditItem()->RecordCount(); ++row) {
+        dm.QryEditItem()->SetRecNo(row);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    if (!item || item->Editor()->isReadOnly()) {
+        std::cerr << "no editable item text\n";
+        return 1;
+    }
+    QTextEdit* text = item->Editor();
+    text->setFocus();
+    text->selectAll();
+    text->textCursor().insertHtml(QStringLiteral(
+        "<p style='font-family:Arial; font-size:14pt'><b>Spring opening</b></p>"
+        "<p style='font-family:Arial; font-size:10pt'>The garden opens on <b>Saturday</b> at <i>ten o'clock</i>. "
+        "Bring <u>sturdy shoes</u>; the paths are still wet.</p>"
+        "<ul><li>Guided walks every hour</li><li>Tea and cake in the glasshouse</li></ul>"
+        "<p style='font-family:Arial; font-size:10pt' align='center'>See <span style='color:#0000ff'>"
+        "<u>Directions</u></span> for the way.</p>"));
+    QTextCursor inBold = text->textCursor();
+    inBold.setPosition(3);
+    text->setTextCursor(inBold);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    if (!kl::tools::SavePicture(window.grab(), QDir(out).filePath(QStringLiteral("item-text.png")))) return 1;
+    text->document()->undo();
 
     // The dialogs, each grabbed while it shows and then closed unconfirmed.
     bool saved = true;
