@@ -201,10 +201,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
             FBuilder->Stop();
         return;
     }
-    // Nothing typed is lost: post it, or keep the window open.
+    // Nothing typed is lost: post it; what the database refused is kept for
+    // the next start, and only when the user says so.
     if (FDm.DatabaseAvailable() && !FDm.PostPendingEdits()) {
-        event->ignore();
-        return;
+        if (!FDm.Prompts().AskYesNo ||
+            !FDm.Prompts().AskYesNo(tr("Some changes could not be written to the database. Close KestLoomz anyway? "
+                                       "They are kept next to the database and offered again at the next start."))) {
+            event->ignore();
+            return;
+        }
+        FDm.KeepPendingEdits();
     }
     // An item text whose write failed is dropped only when the user says so.
     if (FItemText && !FItemText->QueryClose()) {

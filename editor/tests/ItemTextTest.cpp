@@ -233,6 +233,33 @@ TEST_F(ItemText, AChangeIsWrittenOnceWhenLeaving) {
     }
 }
 
+// A write the database refuses is reported; the text stays in the editor,
+// and closing asks before it is put aside for the next start.
+TEST_F(ItemText, AFailedWriteKeepsTheTextAndClosingAsks) {
+    TMainForm& w = Open(kItemSeed);
+    ShowItem(43);
+    QTextEdit& text = ClickIntoText();
+    QTest::keyClicks(&text, "Hello");
+    Exec("update CMS_DATA set data_name = 'Renamed elsewhere' where data_id = 43");  // another writer
+    w.GridItems()->setFocus();
+    Idle();
+    EXPECT_EQ(Recorder.Reconciles.size(), 1u);
+    EXPECT_EQ(Stored(43), std::nullopt);
+    EXPECT_EQ(text.toPlainText(), "Hello");
+    Recorder.Answer = false;
+    EXPECT_FALSE(w.close());
+    ASSERT_FALSE(Recorder.Questions.empty());
+    EXPECT_TRUE(Recorder.Questions.back().contains("could not be written"));
+    EXPECT_EQ(text.toPlainText(), "Hello");
+    Recorder.Answer = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(Stored(43), std::nullopt);
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(DatabaseFile().parent_path()))
+        kept = kept || entry.path().extension() == ".recovery";
+    EXPECT_TRUE(kept);
+}
+
 // Typing and formatting taken back with undo leave the stored text alone;
 // undo and redo go one action at a time, and each item has its own history.
 TEST_F(ItemText, UndoneChangesWriteNothingAndUndoGoesByAction) {
