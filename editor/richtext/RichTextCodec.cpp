@@ -5,14 +5,20 @@
 #include <QTextFrame>
 
 #include "editor/richtext/RichTextFormat.h"
-#include "editor/richtext/RtfLoader.h"
 #include "editor/richtext/RtfWriter.h"
 
 namespace kl {
 
 QString TRichLoadResult::Summary() const {
     if (Editable()) return {};
-    QString what = Unsupported.isEmpty() ? QStringLiteral("content") : Unsupported.join(QStringLiteral(" and "));
+    QString what = QStringLiteral("content");
+    if (!Unsupported.isEmpty()) {
+        // "2 pictures, a table and hidden text"
+        what = Unsupported.last();
+        if (Unsupported.size() > 1)
+            what = QStringList(Unsupported.begin(), Unsupported.end() - 1).join(QStringLiteral(", ")) +
+                   QStringLiteral(" and ") + what;
+    }
     return QStringLiteral("%1 that this editor cannot edit").arg(what);
 }
 

@@ -20,6 +20,7 @@ enum TRtfProperty : int {
     kRtfBackground,                                       // QColor: "\cb"
     kRtfHighlight,                                        // QColor: "\highlight"
     kRtfRightToLeft,                                      // bool: "\rtlch"
+    kRtfBookmarks,                                        // QStringList: bookmarks starting at this text
     // QTextBlockFormat: indents in twips
     kRtfLeftIndent,
     kRtfRightIndent,

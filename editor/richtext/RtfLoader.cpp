@@ -1,11 +1,14 @@
-#include "editor/richtext/RtfLoader.h"
-
+// RTF into a QTextDocument (InsertRtf): the converter's reader drives the
+// converter's own document builder, so the text is read exactly as the pages
+// get it, and this builder as its rich sink keeps per run what the tree
+// loses; the tree is then laid into the document.
 #include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "converter/document/DocumentBuilder.h"
 #include "converter/rtf/FieldInstruction.h"
 #include "converter/rtf/RtfReader.h"
+#include "editor/richtext/RichTextCodec.h"
 #include "editor/richtext/RichTextFormat.h"
 
 namespace kl {
@@ -81,7 +85,13 @@ public:
         if (HyperlinkTarget(instruction).empty()) Note(TQxNote::Field);
         Change([instruction](TRunExtras& e) { e.Instruction = std::string(instruction); });
     }
-    void Note(TQxNote note) override { ++FNotes[note]; }
+    void Note(TQxNote note) override {
+        const auto it = std::find_if(FNotes.begin(), FNotes.end(), [note](const auto& n) { return n.first == note; });
+        if (it != FNotes.end())
+            ++it->second;
+        else
+            FNotes.emplace_back(note, 1);
+    }
 
     [[nodiscard]] const TRunExtras& ExtrasOf(const ISimpleDomTextNode* run) const {
         static const TRunExtras kNone;
@@ -93,7 +103,11 @@ public:
         return it == FFonts.end() ? nullptr : &it->second;
     }
     [[nodiscard]] std::int32_t DefaultFontNumber() const { return FDefaultFont; }
-    [[nodiscard]] const std::map<TQxNote, int>& Notes() const { return FNotes; }
+    // What the reader noted, in the order first met, with counts.
+    [[nodiscard]] const std::vector<std::pair<TQxNote, int>>& Notes() const { return FNotes; }
+    [[nodiscard]] bool Noted(TQxNote note) const {
+        return std::any_of(FNotes.begin(), FNotes.end(), [note](const auto& n) { return n.first == note; });
+    }
 
 private:
     // The last run is the one the next text goes into once its text is empty.
@@ -117,7 +131,7 @@ private:
     std::unordered_map<const ISimpleDomTextNode*, TRunExtras> FRunExtras;
     std::map<std::int32_t, TQxFontEntry> FFonts;
     std::int32_t FDefaultFont = 0;
-    std::map<TQxNote, int> FNotes;
+    std::vector<std::pair<TQxNote, int>> FNotes;
 };
 
 // The converter as the editor reads with it: the builder's settings (so runs
@@ -142,7 +156,7 @@ QString Counted(int count, const char* one, const char* many) {
     return count == 1 ? QString::fromLatin1(one) : QStringLiteral("%1 %2").arg(count).arg(QLatin1String(many));
 }
 
-QStringList Unsupported(const std::map<TQxNote, int>& notes) {
+QStringList Unsupported(const std::vector<std::pair<TQxNote, int>>& notes) {
     QStringList what;
     for (const auto& [note, count] : notes) {
         switch (note) {
@@ -284,6 +298,10 @@ void Lay(ISimpleDomDocument& tree, const TRichDocumentBuilder& builder, const TK
     std::vector<QTextList*> open;
     std::int32_t openId = -1;
     QString text;
+    // Bookmark anchors by run, and the names waiting for the next text.
+    std::unordered_map<const ISimpleDomTextNode*, QString> bookmarks;
+    for (const auto& [name, anchor] : tree.Bookmarks()) bookmarks.emplace(anchor, QString::fromStdU16String(name));
+    QStringList pendingBookmarks;
     for (int i = 0; i < tree.ChildCount(); ++i) {
         ISimpleDomParagraph* paragraph = tree.Paragraph(i);
         const TParagraphProperties& props = paragraph->ParagraphProperties();
@@ -313,15 +331,33 @@ void Lay(ISimpleDomDocument& tree, const TRichDocumentBuilder& builder, const TK
             ISimpleDomTextNode* run = paragraph->Run(r);
             const std::u16string& runText = run->GetText();
             if (runText.empty()) continue;
+            const TCharacterProperties& chr = run->ReadCharacterProperties();
             if (run->GetEncoded()) {
-                // Tabs and line breaks come as markup runs; anchors and the like are no text.
-                if (runText == tab)
-                    cursor.insertText(QStringLiteral("\t"), last);
-                else if (runText == lineBreak)
-                    cursor.insertText(QString(QChar(0x2028)), last);
+                // Tabs and line breaks come as markup runs with the formatting in
+                // force; a line break right after text has none of its own and
+                // goes with that text. Anchors keep their bookmark's name for
+                // the text that follows.
+                if (runText == tab) {
+                    cursor.insertText(QStringLiteral("\t"), CharFormatOf(chr, builder.ExtrasOf(run), builder));
+                } else if (runText == lineBreak) {
+                    const bool own = !(chr == TCharacterProperties{});
+                    cursor.insertText(QString(QChar(0x2028)),
+                                      own ? CharFormatOf(chr, builder.ExtrasOf(run), builder) : last);
+                } else if (const auto name = bookmarks.find(run); name != bookmarks.end()) {
+                    pendingBookmarks << name->second;
+                }
                 continue;
             }
-            last = CharFormatOf(run->ReadCharacterProperties(), builder.ExtrasOf(run), builder);
+            last = CharFormatOf(chr, builder.ExtrasOf(run), builder);
+            if (!pendingBookmarks.isEmpty()) {
+                QTextCharFormat marked = last;
+                marked.setProperty(kRtfBookmarks, pendingBookmarks);
+                pendingBookmarks.clear();
+                text = QString::fromStdU16String(runText);
+                text.replace(QChar(0x2029), QChar(0x2028));
+                cursor.insertText(text, marked);
+                continue;
+            }
             text = QString::fromStdU16String(runText);
             // Paragraph and line separators inside a run would split the block.
             text.replace(QChar(0x2029), QChar(0x2028));
@@ -348,7 +384,7 @@ TRichLoadResult InsertRtf(const QByteArray& rtf, QTextCursor& cursor) {
         result.ReaderError = true;
     }
     result.Unsupported = Unsupported(builder->Notes());
-    result.DropsFormatting = builder->Notes().contains(TQxNote::Formatting);
+    result.DropsFormatting = builder->Noted(TQxNote::Formatting);
     cursor.beginEditBlock();
     Lay(*builder->GetDocument(), *builder, converter, cursor);
     cursor.endEditBlock();

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFontDatabase>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -395,6 +396,7 @@ private:
                     FDelimit = true;
                 }
             }
+            WriteBookmarks(format);
             const QByteArray words = RunWords(format);
             if (words.isEmpty() && openHref.isEmpty()) {
                 WriteText(fragment.text());
@@ -407,6 +409,22 @@ private:
             }
         }
         closeField();
+    }
+
+    // Bookmarks start where their text does (once: a run split by edits
+    // carries the name on each part).
+    void WriteBookmarks(const QTextCharFormat& format) {
+        for (const QString& name : format.property(kRtfBookmarks).toStringList()) {
+            if (FBookmarks.contains(name)) continue;
+            FBookmarks.insert(name);
+            const std::string bytes = Utf16ToCp1252(name.toStdU16String());
+            FBody += "{\\*\\bkmkstart ";
+            AppendBytes(FBody, bytes);
+            FBody += "}{\\*\\bkmkend ";
+            AppendBytes(FBody, bytes);
+            FBody += "}";
+            FDelimit = false;
+        }
     }
 
     void WriteText(const QString& text) {
@@ -449,6 +467,7 @@ private:
     bool FDelimit = false;  // the body ends with a control word: text needs a space first
     std::vector<TFont> FFonts;
     std::vector<QRgb> FColors;
+    QSet<QString> FBookmarks;
     std::map<const QTextList*, TListForm> FForms;
     // Per Word list, its levels' numbering (the first item of a level decides).
     std::map<int, std::map<int, TListLevel>> FWordLists;

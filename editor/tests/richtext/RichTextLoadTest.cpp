@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
 
@@ -95,6 +96,19 @@ TEST(RichTextLoad, NamesWhatItCannotHold) {
     TRichLoadResult two;
     two.Unsupported = QStringList{"2 pictures", "a table"};
     EXPECT_EQ(two.Summary(), QStringLiteral("2 pictures and a table that this editor cannot edit"));
+    two.Unsupported << "hidden text";
+    EXPECT_EQ(two.Summary(), QStringLiteral("2 pictures, a table and hidden text that this editor cannot edit"));
+}
+
+TEST(RichTextLoad, PastesAtTheCursorNamingWhatItLeftOut) {
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("Before after"));
+    QTextCursor cursor(&document);
+    cursor.setPosition(7);
+    const TRichLoadResult result = InsertRtf("{\\rtf1 {\\b bold}{\\pict\\pngblip 00}\\par second }", cursor);
+    EXPECT_EQ(result.Unsupported, QStringList{QStringLiteral("a picture")});
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("Before bold\nsecond after"));
+    EXPECT_EQ(FormatAt(document, 7).fontWeight(), QFont::Bold);
 }
 
 TEST(RichTextLoad, DamageIsReadPastWithoutThrowing) {

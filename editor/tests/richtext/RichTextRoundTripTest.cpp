@@ -54,7 +54,7 @@ bool Holds(const QByteArray& rtf, const QString& what) {
     return false;
 }
 
-// Files whose differences are known and explained (none so far).
+// Files whose differences are known, with the reason (none so far).
 const std::map<std::string, std::string> kKnownDifferences = {};
 
 TEST(RichTextRoundTrip, EveryCorpusFile) {
@@ -65,6 +65,8 @@ TEST(RichTextRoundTrip, EveryCorpusFile) {
         const std::string name = path.filename().string();
         const std::string bytes = ReadFileBytes(path.string());
         const QByteArray rtf(bytes.data(), qsizetype(bytes.size()));
+        // The editor takes a text as RTF only when it begins with "{".
+        if (!rtf.startsWith('{')) continue;
         QTextDocument document;
         const TRichLoadResult result = LoadRtf(rtf, document);
         if (!result.Editable()) {

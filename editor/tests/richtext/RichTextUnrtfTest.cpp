@@ -31,9 +31,9 @@ TEST(RichTextUnrtf, ReadsTheTextTheEditorShows) {
         "indents",
         "line breaks and tabs",
         "escapes",
-        "windows-1252 bytes",
+        "latin-1 letters",
         "sub and superscript",
-        "demo item text 2",
+        "demo item text 4",
     };
     const std::vector<TRtfCase> cases = ReadCases(KL_RICHTEXT_DATA "/roundtrip.txt");
     TTempFolder folder;
@@ -47,7 +47,8 @@ TEST(RichTextUnrtf, ReadsTheTextTheEditorShows) {
             folder.Write("item.rtf", std::string_view(saved.constData(), std::size_t(saved.size())));
         const TProgramRun run = RunProgram(unrtf, {"--text", file}, folder.Path());
         ASSERT_EQ(run.Status, 0) << c.Title << ": " << run.Err;
-        // unrtf's text starts after its banner's dashed line; it writes Latin-1.
+        // unrtf's text starts after its banner's dashed line; it writes Latin-1
+        // (and nothing sensible beyond, so the fixtures stay within it).
         const QString out = QString::fromLatin1(run.Out.data(), qsizetype(run.Out.size()));
         const qsizetype body = out.indexOf(QLatin1String("-----------------\n"));
         ASSERT_GE(body, 0) << run.Out;
