@@ -361,6 +361,8 @@ void TQxReader::ScanKeyword() {
 void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t param) {
     const TTokenDef* def = FindKeyword(keyword);
     if (def == nullptr) {
+        if (FRichSink != nullptr && FDestination == rdsNormal)
+            if (const auto note = NoteOfUnknownWord(keyword)) FRichSink->Note(*note);
         if (FSkipUnlisted) FDestination = rdsSkip;
         FSkipUnlisted = false;
         return;
@@ -377,6 +379,9 @@ void TQxReader::Translate(std::string_view keyword, bool hasParam, std::int64_t 
             CharacterStep(def->Code);
             break;
         case tkDestination:
+            if (FRichSink != nullptr && FDestination == rdsNormal && FNonShpPictDepth == 0)
+                if (const auto note = NoteOfDestination(keyword, static_cast<TRtfDestination>(def->Code)))
+                    FRichSink->Note(*note);
             ChangeDestination(static_cast<TRtfDestination>(def->Code));
             break;
         case tkProperty: {
@@ -468,6 +473,7 @@ void TQxReader::ChangeDestination(TRtfDestination d) {
             if (!FConverter.ConvertTables()) FDestination = rdsSkip;
             break;
         case rdsFieldResult:
+            if (FRichSink != nullptr && FDestination == rdsNormal) FRichSink->FieldResult(FFieldInstruction);
             if (FDestination != rdsNormal) {
                 FDestination = rdsSkip;
             } else if (FConverter.ConvertHyperlinks()) {
@@ -502,6 +508,7 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
                 if (gates.Contains(opFontName)) FPendingFont = CheckedInt32(value64);
             } else if (FDestination == rdsNormal) {
                 const std::int32_t n = CheckedInt32(value64);
+                if (FRichSink != nullptr) FRichSink->Font(n);
                 if (gates.Contains(opFontName)) FBuilder->SetFontName(FontNameOf(n));
                 FBuilder->SetCharset(FontCharsetOf(n));
             }
@@ -640,6 +647,7 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             FPnStart = 0;
             break;
         case ipFontSize:
+            if (FRichSink != nullptr) FRichSink->FontSize(value);
             if (gates.Contains(opFontSize)) FBuilder->SetFontSize(value / 2);
             break;
         case ipColor:
@@ -653,6 +661,7 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
             break;
         case ipDefaultFont:
             FDefaultFont = value;
+            if (FRichSink != nullptr) FRichSink->DefaultFont(value);
             break;
         case ipSuper:
             FBuilder->SetSuperscript(value > 0);
@@ -691,6 +700,8 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
         case ipCellMerged:
         case ipInTable:
         case ipTableDepth:
+            if (FRichSink != nullptr && (code == ipInTable || (code == ipTableDepth && value > 0)))
+                FRichSink->Note(TQxNote::Table);
             if (FConverter.ConvertTables()) TableStep(code, value);
             break;
         // Negative counts make no sense and would never end a skip.
@@ -780,12 +791,14 @@ void TQxReader::SpecialStep(int code) {
             if (FDestination == rdsNormal) FBuilder->WriteText(u"\u00B7");
             break;
         case ipfCell:
+            if (FRichSink != nullptr && FDestination == rdsNormal) FRichSink->Note(TQxNote::Table);
             if (!FConverter.ConvertTables())
                 CharacterStep(9);
             else if (FDestination == rdsNormal)
                 FBuilder->EndTableCell();
             break;
         case ipfRow:
+            if (FRichSink != nullptr && FDestination == rdsNormal) FRichSink->Note(TQxNote::Table);
             if (!FConverter.ConvertTables())
                 SpecialStep(ipfLineBreak);
             else if (FDestination == rdsNormal)
@@ -876,6 +889,7 @@ void TQxReader::HandleGroupStart() {
     FStack.push_back(std::move(saved));
     FInternalState = 0;
     ++FDepth;
+    if (FRichSink != nullptr) FRichSink->GroupStart();
 }
 
 void TQxReader::HandleGroupEnd() {
@@ -913,6 +927,7 @@ void TQxReader::HandleGroupEnd() {
         FBuilder->WriteBookmark(Cp1252ToUtf16(Trim(FBookmarkName)));
     if (FDepth > 0 && !FStack.empty()) {
         const TReaderProperties& saved = FStack.back();
+        if (FRichSink != nullptr) FRichSink->GroupEnd();
         FBuilder->SetCharacterProperties(saved.Chr);
         FBuilder->SetParagraphProperties(saved.Par);
         if (FBuilder->GetNumbering()) FBuilder->SetInList(true);
@@ -941,6 +956,10 @@ void TQxReader::CompleteFontEntry() {
     // leaves pending) is no font: keeping it would hide "Font table is empty"
     // and give an empty family instead of the default font.
     if (!nameless && FFontIndex.find(FPendingFont) == FFontIndex.end()) {
+        if (FRichSink != nullptr)
+            FRichSink->FontEntry({FPendingFont,
+                                  std::string(Trim(FPendingFontName.substr(0, FPendingFontName.find(';')))),
+                                  FPendingFamily, FPendingCharset});
         FFontIndex.emplace(FPendingFont, FFonts.size());
         FFonts.push_back({FPendingFont, TFontDescriptor{std::move(name), FPendingCharset}});
     }

@@ -10,6 +10,7 @@
 
 #include "converter/ConverterInterfaces.h"
 #include "converter/ConverterTypes.h"
+#include "converter/rtf/RichSink.h"
 #include "converter/rtf/RtfKeywords.h"
 
 namespace kl {
@@ -59,6 +60,8 @@ public:
     [[nodiscard]] const std::vector<std::pair<std::int32_t, TFontDescriptor>>& FontTable() const noexcept {
         return FFonts;
     }
+    // The optional second listener (not owned; null: none). Set before Parse.
+    void SetRichSink(IQxRichSink* sink) noexcept { FRichSink = sink; }
 
 private:
     void HandleGroupStart();
@@ -95,6 +98,7 @@ private:
 
     TQxBase& FConverter;
     std::shared_ptr<IQxWriter> FBuilder;
+    IQxRichSink* FRichSink = nullptr;
 
     // Input and position.
     std::string_view FInput;

@@ -1,38 +1,43 @@
 #include "editor/richtext/RichTextCodec.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+
+#include "editor/richtext/RichTextFormat.h"
+#include "editor/richtext/RtfWriter.h"
 
 namespace kl {
 
 QString TRichLoadResult::Summary() const {
     if (Editable()) return {};
-    QString what = Unsupported.isEmpty() ? QStringLiteral("content") : Unsupported.join(QStringLiteral(" and "));
+    QString what = QStringLiteral("content");
+    if (!Unsupported.isEmpty()) {
+        // "2 pictures, a table and hidden text"
+        what = Unsupported.last();
+        if (Unsupported.size() > 1)
+            what = QStringList(Unsupported.begin(), Unsupported.end() - 1).join(QStringLiteral(", ")) +
+                   QStringLiteral(" and ") + what;
+    }
     return QStringLiteral("%1 that this editor cannot edit").arg(what);
 }
 
-// Interim: shows the stored text as it is until the reader-driven loader lands.
 TRichLoadResult LoadRtf(const QByteArray& rtf, QTextDocument& document) {
-    document.setPlainText(QString::fromLatin1(rtf));
-    return {};
+    // Loading is no edit: it leaves no undo step and no modified flag.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    document.clear();
+    QTextFrameFormat root = document.rootFrame()->frameFormat();
+    for (const int property : {kRtfDefaultFontName, kRtfDefaultFontFamily, kRtfDefaultFontCharset})
+        root.clearProperty(property);
+    document.rootFrame()->setFrameFormat(root);
+    QTextCursor cursor(&document);
+    TRichLoadResult result = InsertRtf(rtf, cursor);
+    document.setUndoRedoEnabled(undo);
+    document.setModified(false);
+    return result;
 }
 
-QByteArray SaveRtf(const QTextDocument& document) {
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0 ";
-    for (const QChar c : document.toPlainText()) {
-        const char16_t u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == u'\u2029' || u == '\n') {
-            out += "\\par ";
-        } else if (u >= 32 && u < 127) {
-            out += char(u);
-        } else {
-            out += "\\u" + QByteArray::number(u > 32767 ? int(u) - 65536 : int(u)) + "?";
-        }
-    }
-    out += '}';
-    return out;
-}
+QByteArray SaveRtf(const QTextDocument& document) { return WriteRtf(document); }
 
 }  // namespace kl

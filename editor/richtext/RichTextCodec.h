@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTextCursor;
 class QTextDocument;
 
 namespace kl {
@@ -29,6 +30,11 @@ struct TRichLoadResult {
 // Replaces the document's content with the RTF `rtf` (which begins with
 // "{"). Never throws; damage goes into the result.
 TRichLoadResult LoadRtf(const QByteArray& rtf, QTextDocument& document);
+
+// Inserts the RTF `rtf` at `cursor` (pasting): the first paragraph joins the
+// cursor's paragraph (taking its format only when that paragraph is empty).
+// The result names what was left out (pictures, tables...). Never throws.
+TRichLoadResult InsertRtf(const QByteArray& rtf, QTextCursor& cursor);
 
 // The document as RTF: plain ASCII, starting "{\rtf1\ansi\ansicpg1252\deff0".
 QByteArray SaveRtf(const QTextDocument& document);

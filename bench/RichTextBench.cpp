@@ -1,0 +1,97 @@
+// Item text load and save: ms per load into a QTextDocument (what an item
+// switch costs) and per save, and MB/s, for generated texts of 2 KB, 20 KB
+// and 1 MB and for each file of the folders given on the command line.
+// Run through bench/richtext.sh (Release build).
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "editor/richtext/RichTextCodec.h"
+
+namespace {
+
+// An item text of about `size` bytes: paragraphs of formatted words, links,
+// a list now and then, Windows-1252 letters and Unicode escapes.
+QByteArray Generated(qsizetype size) {
+    QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman Times New "
+        "Roman;}}{\\colortbl;\\red0\\green0\\blue255;\\red192\\green0\\blue0;}\\pard\\f0\\fs20 ";
+    for (int n = 0; rtf.size() < size; ++n) {
+        if (n % 7 == 3)
+            rtf += "\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
+        else if (n % 7 == 4)
+            rtf += "\\pard ";
+        rtf += "Paragraph " + QByteArray::number(n) + " has {\\b bold} and {\\i italic} words, caf\\'e9 Z\\'fcrich, ";
+        rtf += "{\\cf2\\ul coloured} text in {\\f1\\fs24 another font}, \\u8364? and ";
+        rtf += "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/" + QByteArray::number(n) +
+               "\"}}{\\fldrslt{\\ul\\cf1 a link}}}; then some more plain words to fill the line.\\par\n";
+    }
+    return rtf + "}";
+}
+
+struct TFigures {
+    double LoadMs = 0;
+    double SaveMs = 0;
+};
+
+TFigures Measure(const QByteArray& rtf) {
+    // The best of a few runs: what the code costs, not what the machine's neighbours do.
+    const int runs = rtf.size() > 500000 ? 3 : rtf.size() > 50000 ? 10 : 50;
+    double bestLoad = 1e9, bestSave = 1e9;
+    for (int r = 0; r < runs; ++r) {
+        QTextDocument document;
+        QElapsedTimer timer;
+        timer.start();
+        (void)kl::LoadRtf(rtf, document);
+        bestLoad = std::min(bestLoad, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        const QByteArray saved = kl::SaveRtf(document);
+        bestSave = std::min(bestSave, timer.nsecsElapsed() / 1e6);
+    }
+    return {bestLoad, bestSave};
+}
+
+void Print(const char* name, qsizetype bytes, const TFigures& f) {
+    const double mb = bytes / 1e6;
+    std::printf("%-44s %9lld B  load %8.2f ms %6.1f MB/s  save %8.2f ms %6.1f MB/s\n", name,
+                static_cast<long long>(bytes), f.LoadMs, mb / (f.LoadMs / 1000), f.SaveMs, mb / (f.SaveMs / 1000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (const qsizetype size : {qsizetype(2000), qsizetype(20000), qsizetype(200000), qsizetype(1000000)}) {
+        const QByteArray rtf = Generated(size);
+        const QByteArray name = "generated " + QByteArray::number(size / 1000) + " KB";
+        Print(name.constData(), rtf.size(), Measure(rtf));
+    }
+    double totalLoad = 0, totalSave = 0;
+    qsizetype totalBytes = 0;
+    int files = 0;
+    for (int a = 1; a < argc; ++a) {
+        const QDir folder(QString::fromLocal8Bit(argv[a]));
+        for (const QString& entry : folder.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(entry));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray rtf = file.readAll();
+            const TFigures f = Measure(rtf);
+            Print(entry.left(44).toLocal8Bit().constData(), rtf.size(), f);
+            totalLoad += f.LoadMs;
+            totalSave += f.SaveMs;
+            totalBytes += rtf.size();
+            ++files;
+        }
+    }
+    if (files > 0)
+        Print(QByteArray("corpus, " + QByteArray::number(files) + " files").constData(), totalBytes,
+              {totalLoad, totalSave});
+    return 0;
+}
