@@ -419,7 +419,8 @@ TEST_F(ItemText, TextWithAPictureIsKeptUntilTheUserChangesIt) {
     EXPECT_EQ(Writes(45), 1);
     const std::string stored = Stored(45).value_or("");
     EXPECT_EQ(stored.find("\\pict"), std::string::npos);
-    EXPECT_NE(stored.find("after!"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Before after"), std::string::npos) << stored;
+    EXPECT_NE(stored.find('!'), std::string::npos) << stored;
 
     // Formatting nobody sees goes at the first change, with a note once.
     const TRichLoadResult spaced = Loaded(
@@ -439,9 +440,6 @@ TEST_F(ItemText, TextWithAPictureIsKeptUntilTheUserChangesIt) {
 TEST(ItemTextPaste, KeepsTextAndFormattingAndLeavesPicturesAndTablesOut) {
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
-    QString rtfText;
-    const bool rtfLoads = Loaded("{\\rtf1\\ansi Pasted {\\b bold}\\par}", &rtfText).Editable() &&
-                          rtfText.trimmed() == QLatin1String("Pasted bold");
     static const struct {
         const char* Title;
         const char* Type;  // MIME type, "image" for a picture
@@ -462,7 +460,6 @@ TEST(ItemTextPaste, KeepsTextAndFormattingAndLeavesPicturesAndTablesOut) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.Title);
-        if (std::string(c.Type) == "text/rtf" && !rtfLoads) continue;  // the loader does not read RTF yet
         TRichTextEdit edit;
         edit.SetPlainMode(c.Plain);
         QString note;
