@@ -325,6 +325,8 @@ TEST_F(ItemText, PlainTextStaysPlainUntilMadeRich) {
     TKWJclDbRichEdit& editor = ShowItem(42);
     QTextEdit& text = ClickIntoText();
     QTest::keyClicks(&text, "<b>x</b>");
+    TypeText(&text, QString::fromUtf8("\u2192"));  // shown as stored, as a reference
+    EXPECT_EQ(text.toPlainText(), "Plain text<b>x</b>&#8594;");
     QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&text, Qt::Key_B, Qt::ControlModifier);  // no formatting in plain text
     QTextCursor probe(text.document());
@@ -332,7 +334,7 @@ TEST_F(ItemText, PlainTextStaysPlainUntilMadeRich) {
     EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Normal);
     w.GridItems()->setFocus();
     Idle();
-    EXPECT_EQ(Stored(42), "Plain text<b>x</b>");
+    EXPECT_EQ(Stored(42), "Plain text<b>x</b>&#8594;");
 
     // "Make rich text" asks first; No keeps it plain.
     Recorder.Answer = false;
@@ -348,7 +350,7 @@ TEST_F(ItemText, PlainTextStaysPlainUntilMadeRich) {
     ASSERT_TRUE(Dm->QryEditItem()->Locate("DATA_ID", 41));
     const std::string stored = Stored(42).value_or("");
     EXPECT_EQ(stored.rfind("{\\rtf1", 0), 0u) << stored;
-    EXPECT_NE(stored.find("Plain text<b>x</b>"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Plain text<b>x</b>&#8594;"), std::string::npos) << stored;
     EXPECT_EQ(Writes(42), 2);
 }
 
@@ -434,6 +436,22 @@ TEST_F(ItemText, TextWithAPictureIsKeptUntilTheUserChangesIt) {
         EXPECT_TRUE(editor.InfoText()->text().contains("dropped"));
     }
     EXPECT_TRUE(Recorder.Errors.empty());
+}
+
+TEST_F(ItemText, APasteThatLeavesSomethingOutSaysSoInTheStatusLine) {
+    TMainForm& w = Open(kItemSeed);
+    ShowItem(43);
+    QTextEdit& text = ClickIntoText();
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QApplication::clipboard()->setImage(image);
+    QTest::keyClick(&text, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(w.statusBar()->currentMessage().contains("%name.ext%"))
+        << w.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(text.toPlainText().isEmpty());
+    w.GridItems()->setFocus();
+    Idle();
+    EXPECT_EQ(Writes(43), 0);
 }
 
 // Paste into the text area alone: what each clipboard brings, one undo step.

@@ -208,6 +208,13 @@ void TKWJclDbRichEdit::UpdateState() {
 
 void TKWJclDbRichEdit::TextChanged() {
     if (FLoading || FWritingChange || FEdit->isReadOnly()) return;
+    if (FMode == TItemTextMode::tmPlain) {
+        // Plain text goes into the page as HTML: what Windows-1252 lacks is
+        // shown as the reference it is stored as.
+        FLoading = true;
+        ShowCharacterReferences(*FEdit->document());
+        FLoading = false;
+    }
     // Edit state shows the row as changed; it writes nothing by itself.
     if (!FDataSet->Editing() && FDataSet->CanModify() && FDataSet->RecNo() >= 0) FDataSet->Edit();
     if (FLoadResult.DropsFormatting && !FDropNoteShown) {

@@ -131,10 +131,15 @@ void TTextEditLink::Load() {
 void TTextEditLink::ShowReferences() {
     const TField* def = FieldOf(FDataSet, FField);
     if (!def || !TDataSet::TakesCharacterReferences(*def)) return;
-    QTextDocument* doc = FEdit->document();
+    FLoading = true;
+    ShowCharacterReferences(*FEdit->document());
+    FLoading = false;
+}
+
+void ShowCharacterReferences(QTextDocument& document) {
+    QTextDocument* doc = &document;
     // Replaced in place through cursors: the user's cursor and the undo
     // history stay with the text around it.
-    FLoading = true;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
         for (int i = static_cast<int>(text.size()) - 1; i >= 0; --i) {
@@ -152,7 +157,6 @@ void TTextEditLink::ShowReferences() {
             c.insertText(QStringLiteral("&#%1;").arg(static_cast<uint>(cp)));
         }
     }
-    FLoading = false;
 }
 
 bool TTextEditLink::ExtraReadOnly() const {

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QTextDocument;
 class QWidget;
 
 namespace kl {
@@ -63,6 +64,11 @@ protected:
 private:
     QLineEdit* FEdit;
 };
+
+// Writes each character of `document` that Windows-1252 lacks as the
+// numeric character reference text fields holding HTML store it as
+// ("&#8594;"), in place: cursor and undo history stay with the text.
+void ShowCharacterReferences(QTextDocument& document);
 
 // Multi-line plain text. With `protectRtf` a value that is rich text (it
 // begins with "{") is shown read-only, so it is never saved back as plain text.
