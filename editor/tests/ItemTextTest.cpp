@@ -124,8 +124,6 @@ TEST_F(ItemText, OpenedAndLeftEveryTextKeepsItsBytes) {
 
 TEST_F(ItemText, OpensEachKindOfTextInItsMode) {
     Open(kItemSeed);
-    const TRichLoadResult picture =
-        Loaded("{\\rtf1\\ansi Before {\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a}after\\par}");
     const struct {
         int Id;
         TItemTextMode Mode;
@@ -136,8 +134,8 @@ TEST_F(ItemText, OpensEachKindOfTextInItsMode) {
         {42, TItemTextMode::tmPlain, false, "Make rich text"},
         {43, TItemTextMode::tmRich, false, ""},
         {44, TItemTextMode::tmRich, false, ""},
-        {45, picture.Editable() ? TItemTextMode::tmRich : TItemTextMode::tmLocked, !picture.Editable(),
-         picture.Editable() ? "" : "Edit as simplified text"},
+        {45, TItemTextMode::tmLocked, true, "Edit as simplified text"},
+        {46, TItemTextMode::tmRich, false, ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE("item " + std::to_string(c.Id));
@@ -400,7 +398,7 @@ TEST_F(ItemText, ReadOnlyWhileTheDatabaseIsClosedAndWithoutAnItem) {
 TEST_F(ItemText, TextWithAPictureIsKeptUntilTheUserChangesIt) {
     TMainForm& w = Open(kItemSeed);
     TKWJclDbRichEdit& editor = ShowItem(45);
-    if (editor.Mode() != TItemTextMode::tmLocked) GTEST_SKIP() << "the loader does not report pictures yet";
+    ASSERT_EQ(editor.Mode(), TItemTextMode::tmLocked);
     EXPECT_TRUE(editor.InfoText()->text().contains("picture")) << editor.InfoText()->text().toStdString();
     Recorder.Answer = false;
     QTest::mouseClick(editor.InfoButton(), Qt::LeftButton);
@@ -419,6 +417,8 @@ TEST_F(ItemText, TextWithAPictureIsKeptUntilTheUserChangesIt) {
     w.GridItems()->setFocus();
     Idle();
     EXPECT_EQ(Writes(45), 1);
+    EXPECT_EQ(editor.Mode(), TItemTextMode::tmRich);  // an ordinary text from now on
+    EXPECT_FALSE(editor.InfoBar()->isVisible());
     const std::string stored = Stored(45).value_or("");
     EXPECT_EQ(stored.find("\\pict"), std::string::npos);
     EXPECT_NE(stored.find("Before after"), std::string::npos) << stored;
@@ -431,10 +431,10 @@ TEST_F(ItemText, TextWithAPictureIsKeptUntilTheUserChangesIt) {
     ShowItem(46);
     EXPECT_FALSE(editor.InfoBar()->isVisible());
     QTest::keyClicks(&ClickIntoText(), "!");
-    EXPECT_EQ(editor.InfoBar()->isVisible(), spaced.DropsFormatting);
-    if (spaced.DropsFormatting) {
-        EXPECT_TRUE(editor.InfoText()->text().contains("dropped"));
-    }
+    ASSERT_TRUE(spaced.DropsFormatting);
+    EXPECT_TRUE(editor.InfoBar()->isVisible());
+    EXPECT_TRUE(editor.InfoText()->text().contains("dropped"));
+    EXPECT_EQ(Writes(46), 0);  // a note, no write yet
     EXPECT_TRUE(Recorder.Errors.empty());
 }
 

@@ -284,6 +284,13 @@ bool TKWJclDbRichEdit::WriteChange() {
     }
     FLoadedBytes = FDataSet->Value(FLink->Field()).toByteArray();
     FLoadedNull = false;
+    if (FMode == TItemTextMode::tmLocked) {
+        // What could not be held is gone now: an ordinary rich text.
+        FMode = TItemTextMode::tmRich;
+        FSimplified = false;
+        FLoadResult = TRichLoadResult();
+        UpdateState();
+    }
     return unchanged();
 }
 
