@@ -94,6 +94,7 @@ TMainForm::~TMainForm() {
     // a half-destroyed window.
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
+    if (FItemText) FItemText->Detach();
     for (TDataSet* list : FDm.EditLists()) disconnect(list, nullptr, this, nullptr);
     disconnect(&FDm, nullptr, this, nullptr);
 }

@@ -113,9 +113,14 @@ TKWJclDbRichEdit::TKWJclDbRichEdit(TDataSet* dataSet, std::string field, QWidget
     FLink = new TRichTextLink(dataSet, std::move(field), this);
 }
 
-TKWJclDbRichEdit::~TKWJclDbRichEdit() {
-    // The link goes with this widget; the list must not call back meanwhile.
+TKWJclDbRichEdit::~TKWJclDbRichEdit() { Detach(); }
+
+void TKWJclDbRichEdit::Detach() {
+    // Nothing may call back into an editor (or window) on its way out: not
+    // the list, not the document, not a focus change.
+    FEdit->removeEventFilter(this);
     disconnect(FDataSet, nullptr, this, nullptr);
+    if (FLink) disconnect(FDataSet, nullptr, FLink, nullptr);
     disconnect(FEdit->document(), nullptr, this, nullptr);
 }
 

@@ -81,6 +81,10 @@ public:
     [[nodiscard]] QLabel* InfoText() const { return FInfoText; }
     [[nodiscard]] QPushButton* InfoButton() const { return FInfoButton; }
 
+    // Stops following the list and writing (the window is going away; what
+    // was to be written was written when it closed).
+    void Detach();
+
     // "Edit as simplified text": after the user agreed to lose what is
     // listed, the locked text becomes editable (nothing is written yet).
     void EditAsSimplifiedText();
