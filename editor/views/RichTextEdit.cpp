@@ -28,11 +28,11 @@ QByteArray RtfOf(const QMimeData& source) {
     return {};
 }
 
-// The first table in `frame` or below it, or null.
-QTextTable* FirstTable(QTextFrame* frame) {
+// A table in `frame` or below it that holds no table itself, or null.
+QTextTable* InnermostTable(QTextFrame* frame) {
     for (QTextFrame* child : frame->childFrames()) {
+        if (QTextTable* inner = InnermostTable(child)) return inner;
         if (auto* table = qobject_cast<QTextTable*>(child)) return table;
-        if (QTextTable* inner = FirstTable(child)) return inner;
     }
     return nullptr;
 }
@@ -50,9 +50,11 @@ QString TPasteCleanup::Summary() const {
 
 TPasteCleanup StripUnpasteable(QTextDocument& document) {
     TPasteCleanup cleanup;
-    // Tables: each row's cells become one paragraph. Nested tables come out
-    // as their cells' text.
-    while (QTextTable* table = FirstTable(document.rootFrame())) {
+    // Tables: each row's cells become one paragraph, inner tables first.
+    QTextTable* previous = nullptr;
+    while (QTextTable* table = InnermostTable(document.rootFrame())) {
+        if (table == previous) break;  // not removed: never loop on it
+        previous = table;
         ++cleanup.Tables;
         QStringList rows;
         for (int r = 0; r < table->rows(); ++r) {
