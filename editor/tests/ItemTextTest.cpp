@@ -208,7 +208,8 @@ TEST_F(ItemText, AChangeIsWrittenOnceWhenLeaving) {
             continue;
         }
         if (way.Leave == TLeave::lPost) {
-            // The cursor stayed where the typing goes on.
+            // The cursor stayed where the typing goes on, the history with it.
+            EXPECT_TRUE(text.document()->isUndoAvailable());
             QTest::keyClicks(&text, " world");
             EXPECT_EQ(text.toPlainText(), "Hello world");
             w.GridItems()->setFocus();
