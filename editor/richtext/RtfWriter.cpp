@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFontDatabase>
+#include <QHash>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -80,8 +81,8 @@ public:
     explicit TRtfWriter(const QTextDocument& document) : FDocument(document) {
         const QTextFrameFormat root = document.rootFrame()->frameFormat();
         if (root.hasProperty(kRtfDefaultFontName))
-            FFonts.push_back({root.stringProperty(kRtfDefaultFontName), root.intProperty(kRtfDefaultFontFamily),
-                              root.intProperty(kRtfDefaultFontCharset)});
+            (void)FontIndex({root.stringProperty(kRtfDefaultFontName), root.intProperty(kRtfDefaultFontFamily),
+                             root.intProperty(kRtfDefaultFontCharset)});
     }
 
     QByteArray Write() {
@@ -290,17 +291,22 @@ private:
         FDelimit = false;
     }
 
+    // Table numbers by entry: a text with many fonts or colours stays linear.
     int FontIndex(const TFont& font) {
-        for (std::size_t i = 0; i < FFonts.size(); ++i)
-            if (FFonts[i] == font) return int(i);
+        const QString key =
+            font.Name + QChar(0) + QString::number(font.Family) + QChar(0) + QString::number(font.Charset);
+        const auto found = FFontIndex.constFind(key);
+        if (found != FFontIndex.constEnd()) return *found;
         FFonts.push_back(font);
+        FFontIndex.insert(key, int(FFonts.size() - 1));
         return int(FFonts.size() - 1);
     }
     int ColorIndex(const QColor& color) {
         const QRgb rgb = color.rgb() & 0xffffff;
-        for (std::size_t i = 0; i < FColors.size(); ++i)
-            if (FColors[i] == rgb) return int(i) + 1;
+        const auto found = FColorIndex.constFind(rgb);
+        if (found != FColorIndex.constEnd()) return *found;
         FColors.push_back(rgb);
+        FColorIndex.insert(rgb, int(FColors.size()));
         return int(FColors.size());
     }
 
@@ -467,6 +473,8 @@ private:
     bool FDelimit = false;  // the body ends with a control word: text needs a space first
     std::vector<TFont> FFonts;
     std::vector<QRgb> FColors;
+    QHash<QString, int> FFontIndex;
+    QHash<QRgb, int> FColorIndex;
     QSet<QString> FBookmarks;
     std::map<const QTextList*, TListForm> FForms;
     // Per Word list, its levels' numbering (the first item of a level decides).

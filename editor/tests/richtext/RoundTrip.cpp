@@ -137,7 +137,10 @@ std::string EditorDump(const QTextDocument& document) {
                    " font=" + (families.isEmpty() ? std::string() : families.front().toStdString()) +
                    " size=" + std::to_string(f.fontPointSize()) + " fg=" + Color(f.foreground()) +
                    " bg=" + Color(f.background()) + " valign=" + std::to_string(int(f.verticalAlignment())) +
-                   (f.isAnchor() ? " href=" + f.anchorHref().toStdString() : std::string()) + "\n";
+                   (f.isAnchor() ? " href=" + f.anchorHref().toStdString() : std::string()) +
+                   (f.boolProperty(kRtfRightToLeft) ? " rtl" : "") +
+                   " cb=" + f.colorProperty(kRtfBackground).name().toStdString() +
+                   " hl=" + f.colorProperty(kRtfHighlight).name().toStdString() + "\n";
         }
     }
     return out;
