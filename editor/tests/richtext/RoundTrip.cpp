@@ -167,6 +167,8 @@ std::string RoundTripFailure(const QByteArray& rtf) {
     if (again != saved)
         return "(c) saving again gives other bytes\n--- first\n" + saved.toStdString() + "\n--- second\n" +
                again.toStdString();
+    // The builder takes a text as RTF by its start.
+    if (!saved.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0")) return "the saved text starts otherwise";
     for (const char c : saved)
         if (static_cast<unsigned char>(c) >= 128) return "the saved text is not ASCII";
     return {};
