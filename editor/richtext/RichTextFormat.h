@@ -21,6 +21,7 @@ enum TRtfProperty : int {
     kRtfHighlight,                                        // QColor: "\highlight"
     kRtfRightToLeft,                                      // bool: "\rtlch"
     kRtfBookmarks,                                        // QStringList: bookmarks starting at this text
+    kRtfBreakRunStart,  // bool: a line break read as a run of its own though formatted like the text before
     // QTextBlockFormat: indents in twips
     kRtfLeftIndent,
     kRtfRightIndent,

@@ -405,11 +405,11 @@ private:
             WriteBookmarks(format);
             const QByteArray words = RunWords(format);
             if (words.isEmpty() && openHref.isEmpty()) {
-                WriteText(fragment.text());
+                WriteText(fragment.text(), format);
             } else {
                 FBody += "{" + words;
                 FDelimit = !words.isEmpty();
-                WriteText(fragment.text());
+                WriteText(fragment.text(), format);
                 FBody += "}";
                 FDelimit = false;
             }
@@ -433,7 +433,7 @@ private:
         }
     }
 
-    void WriteText(const QString& text) {
+    void WriteText(const QString& text, const QTextCharFormat& format) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t u = text[i].unicode();
             if (u == '\t') {
@@ -441,6 +441,10 @@ private:
                 continue;
             }
             if (u == 0x2028) {
+                // A property switched on and off again starts a run here
+                // without changing the text's formatting.
+                if (format.boolProperty(kRtfBreakRunStart))
+                    Word(format.fontStrikeOut() ? "\\strike0\\strike" : "\\strike\\strike0");
                 Word("\\line");
                 continue;
             }
