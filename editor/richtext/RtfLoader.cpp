@@ -368,6 +368,13 @@ void Lay(ISimpleDomDocument& tree, const TRichDocumentBuilder& builder, const TK
             text.replace(QChar(0x2029), QChar(0x2028));
             cursor.insertText(text, last);
         }
+        // Bookmarks with no text after them in the paragraph end it.
+        if (!pendingBookmarks.isEmpty()) {
+            QTextBlockFormat marked = cursor.blockFormat();
+            marked.setProperty(kRtfBookmarks, pendingBookmarks);
+            cursor.setBlockFormat(marked);
+            pendingBookmarks.clear();
+        }
     }
 }
 

@@ -257,6 +257,7 @@ private:
             Word("\\outlinelevel" + QByteArray::number(std::min(format.headingLevel(), 6) - 1));
         if (list != nullptr) WriteListMarker(block, *list, form);
         WriteRuns(block);
+        WriteBookmarks(format);
     }
 
     // The number or bullet as text for readers without lists, then the list
@@ -419,7 +420,7 @@ private:
 
     // Bookmarks start where their text does (once: a run split by edits
     // carries the name on each part).
-    void WriteBookmarks(const QTextCharFormat& format) {
+    void WriteBookmarks(const QTextFormat& format) {
         for (const QString& name : format.property(kRtfBookmarks).toStringList()) {
             if (FBookmarks.contains(name)) continue;
             FBookmarks.insert(name);
