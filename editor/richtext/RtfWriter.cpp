@@ -369,10 +369,15 @@ private:
                                    std::string_view(kept.constData(), std::size_t(kept.size())))) == href)
             return kept;
         QByteArray instruction = "HYPERLINK \"";
-        const std::string bytes = Utf16ToCp1252(href.toStdU16String());
-        for (const char c : bytes) {
-            if (c == '"' || c == '\\') instruction += '\\';
-            instruction += c;
+        // The instruction is Windows-1252: other characters of the address go
+        // percent-encoded (as UTF-8), which names the same address.
+        for (const char32_t c : href.toUcs4()) {
+            if (const auto byte = UnicodeToCp1252(c)) {
+                if (*byte == '"' || *byte == '\\') instruction += '\\';
+                instruction += char(*byte);
+            } else {
+                instruction += QString::fromUcs4(&c, 1).toUtf8().toPercentEncoding();
+            }
         }
         return instruction + "\"";
     }

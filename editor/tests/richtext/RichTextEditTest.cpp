@@ -136,6 +136,22 @@ TEST(RichTextEdit, SaveThenLoadGivesTheEditedDocument) {
     }
 }
 
+TEST(RichTextEdit, AnAddressBeyondWindows1252IsSavedPercentEncoded) {
+    QTextDocument document;
+    ASSERT_TRUE(LoadRtf(kStart, document).Editable());
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("http://example.org/\u2192?q=\u00e9"));
+    Select(document, "Third").mergeCharFormat(link);
+    const QByteArray saved = SaveRtf(document);
+    EXPECT_TRUE(saved.contains("{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/%E2%86%92?q=\\'e9\"}}"))
+        << saved.toStdString();
+    QTextDocument reloaded;
+    ASSERT_TRUE(LoadRtf(saved, reloaded).Editable());
+    EXPECT_EQ(Select(reloaded, "Third").charFormat().anchorHref(),
+              QStringLiteral("http://example.org/%E2%86%92?q=\u00e9"));
+}
+
 TEST(RichTextEdit, AFontPickedInTheEditorGetsTheFamilyOfItsKind) {
     const std::pair<const char*, const char*> fonts[] = {
         {"Courier New", "\\fmodern"},    {"DejaVu Sans Mono", "\\fmodern"}, {"Georgia", "\\froman"},
