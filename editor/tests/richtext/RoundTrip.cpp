@@ -73,6 +73,11 @@ std::string Color(const QBrush& brush) {
     return brush.style() == Qt::NoBrush ? std::string("-") : brush.color().name().toStdString();
 }
 
+// A colour kept from the RTF, "-" for none.
+std::string Kept(const QTextFormat& format, int property) {
+    return format.hasProperty(property) ? format.colorProperty(property).name().toStdString() : std::string("-");
+}
+
 }  // namespace
 
 std::string ConverterTree(const QByteArray& rtf) {
@@ -138,9 +143,8 @@ std::string EditorDump(const QTextDocument& document) {
                    " size=" + std::to_string(f.fontPointSize()) + " fg=" + Color(f.foreground()) +
                    " bg=" + Color(f.background()) + " valign=" + std::to_string(int(f.verticalAlignment())) +
                    (f.isAnchor() ? " href=" + f.anchorHref().toStdString() : std::string()) +
-                   (f.boolProperty(kRtfRightToLeft) ? " rtl" : "") +
-                   " cb=" + f.colorProperty(kRtfBackground).name().toStdString() +
-                   " hl=" + f.colorProperty(kRtfHighlight).name().toStdString() + "\n";
+                   (f.boolProperty(kRtfRightToLeft) ? " rtl" : "") + " cb=" + Kept(f, kRtfBackground) +
+                   " hl=" + Kept(f, kRtfHighlight) + "\n";
         }
     }
     return out;
