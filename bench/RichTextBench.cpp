@@ -37,13 +37,14 @@ QByteArray Generated(qsizetype size) {
 
 struct TFigures {
     double LoadMs = 0;
+    double LayoutMs = 0;  // laying the whole loaded text out at a page width (what showing it costs at most)
     double SaveMs = 0;
 };
 
 TFigures Measure(const QByteArray& rtf) {
     // The best of a few runs: what the code costs, not what the machine's neighbours do.
     const int runs = rtf.size() > 500000 ? 3 : rtf.size() > 50000 ? 10 : 50;
-    double bestLoad = 1e9, bestSave = 1e9;
+    double bestLoad = 1e9, bestLayout = 1e9, bestSave = 1e9;
     for (int r = 0; r < runs; ++r) {
         QTextDocument document;
         QElapsedTimer timer;
@@ -51,16 +52,21 @@ TFigures Measure(const QByteArray& rtf) {
         (void)kl::LoadRtf(rtf, document);
         bestLoad = std::min(bestLoad, timer.nsecsElapsed() / 1e6);
         timer.restart();
+        document.setTextWidth(600);
+        (void)document.size();
+        bestLayout = std::min(bestLayout, timer.nsecsElapsed() / 1e6);
+        timer.restart();
         const QByteArray saved = kl::SaveRtf(document);
         bestSave = std::min(bestSave, timer.nsecsElapsed() / 1e6);
     }
-    return {bestLoad, bestSave};
+    return {bestLoad, bestLayout, bestSave};
 }
 
 void Print(const char* name, qsizetype bytes, const TFigures& f) {
     const double mb = bytes / 1e6;
-    std::printf("%-44s %9lld B  load %8.2f ms %6.1f MB/s  save %8.2f ms %6.1f MB/s\n", name,
-                static_cast<long long>(bytes), f.LoadMs, mb / (f.LoadMs / 1000), f.SaveMs, mb / (f.SaveMs / 1000));
+    std::printf("%-40s %8lld B  load %7.2f ms %6.1f MB/s  layout %7.2f ms  save %7.2f ms %6.1f MB/s\n", name,
+                static_cast<long long>(bytes), f.LoadMs, mb / (f.LoadMs / 1000), f.LayoutMs, f.SaveMs,
+                mb / (f.SaveMs / 1000));
 }
 
 }  // namespace
@@ -68,12 +74,15 @@ void Print(const char* name, qsizetype bytes, const TFigures& f) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Font fallback notes of the offscreen platform are not figures.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     for (const qsizetype size : {qsizetype(2000), qsizetype(20000), qsizetype(200000), qsizetype(1000000)}) {
         const QByteArray rtf = Generated(size);
         const QByteArray name = "generated " + QByteArray::number(size / 1000) + " KB";
         Print(name.constData(), rtf.size(), Measure(rtf));
+        std::fflush(stdout);
     }
-    double totalLoad = 0, totalSave = 0;
+    double totalLoad = 0, totalLayout = 0, totalSave = 0;
     qsizetype totalBytes = 0;
     int files = 0;
     for (int a = 1; a < argc; ++a) {
@@ -83,8 +92,9 @@ int main(int argc, char** argv) {
             if (!file.open(QIODevice::ReadOnly)) continue;
             const QByteArray rtf = file.readAll();
             const TFigures f = Measure(rtf);
-            Print(entry.left(44).toLocal8Bit().constData(), rtf.size(), f);
+            Print(entry.left(40).toLocal8Bit().constData(), rtf.size(), f);
             totalLoad += f.LoadMs;
+            totalLayout += f.LayoutMs;
             totalSave += f.SaveMs;
             totalBytes += rtf.size();
             ++files;
@@ -92,6 +102,6 @@ int main(int argc, char** argv) {
     }
     if (files > 0)
         Print(QByteArray("corpus, " + QByteArray::number(files) + " files").constData(), totalBytes,
-              {totalLoad, totalSave});
+              {totalLoad, totalLayout, totalSave});
     return 0;
 }

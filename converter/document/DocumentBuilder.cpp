@@ -116,6 +116,9 @@ void TQxWriter::SetInList(bool inList) {
 
 void TQxWriter::SetListType(std::uint8_t listType) { SetParField(&TParagraphProperties::ListType, listType); }
 
+// Out of line: a class deriving from the builder elsewhere needs SetParField instantiated here.
+void TQxWriter::SetHeadingLevel(std::uint8_t level) { SetParField(&TParagraphProperties::HeadingLevel, level); }
+
 void TQxWriter::SetLeftIndent(std::int32_t twips) { SetParField(&TParagraphProperties::LeftIndent, twips); }
 
 void TQxWriter::SetRightIndent(std::int32_t twips) { SetParField(&TParagraphProperties::RightIndent, twips); }

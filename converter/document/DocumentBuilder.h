@@ -65,7 +65,7 @@ public:
     void SetDefaultCodePage(int codePage) override { FConverter->SetDefaultCodePage(codePage); }
     void WriteBookmark(const std::u16string& name) override;
     void SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) override;
-    void SetHeadingLevel(std::uint8_t level) override { SetParField(&TParagraphProperties::HeadingLevel, level); }
+    void SetHeadingLevel(std::uint8_t level) override;
     void BeginNote() override;
     void MarkEndnote() override { FNoteIsEndnote = FInNote; }
     void EndNote() override;

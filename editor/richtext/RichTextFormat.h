@@ -20,7 +20,8 @@ enum TRtfProperty : int {
     kRtfBackground,                                       // QColor: "\cb"
     kRtfHighlight,                                        // QColor: "\highlight"
     kRtfRightToLeft,                                      // bool: "\rtlch"
-    kRtfBookmarks,                                        // QStringList: bookmarks starting at this text
+    kRtfBookmarks,      // QStringList: bookmarks starting at this text (on a block: at its end)
+    kRtfBreakRunStart,  // bool: a line break read as a run of its own though formatted like the text before
     // QTextBlockFormat: indents in twips
     kRtfLeftIndent,
     kRtfRightIndent,

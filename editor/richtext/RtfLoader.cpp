@@ -340,9 +340,14 @@ void Lay(ISimpleDomDocument& tree, const TRichDocumentBuilder& builder, const TK
                 if (runText == tab) {
                     cursor.insertText(QStringLiteral("\t"), CharFormatOf(chr, builder.ExtrasOf(run), builder));
                 } else if (runText == lineBreak) {
-                    const bool own = !(chr == TCharacterProperties{});
-                    cursor.insertText(QString(QChar(0x2028)),
-                                      own ? CharFormatOf(chr, builder.ExtrasOf(run), builder) : last);
+                    // A line break read with formatting of its own started a run;
+                    // when that looks like the text before, the mark keeps it apart.
+                    QTextCharFormat format = last;
+                    if (!(chr == TCharacterProperties{})) {
+                        format = CharFormatOf(chr, builder.ExtrasOf(run), builder);
+                        if (format == last) format.setProperty(kRtfBreakRunStart, true);
+                    }
+                    cursor.insertText(QString(QChar(0x2028)), format);
                 } else if (const auto name = bookmarks.find(run); name != bookmarks.end()) {
                     pendingBookmarks << name->second;
                 }
@@ -362,6 +367,13 @@ void Lay(ISimpleDomDocument& tree, const TRichDocumentBuilder& builder, const TK
             // Paragraph and line separators inside a run would split the block.
             text.replace(QChar(0x2029), QChar(0x2028));
             cursor.insertText(text, last);
+        }
+        // Bookmarks with no text after them in the paragraph end it.
+        if (!pendingBookmarks.isEmpty()) {
+            QTextBlockFormat marked = cursor.blockFormat();
+            marked.setProperty(kRtfBookmarks, pendingBookmarks);
+            cursor.setBlockFormat(marked);
+            pendingBookmarks.clear();
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFontDatabase>
+#include <QHash>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -80,8 +81,8 @@ public:
     explicit TRtfWriter(const QTextDocument& document) : FDocument(document) {
         const QTextFrameFormat root = document.rootFrame()->frameFormat();
         if (root.hasProperty(kRtfDefaultFontName))
-            FFonts.push_back({root.stringProperty(kRtfDefaultFontName), root.intProperty(kRtfDefaultFontFamily),
-                              root.intProperty(kRtfDefaultFontCharset)});
+            (void)FontIndex({root.stringProperty(kRtfDefaultFontName), root.intProperty(kRtfDefaultFontFamily),
+                             root.intProperty(kRtfDefaultFontCharset)});
     }
 
     QByteArray Write() {
@@ -256,6 +257,7 @@ private:
             Word("\\outlinelevel" + QByteArray::number(std::min(format.headingLevel(), 6) - 1));
         if (list != nullptr) WriteListMarker(block, *list, form);
         WriteRuns(block);
+        WriteBookmarks(format);
     }
 
     // The number or bullet as text for readers without lists, then the list
@@ -290,17 +292,22 @@ private:
         FDelimit = false;
     }
 
+    // Table numbers by entry: a text with many fonts or colours stays linear.
     int FontIndex(const TFont& font) {
-        for (std::size_t i = 0; i < FFonts.size(); ++i)
-            if (FFonts[i] == font) return int(i);
+        const QString key =
+            font.Name + QChar(0) + QString::number(font.Family) + QChar(0) + QString::number(font.Charset);
+        const auto found = FFontIndex.constFind(key);
+        if (found != FFontIndex.constEnd()) return *found;
         FFonts.push_back(font);
+        FFontIndex.insert(key, int(FFonts.size() - 1));
         return int(FFonts.size() - 1);
     }
     int ColorIndex(const QColor& color) {
         const QRgb rgb = color.rgb() & 0xffffff;
-        for (std::size_t i = 0; i < FColors.size(); ++i)
-            if (FColors[i] == rgb) return int(i) + 1;
+        const auto found = FColorIndex.constFind(rgb);
+        if (found != FColorIndex.constEnd()) return *found;
         FColors.push_back(rgb);
+        FColorIndex.insert(rgb, int(FColors.size()));
         return int(FColors.size());
     }
 
@@ -362,10 +369,15 @@ private:
                                    std::string_view(kept.constData(), std::size_t(kept.size())))) == href)
             return kept;
         QByteArray instruction = "HYPERLINK \"";
-        const std::string bytes = Utf16ToCp1252(href.toStdU16String());
-        for (const char c : bytes) {
-            if (c == '"' || c == '\\') instruction += '\\';
-            instruction += c;
+        // The instruction is Windows-1252: other characters of the address go
+        // percent-encoded (as UTF-8), which names the same address.
+        for (const char32_t c : href.toUcs4()) {
+            if (const auto byte = UnicodeToCp1252(c)) {
+                if (*byte == '"' || *byte == '\\') instruction += '\\';
+                instruction += char(*byte);
+            } else {
+                instruction += QString::fromUcs4(&c, 1).toUtf8().toPercentEncoding();
+            }
         }
         return instruction + "\"";
     }
@@ -399,11 +411,11 @@ private:
             WriteBookmarks(format);
             const QByteArray words = RunWords(format);
             if (words.isEmpty() && openHref.isEmpty()) {
-                WriteText(fragment.text());
+                WriteText(fragment.text(), format);
             } else {
                 FBody += "{" + words;
                 FDelimit = !words.isEmpty();
-                WriteText(fragment.text());
+                WriteText(fragment.text(), format);
                 FBody += "}";
                 FDelimit = false;
             }
@@ -413,7 +425,7 @@ private:
 
     // Bookmarks start where their text does (once: a run split by edits
     // carries the name on each part).
-    void WriteBookmarks(const QTextCharFormat& format) {
+    void WriteBookmarks(const QTextFormat& format) {
         for (const QString& name : format.property(kRtfBookmarks).toStringList()) {
             if (FBookmarks.contains(name)) continue;
             FBookmarks.insert(name);
@@ -427,7 +439,7 @@ private:
         }
     }
 
-    void WriteText(const QString& text) {
+    void WriteText(const QString& text, const QTextCharFormat& format) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t u = text[i].unicode();
             if (u == '\t') {
@@ -435,6 +447,10 @@ private:
                 continue;
             }
             if (u == 0x2028) {
+                // A property switched on and off again starts a run here
+                // without changing the text's formatting.
+                if (format.boolProperty(kRtfBreakRunStart))
+                    Word(format.fontStrikeOut() ? "\\strike0\\strike" : "\\strike\\strike0");
                 Word("\\line");
                 continue;
             }
@@ -467,6 +483,8 @@ private:
     bool FDelimit = false;  // the body ends with a control word: text needs a space first
     std::vector<TFont> FFonts;
     std::vector<QRgb> FColors;
+    QHash<QString, int> FFontIndex;
+    QHash<QRgb, int> FColorIndex;
     QSet<QString> FBookmarks;
     std::map<const QTextList*, TListForm> FForms;
     // Per Word list, its levels' numbering (the first item of a level decides).

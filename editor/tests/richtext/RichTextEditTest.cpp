@@ -136,5 +136,40 @@ TEST(RichTextEdit, SaveThenLoadGivesTheEditedDocument) {
     }
 }
 
+TEST(RichTextEdit, AnAddressBeyondWindows1252IsSavedPercentEncoded) {
+    QTextDocument document;
+    ASSERT_TRUE(LoadRtf(kStart, document).Editable());
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("http://example.org/\u2192?q=\u00e9"));
+    Select(document, "Third").mergeCharFormat(link);
+    const QByteArray saved = SaveRtf(document);
+    EXPECT_TRUE(saved.contains("{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/%E2%86%92?q=\\'e9\"}}"))
+        << saved.toStdString();
+    QTextDocument reloaded;
+    ASSERT_TRUE(LoadRtf(saved, reloaded).Editable());
+    EXPECT_EQ(Select(reloaded, "Third").charFormat().anchorHref(),
+              QStringLiteral("http://example.org/%E2%86%92?q=\u00e9"));
+}
+
+TEST(RichTextEdit, AFontPickedInTheEditorGetsTheFamilyOfItsKind) {
+    const std::pair<const char*, const char*> fonts[] = {
+        {"Courier New", "\\fmodern"},    {"DejaVu Sans Mono", "\\fmodern"}, {"Georgia", "\\froman"},
+        {"Times New Roman", "\\froman"}, {"Verdana", "\\fswiss"},           {"DejaVu Sans", "\\fswiss"},
+    };
+    for (const auto& [name, family] : fonts) {
+        QTextDocument document;
+        ASSERT_TRUE(LoadRtf(kStart, document).Editable());
+        QTextCharFormat font;
+        font.setFontFamilies(QStringList{QString::fromLatin1(name)});
+        Select(document, "word").mergeCharFormat(font);
+        const QByteArray saved = SaveRtf(document);
+        EXPECT_TRUE(saved.contains(QByteArray("{\\f1") + family + "\\fcharset0 " + name + ";}")) << name << "\n"
+                                                                                                 << saved.toStdString();
+        // The font read from the text keeps the family it was written with.
+        EXPECT_TRUE(saved.contains("{\\f0\\fswiss\\fcharset0 Arial;}")) << saved.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kl::test

@@ -121,6 +121,14 @@ TEST(RichTextLoad, DamageIsReadPastWithoutThrowing) {
         const TRichLoadResult result = LoadRtf(rtf, document);
         EXPECT_TRUE(result.Editable()) << rtf;
     }
+    // Groups nested far deeper than the reader keeps: read, saved, read again.
+    const QByteArray deep = "{\\rtf1 " + QByteArray(20000, '{') + "\\b deep" + QByteArray(20000, '}') + "}";
+    QTextDocument document;
+    EXPECT_TRUE(LoadRtf(deep, document).Editable());
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("deep"));
+    QTextDocument again;
+    EXPECT_TRUE(LoadRtf(SaveRtf(document), again).Editable());
+    EXPECT_EQ(again.toPlainText(), QStringLiteral("deep"));
 }
 
 }  // namespace

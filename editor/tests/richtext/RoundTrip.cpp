@@ -73,6 +73,11 @@ std::string Color(const QBrush& brush) {
     return brush.style() == Qt::NoBrush ? std::string("-") : brush.color().name().toStdString();
 }
 
+// A colour kept from the RTF, "-" for none.
+std::string Kept(const QTextFormat& format, int property) {
+    return format.hasProperty(property) ? format.colorProperty(property).name().toStdString() : std::string("-");
+}
+
 }  // namespace
 
 std::string ConverterTree(const QByteArray& rtf) {
@@ -137,7 +142,9 @@ std::string EditorDump(const QTextDocument& document) {
                    " font=" + (families.isEmpty() ? std::string() : families.front().toStdString()) +
                    " size=" + std::to_string(f.fontPointSize()) + " fg=" + Color(f.foreground()) +
                    " bg=" + Color(f.background()) + " valign=" + std::to_string(int(f.verticalAlignment())) +
-                   (f.isAnchor() ? " href=" + f.anchorHref().toStdString() : std::string()) + "\n";
+                   (f.isAnchor() ? " href=" + f.anchorHref().toStdString() : std::string()) +
+                   (f.boolProperty(kRtfRightToLeft) ? " rtl" : "") + " cb=" + Kept(f, kRtfBackground) +
+                   " hl=" + Kept(f, kRtfHighlight) + "\n";
         }
     }
     return out;
@@ -164,6 +171,8 @@ std::string RoundTripFailure(const QByteArray& rtf) {
     if (again != saved)
         return "(c) saving again gives other bytes\n--- first\n" + saved.toStdString() + "\n--- second\n" +
                again.toStdString();
+    // The builder takes a text as RTF by its start.
+    if (!saved.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0")) return "the saved text starts otherwise";
     for (const char c : saved)
         if (static_cast<unsigned char>(c) >= 128) return "the saved text is not ASCII";
     return {};
