@@ -26,7 +26,9 @@
 #include "editor/MainWindow.h"
 #include "editor/data/DataSet.h"
 #include "ftp/client/FtpClient.h"
+#include "ftp/gui/CertificateQuestion.h"
 #include "ftp/gui/ConfigForm.h"
+#include "ftp/gui/FtpPassword.h"
 #include "ftp/gui/FtpSettings.h"
 #include "ftp/gui/VisualFTP.h"
 
@@ -131,7 +133,12 @@ TUploadTab::TUploadTab(Tdm1& dm, TMainForm& mainForm)
     FVisual->FtpOptionsBehaviour.ShowErrorDialog = true;
     FVisual->FtpOptionsBehaviour.ShowPasswordDialog = false;
     // The panel's questions and errors take the editor's one path to the user.
-    FVisual->FtpOptionsBehaviour.Dialogs.ShowError = [this](QWidget*, const QString& text) { ShowError(text); };
+    FVisual->FtpOptionsBehaviour.Dialogs.ShowError = [this](QWidget*, const QString& text) {
+        if (FHeldErrors)
+            FHeldErrors->push_back(text);
+        else
+            ShowError(text);
+    };
     FVisual->FtpOptionsBehaviour.Dialogs.AskYesNo = [this](QWidget*, const QString& text, bool) {
         return FDm.Prompts().AskYesNo && FDm.Prompts().AskYesNo(text);
     };
@@ -226,8 +233,11 @@ void TUploadTab::RefreshUploadList() {
         // from now on is newer than the stamp and is offered next time.
         FScanStart = std::floor(NowLocal() * kMsPerDay) / kMsPerDay;
         FScanning = true;
+        FScanSortKey = FSortKey;
+        FScanDescending = FDescending[static_cast<std::size_t>(FSortKey)];
         FScan.Start(FGeneration, QString::fromStdString(FDm.CurrentProjectFolder()),
-                    FSince > 0 ? ToLocalMs(FSince) : std::numeric_limits<qint64>::min());
+                    FSince > 0 ? ToLocalMs(FSince) : std::numeric_limits<qint64>::min(),
+                    static_cast<TUploadSortKey>(FScanSortKey), FScanDescending);
     }
     ShowListLine();
     FMain.UpdateActions();
@@ -270,7 +280,8 @@ void TUploadTab::DrainPending() {
     }
     if (!FScanEnded || !FScanning) return;
     FScanning = false;
-    SortList();
+    // The files came sorted; only a key chosen meanwhile needs a sort.
+    if (FSortKey != FScanSortKey || FDescending[static_cast<std::size_t>(FSortKey)] != FScanDescending) SortList();
     ShowListLine();
     FMain.UpdateActions();
 }
@@ -463,8 +474,7 @@ void TUploadTab::btnConnectClick() {
         FConfiguredFolder = ReadSetting(QStringLiteral("FTP"), QStringLiteral("Folder")).trimmed();
         FFolderFilled = true;
     }
-    if (FClient->Password.empty())
-        FClient->Password = ReadSetting(QStringLiteral("FTP"), QStringLiteral("Password")).toStdString();
+    if (FClient->Password.empty()) FClient->Password = ReadFtpPassword().Password.toStdString();
     if (FClient->Host.empty()) {
         ShowError(tr("Please enter the FTP server settings."));
         return;
@@ -473,7 +483,8 @@ void TUploadTab::btnConnectClick() {
         ShowError(tr("Please enter the FTP server settings for the project"));
         return;
     }
-    if (ReadFtpEncryption() != TFtpEncryption::feNone) {
+    const TFtpEncryption encryption = ReadFtpEncryption();
+    if (encryption == TFtpEncryption::feUnknown) {
         ShowError(tr("The encryption \"%1\" of the FTP settings is not supported; nothing was sent.")
                       .arg(ReadSetting(QStringLiteral("FTP"), QStringLiteral("Encryption"))));
         return;
@@ -485,10 +496,78 @@ void TUploadTab::btnConnectClick() {
                        : std::nullopt;
     if (!answer) return;
     FClient->Password = answer->toStdString();
-    FRemoteRoot.clear();
-    FVisual->FtpRemoteDir.clear();  // the configured folder is entered and checked below
-    if (FVisual->Connect()) RecordRemoteRoot();
+    const QString serverKey = ServerKey(host, FClient->Port);
+    FClient->Tls.Enabled = encryption == TFtpEncryption::feExplicitTls;
+    // Read at every connect: a certificate trusted or forgotten since counts.
+    FClient->Tls.PinnedFingerprint = FClient->Tls.Enabled ? ReadTrustedFingerprint(serverKey).toStdString() : "";
+    ConnectPanel(serverKey);
     FMain.UpdateActions();
+}
+
+void TUploadTab::ConnectPanel(const QString& serverKey) {
+    bool acceptedOnce = false;
+    for (;;) {
+        FRemoteRoot.clear();
+        FVisual->FtpRemoteDir.clear();  // the configured folder is entered and checked below
+        std::vector<QString> errors;
+        FHeldErrors = &errors;
+        const bool connected = FVisual->Connect();
+        FHeldErrors = nullptr;
+        if (connected) {
+            if (acceptedOnce)
+                FVisual->LogHandler(&FMain, logInfo,
+                                    tr("The certificate was accepted for this connection only.").toStdU16String());
+            LogEncryption();
+            RecordRemoteRoot();
+            return;
+        }
+        // The client keeps the certificate it refused: never trusted, never pinned.
+        const TFtpTlsInfo& tls = FClient->TlsInfo();
+        const TFtpCertificate certificate = tls.Certificate;
+        if (!FClient->Tls.Enabled || tls.Active || certificate.Sha256.empty()) {
+            for (const QString& error : errors) ShowError(error);
+            return;
+        }
+        const QString offered = QString::fromStdString(certificate.Sha256);
+        if (!FClient->Tls.PinnedFingerprint.empty()) {
+            // Never re-pinned here: a changed certificate is what an attack looks like.
+            ShowError(tr("The server %1 did not show the certificate you trust for it. It may be an attack, or the "
+                         "server got a new certificate. Nothing was sent, not even the user name.\n\n"
+                         "Trusted: SHA-256 %2\nOffered: SHA-256 %3\n%4\n\n"
+                         "Only when the server's administrator confirms the new fingerprint: forget the trusted "
+                         "certificate in the settings (Ctrl+T) and connect again.")
+                          .arg(serverKey, QString::fromStdString(FClient->Tls.PinnedFingerprint), offered,
+                               QString::fromStdString(certificate.Describe())));
+            return;
+        }
+        TCertificateQuestion question(certificate, serverKey, QString::fromStdString(tls.VerifyError), window());
+        const bool go = FDm.RunModal(question);
+        if (!go || question.Answer() == TCertificateQuestion::caCancel) return;
+        if (question.Answer() == TCertificateQuestion::caAlwaysTrust) {
+            if (!WriteTrustedFingerprint(serverKey, offered))
+                ShowError(tr("The certificate could not be stored in %1; it is trusted for this connection only.")
+                              .arg(SettingsFile()));
+        } else {
+            acceptedOnce = true;
+        }
+        // The retry takes exactly the certificate the user saw, nothing else.
+        FClient->Tls.PinnedFingerprint = certificate.Sha256;
+    }
+}
+
+void TUploadTab::LogEncryption() {
+    const auto log = [this](TLogLevel level, const QString& text) {
+        FVisual->LogHandler(&FMain, level, text.toStdU16String());
+    };
+    if (FClient->Tls.Enabled) return;  // the connection named protocol, cipher and certificate
+    for (const std::string& feature : FClient->Features()) {
+        const QString f = QString::fromStdString(feature).simplified().toUpper();
+        if (f.startsWith(QLatin1String("AUTH ")) && f.contains(QLatin1String("TLS"))) {
+            log(logWarn, tr("The server offers encryption (AUTH TLS), but the password and the files went in the "
+                            "clear: choose Explicit TLS in the settings (Ctrl+T)."));
+            return;
+        }
+    }
 }
 
 void TUploadTab::RecordRemoteRoot() {

@@ -95,8 +95,14 @@ private:
     void DrainPending();
     void ShowListLine();
     void SortList();
+    // Connects the panel; a certificate nothing vouches for is put to the
+    // user, who may trust it once or for good (`serverKey`: "host:port").
+    void ConnectPanel(const QString& serverKey);
     // Connect's second half: records the configured folder as an absolute path.
     void RecordRemoteRoot();
+    // Tells what the connection's encryption came to, or that the server
+    // offers encryption that the settings leave off.
+    void LogEncryption();
     // Makes the remote folders of `folder` ("a/b/") below the root, each once
     // per transfer. False with `error` set when one cannot be made or entered.
     bool EnsureRemoteFolder(const QString& folder, std::set<QString>& made, QString& error);
@@ -130,6 +136,9 @@ private:
 
     TUploadColumn FSortKey = ucName;
     std::array<bool, 4> FDescending = {};
+    // The order the running scan sorts its files in.
+    TUploadColumn FScanSortKey = ucName;
+    bool FScanDescending = false;
 
     QString FConfiguredFolder;  // "Folder" as filled at connect
     bool FFolderFilled = false;
@@ -137,6 +146,9 @@ private:
     bool FTransferring = false;
     bool FCloseWhenDone = false;
     QString FLastError;  // the panel's last error line during a transfer
+    // While set, the panel's error messages are held here (Connect decides
+    // whether they are shown or a certificate question is asked instead).
+    std::vector<QString>* FHeldErrors = nullptr;
 };
 
 }  // namespace kl

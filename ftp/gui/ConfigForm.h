@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,17 +24,33 @@ public:
     [[nodiscard]] QLineEdit* dbeServer() const { return FServer; }
     [[nodiscard]] QLineEdit* dbeRemoteFolder() const { return FRemoteFolder; }
     [[nodiscard]] QLabel* PasswordNotice() const { return FNotice; }
+    // "None" or "Explicit TLS (AUTH TLS)".
+    [[nodiscard]] QComboBox* cbxEncryption() const { return FEncryption; }
+    // Forgets the certificate trusted for the server typed (at Ok); shown
+    // only while one is trusted for it.
+    [[nodiscard]] QPushButton* ForgetCertificateButton() const { return FForget; }
+    // The servers ("host:port") whose trusted certificate goes at Ok.
+    [[nodiscard]] const QStringList& ForgottenCertificates() const { return FForgotten; }
     [[nodiscard]] QPushButton* OkButton() const { return FOk; }
     [[nodiscard]] QPushButton* CancelButton() const { return FCancel; }
 
 private:
+    // The server key of the typed address, empty when it is not one.
+    [[nodiscard]] QString TypedServerKey() const;
+    void ShowTrustedCertificate();
+
     QLineEdit *FLogin, *FPass, *FServer, *FRemoteFolder;
     QLabel* FNotice;
+    QComboBox* FEncryption;
+    QLabel* FTrusted;
+    QPushButton* FForget;
+    QStringList FForgotten;
     QPushButton *FOk, *FCancel;
 };
 
-// Writes the form's four edits to the settings file; false when it could
-// not be written.
+// Saves the form's values (the password into the keyring where one answers,
+// else into the settings file) and forgets the certificates the user chose
+// to forget; false when the file could not be written.
 bool SaveSettings(const TConfigForm& form);
 
 // Shows the window modally; with Ok saves. True when the values were saved;
