@@ -40,6 +40,7 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
 
     const TFtpSettings stored = ReadFtpSettings();
     const TStoredPassword password = ReadFtpPassword();
+    FKeyringAnswers = password.KeyringAnswers;
     FLogin->setText(OrDefault(stored.Login, "user"));
     FPass->setText(OrDefault(password.Password, "tinbrake"));
     FServer->setText(OrDefault(stored.Server, "host"));
@@ -130,10 +131,12 @@ void TConfigForm::ShowTrustedCertificate() {
     FTrusted->setText(tr("Trusted certificate for %1: SHA-256 %2").arg(key, fingerprint));
 }
 
-bool SaveSettings(const TConfigForm& form) {
+bool SaveSettings(const TConfigForm& form, TPasswordPlace* place) {
     const auto encryption = static_cast<TFtpEncryption>(form.cbxEncryption()->currentData().toInt());
-    bool ok = SaveFtpSettings({form.dbeServer()->text(), form.dbeLogin()->text(), form.dbePass()->text(),
-                               form.dbeRemoteFolder()->text(), encryption}) != TPasswordPlace::ppNowhere;
+    const TPasswordPlace where = SaveFtpSettings({form.dbeServer()->text(), form.dbeLogin()->text(),
+                                                  form.dbePass()->text(), form.dbeRemoteFolder()->text(), encryption});
+    if (place) *place = where;
+    bool ok = where != TPasswordPlace::ppNowhere;
     for (const QString& key : form.ForgottenCertificates()) ok = WriteTrustedFingerprint(key, QString()) && ok;
     return ok;
 }
@@ -141,9 +144,17 @@ bool SaveSettings(const TConfigForm& form) {
 bool ShowConfigDialog(QWidget* parent, const std::function<void(const QString&)>& showError) {
     const auto form = std::make_unique<TConfigForm>(parent);
     if (form->exec() != QDialog::Accepted) return false;
-    if (SaveSettings(*form)) return true;
-    if (showError) showError(TConfigForm::tr("The settings could not be written to %1.").arg(SettingsFile()));
-    return false;
+    TPasswordPlace place = TPasswordPlace::ppNowhere;
+    const bool saved = SaveSettings(*form, &place);
+    if (!saved) {
+        if (showError) showError(TConfigForm::tr("The settings could not be written to %1.").arg(SettingsFile()));
+        return false;
+    }
+    // The window promised the keyring: say where the password went instead.
+    if (place == TPasswordPlace::ppFile && form->KeyringAnswers() && !form->dbePass()->text().isEmpty() && showError)
+        showError(TConfigForm::tr("The desktop keyring did not take the password; it is stored unencrypted in %1.")
+                      .arg(SettingsFile()));
+    return true;
 }
 
 }  // namespace kl

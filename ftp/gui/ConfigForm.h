@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "ftp/gui/FtpPassword.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,8 @@ public:
     [[nodiscard]] QPushButton* ForgetCertificateButton() const { return FForget; }
     // The servers ("host:port") whose trusted certificate goes at Ok.
     [[nodiscard]] const QStringList& ForgottenCertificates() const { return FForgotten; }
+    // A keyring answered when the window opened (the notice says so).
+    [[nodiscard]] bool KeyringAnswers() const { return FKeyringAnswers; }
     [[nodiscard]] QPushButton* OkButton() const { return FOk; }
     [[nodiscard]] QPushButton* CancelButton() const { return FCancel; }
 
@@ -45,13 +49,15 @@ private:
     QLabel* FTrusted;
     QPushButton* FForget;
     QStringList FForgotten;
+    bool FKeyringAnswers = false;
     QPushButton *FOk, *FCancel;
 };
 
 // Saves the form's values (the password into the keyring where one answers,
 // else into the settings file) and forgets the certificates the user chose
 // to forget; false when the file could not be written.
-bool SaveSettings(const TConfigForm& form);
+// `place` (when given) tells where the password went.
+bool SaveSettings(const TConfigForm& form, TPasswordPlace* place = nullptr);
 
 // Shows the window modally; with Ok saves. True when the values were saved;
 // a failed save goes to `showError` (when set).
