@@ -220,6 +220,7 @@ void TUploadTab::RefreshUploadList() {
     FScan.Stop();
     ++FGeneration;
     FList->clear();
+    FList->setUpdatesEnabled(true);
     FPending.clear();
     FScanEnded = false;
     FSelectAll->setTristate(true);
@@ -263,17 +264,21 @@ void TUploadTab::ScheduleDrain() {
 
 void TUploadTab::DrainPending() {
     // The worker is faster than the list: a few milliseconds of entries per
-    // turn of the event loop keep the window answering.
+    // turn of the event loop keep the window answering, and the list is
+    // repainted a few times a second only (each paint lays out every row).
     FDrainScheduled = false;
     QElapsedTimer budget;
     budget.start();
-    FList->setUpdatesEnabled(false);
-    while (!FPending.empty() && budget.elapsed() < 8) {
-        const std::size_t n = std::min<std::size_t>(FPending.size(), 64);
+    if (FList->updatesEnabled()) {
+        FList->setUpdatesEnabled(false);
+        FListShown.start();
+    }
+    while (!FPending.empty() && budget.elapsed() < 4) {
+        const std::size_t n = std::min<std::size_t>(FPending.size(), 32);
         for (std::size_t i = 0; i < n; ++i) AddUploadCandidate(FPending[i]);
         FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(n));
     }
-    FList->setUpdatesEnabled(true);
+    if (FPending.empty() || FListShown.elapsed() >= 250) FList->setUpdatesEnabled(true);
     if (!FPending.empty()) {
         ScheduleDrain();
         return;
@@ -627,7 +632,8 @@ bool TUploadTab::EnsureRemoteFolder(const QString& folder, std::set<QString>& ma
 
 bool TUploadTab::SendTicked(int& sent, int& ticked, QString& error) {
     const int count = FList->topLevelItemCount();
-    FProgressFiles->setRange(0, std::max(count, 1));
+    FFilesBar = {0, std::max(count, 1)};
+    ShowProgress(true);
     try {
         FClient->ChangeDir(FRemoteRoot.toStdString());
     } catch (const std::exception& e) {
@@ -637,7 +643,7 @@ bool TUploadTab::SendTicked(int& sent, int& ticked, QString& error) {
     FUploadConn.SetUseUTF8(FClient->SupportsFeature("UTF8"));
     std::set<QString> made;
     for (int i = 0; i < count; ++i) {
-        FProgressFile->setValue(0);
+        FFileBar.Position = 0;
         const QTreeWidgetItem* item = FList->topLevelItem(i);
         if (item->checkState(ucName) == Qt::Checked) {
             ++ticked;
@@ -663,7 +669,8 @@ bool TUploadTab::SendTicked(int& sent, int& ticked, QString& error) {
             }
             ++sent;
         }
-        FProgressFiles->setValue(i);
+        FFilesBar.Position = i;
+        ShowProgress(false);
         if (FVisual->CancelRequested()) {
             error = tr("The transfer was cancelled.");
             return false;
@@ -702,7 +709,8 @@ void TUploadTab::btnTransferClick() {
         if (FCloseWhenDone) QTimer::singleShot(0, &FMain, &QWidget::close);
         return;
     }
-    FProgressFiles->setValue(FProgressFiles->maximum());
+    FFilesBar.Position = FFilesBar.Maximum;
+    ShowProgress(true);
     FVisual->Disconnect();
     try {
         FDm.MarkUploaded(FListProjectId, FScanStart);
@@ -712,8 +720,8 @@ void TUploadTab::btnTransferClick() {
                       .arg(QString::fromLocal8Bit(e.what())));
     }
     if (FDm.PostPendingEdits()) FDm.ReopenCurrentProject();
-    FProgressFile->setValue(0);
-    FProgressFiles->setValue(0);
+    FFileBar.Position = FFilesBar.Position = 0;
+    ShowProgress(true);
     FMain.UpdateActions();
     if (FCloseWhenDone) QTimer::singleShot(0, &FMain, &QWidget::close);
 }
@@ -721,8 +729,20 @@ void TUploadTab::btnTransferClick() {
 void TUploadTab::KWVisualFTP1FileProgress(int64_t position, int64_t maximum) {
     // The bar's int range: large files are shown in KB steps.
     const int shift = maximum > std::numeric_limits<int>::max() ? 10 : 0;
-    FProgressFile->setRange(0, static_cast<int>(std::max<int64_t>(maximum >> shift, 1)));
-    FProgressFile->setValue(static_cast<int>(std::clamp<int64_t>(position >> shift, 0, maximum >> shift)));
+    FFileBar = {static_cast<int>(std::clamp<int64_t>(position >> shift, 0, maximum >> shift)),
+                static_cast<int>(std::max<int64_t>(maximum >> shift, 1))};
+    ShowProgress(false);
+}
+
+void TUploadTab::ShowProgress(bool now) {
+    // A progress bar repaints the moment its value changes: with small files
+    // that is several window repaints per file, more than sending them costs.
+    if (!now && FProgressShown.isValid() && FProgressShown.elapsed() < kProgressIntervalMs) return;
+    FProgressShown.start();
+    for (const auto& [bar, shown] : {std::pair{FProgressFile, FFileBar}, std::pair{FProgressFiles, FFilesBar}}) {
+        bar->setRange(0, shown.Maximum);
+        bar->setValue(std::clamp(shown.Position, 0, shown.Maximum));
+    }
 }
 
 }  // namespace kl

@@ -6,6 +6,7 @@
 // every ticked file stamps nothing, so the files are offered again.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -109,6 +110,9 @@ private:
     // Sends the ticked entries; false with `error` set at the first failure.
     bool SendTicked(int& sent, int& ticked, QString& error);
     void ShowError(const QString& text) const;
+    // Puts FFileBar and FFilesBar on the bars: at once, or when the last
+    // showing is kProgressIntervalMs ago.
+    void ShowProgress(bool now);
 
     Tdm1& FDm;
     TMainForm& FMain;
@@ -133,6 +137,7 @@ private:
     std::deque<TUploadCandidate> FPending;  // handed over, not yet in the list
     bool FScanEnded = false;
     bool FDrainScheduled = false;
+    QElapsedTimer FListShown;  // since the list was last repainted during a scan
 
     TUploadColumn FSortKey = ucName;
     std::array<bool, 4> FDescending = {};
@@ -146,6 +151,13 @@ private:
     bool FTransferring = false;
     bool FCloseWhenDone = false;
     QString FLastError;  // the panel's last error line during a transfer
+    struct TBarValue {
+        int Position = 0;
+        int Maximum = 100;
+    };
+    TBarValue FFileBar, FFilesBar;  // what the bars are to show
+    QElapsedTimer FProgressShown;
+    static constexpr int kProgressIntervalMs = 40;
     // While set, the panel's error messages are held here (Connect decides
     // whether they are shown or a certificate question is asked instead).
     std::vector<QString>* FHeldErrors = nullptr;
