@@ -108,8 +108,11 @@ class PrivateSecretService {
 public:
     PrivateSecretService() {
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
+            QStandardPaths::findExecutable("dbus-send").isEmpty() ||
             QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) {
-            FMissing = "dbus-daemon or gnome-keyring-daemon is not installed (packages dbus-daemon, gnome-keyring)";
+            FMissing =
+                "dbus-daemon, dbus-send or gnome-keyring-daemon is not installed (packages dbus-daemon, dbus-bin, "
+                "gnome-keyring)";
             return;
         }
         QProcess bus;
