@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -69,17 +71,65 @@ void ScanUploadCandidates(const QString& root, qint64 sinceLocalMs, const std::a
     if (!stop.load()) walk.Flush();
 }
 
-void TUploadScan::Start(int generation, const QString& root, qint64 sinceLocalMs) {
+void SortUploadCandidates(std::vector<TUploadCandidate>& files, TUploadSortKey key, bool descending) {
+    // The keys are made once: tens of thousands of paths are compared.
+    struct TKeyed {
+        QByteArray Text;
+        qint64 Number;
+        std::size_t Index;
+    };
+    std::vector<TKeyed> keyed;
+    keyed.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const TUploadCandidate& f = files[i];
+        switch (key) {
+            case TUploadSortKey::skName:
+                keyed.push_back({f.Path.toUtf8(), 0, i});
+                break;
+            case TUploadSortKey::skDestination:
+                keyed.push_back({f.Folder.toUtf8(), 0, i});
+                break;
+            case TUploadSortKey::skModified:
+                keyed.push_back({{}, f.Modified, i});
+                break;
+            case TUploadSortKey::skSize:
+                keyed.push_back({{}, f.Size, i});
+                break;
+        }
+    }
+    const auto less = [](const TKeyed& a, const TKeyed& b) {
+        return a.Number != b.Number ? a.Number < b.Number : a.Text < b.Text;
+    };
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const TKeyed& a, const TKeyed& b) { return descending ? less(b, a) : less(a, b); });
+    std::vector<TUploadCandidate> sorted;
+    sorted.reserve(files.size());
+    for (const TKeyed& k : keyed) sorted.push_back(std::move(files[k.Index]));
+    files = std::move(sorted);
+}
+
+void TUploadScan::Start(int generation, const QString& root, qint64 sinceLocalMs, TUploadSortKey key, bool descending) {
     Stop();
     FStop = std::make_shared<std::atomic<bool>>(false);
     auto stop = FStop;
-    FThread.reset(QThread::create([this, stop, generation, root, sinceLocalMs] {
+    FThread.reset(QThread::create([this, stop, generation, root, sinceLocalMs, key, descending] {
+        std::vector<TUploadCandidate> all;
         ScanUploadCandidates(root, sinceLocalMs, *stop, [&](std::vector<TUploadCandidate> files) {
+            all.insert(all.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+        });
+        if (stop->load()) return;
+        SortUploadCandidates(all, key, descending);
+        constexpr std::size_t kBatch = 200;
+        for (std::size_t from = 0; from < all.size() && !stop->load(); from += kBatch) {
+            std::vector<TUploadCandidate> files(
+                std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(from)),
+                std::make_move_iterator(all.begin() +
+                                        static_cast<std::ptrdiff_t>(std::min(all.size(), from + kBatch))));
             // Queued to this object's thread; dropped there when this object is gone.
             QMetaObject::invokeMethod(
                 this, [this, generation, files = std::move(files)] { emit Batch(generation, files); },
                 Qt::QueuedConnection);
-        });
+        }
         if (!stop->load())
             QMetaObject::invokeMethod(
                 this, [this, generation] { emit Finished(generation); }, Qt::QueuedConnection);

@@ -28,8 +28,16 @@ struct TUploadCandidate {
 void ScanUploadCandidates(const QString& root, qint64 sinceLocalMs, const std::atomic<bool>& stop,
                           const std::function<void(std::vector<TUploadCandidate>)>& batch, std::size_t batchSize = 200);
 
-// One scan at a time on its own thread. Batches and the end arrive on the
-// thread that owns this object, tagged with the scan's generation; a new
+// The keys the upload list sorts by.
+enum class TUploadSortKey { skName, skDestination, skModified, skSize };
+
+// Sorts stably by one key: Name and Destination byte-wise on their UTF-8
+// (case matters), Last Modified and Size as numbers.
+void SortUploadCandidates(std::vector<TUploadCandidate>& files, TUploadSortKey key, bool descending);
+
+// One scan at a time on its own thread. The files are sorted there by the
+// given key, so the list only appends them; batches and the end arrive on
+// the thread that owns this object, tagged with the scan's generation; a new
 // Start or the destructor stops the running scan and waits for it, so a
 // batch of an older generation is what a receiver drops.
 class TUploadScan : public QObject {
@@ -38,7 +46,8 @@ public:
     explicit TUploadScan(QObject* parent = nullptr) : QObject(parent) {}
     ~TUploadScan() override { Stop(); }
 
-    void Start(int generation, const QString& root, qint64 sinceLocalMs);
+    void Start(int generation, const QString& root, qint64 sinceLocalMs, TUploadSortKey key = TUploadSortKey::skName,
+               bool descending = false);
     void Stop();
     [[nodiscard]] bool Running() const { return FThread && FThread->isRunning(); }
 

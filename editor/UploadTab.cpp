@@ -26,7 +26,9 @@
 #include "editor/MainWindow.h"
 #include "editor/data/DataSet.h"
 #include "ftp/client/FtpClient.h"
+#include "ftp/gui/CertificateQuestion.h"
 #include "ftp/gui/ConfigForm.h"
+#include "ftp/gui/FtpPassword.h"
 #include "ftp/gui/FtpSettings.h"
 #include "ftp/gui/VisualFTP.h"
 
@@ -131,7 +133,12 @@ TUploadTab::TUploadTab(Tdm1& dm, TMainForm& mainForm)
     FVisual->FtpOptionsBehaviour.ShowErrorDialog = true;
     FVisual->FtpOptionsBehaviour.ShowPasswordDialog = false;
     // The panel's questions and errors take the editor's one path to the user.
-    FVisual->FtpOptionsBehaviour.Dialogs.ShowError = [this](QWidget*, const QString& text) { ShowError(text); };
+    FVisual->FtpOptionsBehaviour.Dialogs.ShowError = [this](QWidget*, const QString& text) {
+        if (FHeldErrors)
+            FHeldErrors->push_back(text);
+        else
+            ShowError(text);
+    };
     FVisual->FtpOptionsBehaviour.Dialogs.AskYesNo = [this](QWidget*, const QString& text, bool) {
         return FDm.Prompts().AskYesNo && FDm.Prompts().AskYesNo(text);
     };
@@ -213,6 +220,7 @@ void TUploadTab::RefreshUploadList() {
     FScan.Stop();
     ++FGeneration;
     FList->clear();
+    FList->setUpdatesEnabled(true);
     FPending.clear();
     FScanEnded = false;
     FSelectAll->setTristate(true);
@@ -226,8 +234,11 @@ void TUploadTab::RefreshUploadList() {
         // from now on is newer than the stamp and is offered next time.
         FScanStart = std::floor(NowLocal() * kMsPerDay) / kMsPerDay;
         FScanning = true;
+        FScanSortKey = FSortKey;
+        FScanDescending = FDescending[static_cast<std::size_t>(FSortKey)];
         FScan.Start(FGeneration, QString::fromStdString(FDm.CurrentProjectFolder()),
-                    FSince > 0 ? ToLocalMs(FSince) : std::numeric_limits<qint64>::min());
+                    FSince > 0 ? ToLocalMs(FSince) : std::numeric_limits<qint64>::min(),
+                    static_cast<TUploadSortKey>(FScanSortKey), FScanDescending);
     }
     ShowListLine();
     FMain.UpdateActions();
@@ -253,24 +264,29 @@ void TUploadTab::ScheduleDrain() {
 
 void TUploadTab::DrainPending() {
     // The worker is faster than the list: a few milliseconds of entries per
-    // turn of the event loop keep the window answering.
+    // turn of the event loop keep the window answering, and the list is
+    // repainted a few times a second only (each paint lays out every row).
     FDrainScheduled = false;
     QElapsedTimer budget;
     budget.start();
-    FList->setUpdatesEnabled(false);
-    while (!FPending.empty() && budget.elapsed() < 8) {
-        const std::size_t n = std::min<std::size_t>(FPending.size(), 64);
+    if (FList->updatesEnabled()) {
+        FList->setUpdatesEnabled(false);
+        FListShown.start();
+    }
+    while (!FPending.empty() && budget.elapsed() < 4) {
+        const std::size_t n = std::min<std::size_t>(FPending.size(), 32);
         for (std::size_t i = 0; i < n; ++i) AddUploadCandidate(FPending[i]);
         FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(n));
     }
-    FList->setUpdatesEnabled(true);
+    if (FPending.empty() || FListShown.elapsed() >= 250) FList->setUpdatesEnabled(true);
     if (!FPending.empty()) {
         ScheduleDrain();
         return;
     }
     if (!FScanEnded || !FScanning) return;
     FScanning = false;
-    SortList();
+    // The files came sorted; only a key chosen meanwhile needs a sort.
+    if (FSortKey != FScanSortKey || FDescending[static_cast<std::size_t>(FSortKey)] != FScanDescending) SortList();
     ShowListLine();
     FMain.UpdateActions();
 }
@@ -463,8 +479,7 @@ void TUploadTab::btnConnectClick() {
         FConfiguredFolder = ReadSetting(QStringLiteral("FTP"), QStringLiteral("Folder")).trimmed();
         FFolderFilled = true;
     }
-    if (FClient->Password.empty())
-        FClient->Password = ReadSetting(QStringLiteral("FTP"), QStringLiteral("Password")).toStdString();
+    if (FClient->Password.empty()) FClient->Password = ReadFtpPassword().Password.toStdString();
     if (FClient->Host.empty()) {
         ShowError(tr("Please enter the FTP server settings."));
         return;
@@ -473,7 +488,8 @@ void TUploadTab::btnConnectClick() {
         ShowError(tr("Please enter the FTP server settings for the project"));
         return;
     }
-    if (ReadFtpEncryption() != TFtpEncryption::feNone) {
+    const TFtpEncryption encryption = ReadFtpEncryption();
+    if (encryption == TFtpEncryption::feUnknown) {
         ShowError(tr("The encryption \"%1\" of the FTP settings is not supported; nothing was sent.")
                       .arg(ReadSetting(QStringLiteral("FTP"), QStringLiteral("Encryption"))));
         return;
@@ -485,10 +501,78 @@ void TUploadTab::btnConnectClick() {
                        : std::nullopt;
     if (!answer) return;
     FClient->Password = answer->toStdString();
-    FRemoteRoot.clear();
-    FVisual->FtpRemoteDir.clear();  // the configured folder is entered and checked below
-    if (FVisual->Connect()) RecordRemoteRoot();
+    const QString serverKey = ServerKey(host, FClient->Port);
+    FClient->Tls.Enabled = encryption == TFtpEncryption::feExplicitTls;
+    // Read at every connect: a certificate trusted or forgotten since counts.
+    FClient->Tls.PinnedFingerprint = FClient->Tls.Enabled ? ReadTrustedFingerprint(serverKey).toStdString() : "";
+    ConnectPanel(serverKey);
     FMain.UpdateActions();
+}
+
+void TUploadTab::ConnectPanel(const QString& serverKey) {
+    bool acceptedOnce = false;
+    for (;;) {
+        FRemoteRoot.clear();
+        FVisual->FtpRemoteDir.clear();  // the configured folder is entered and checked below
+        std::vector<QString> errors;
+        FHeldErrors = &errors;
+        const bool connected = FVisual->Connect();
+        FHeldErrors = nullptr;
+        if (connected) {
+            if (acceptedOnce)
+                FVisual->LogHandler(&FMain, logInfo,
+                                    tr("The certificate was accepted for this connection only.").toStdU16String());
+            LogEncryption();
+            RecordRemoteRoot();
+            return;
+        }
+        // The client keeps the certificate it refused: never trusted, never pinned.
+        const TFtpTlsInfo& tls = FClient->TlsInfo();
+        const TFtpCertificate certificate = tls.Certificate;
+        if (!FClient->Tls.Enabled || tls.Active || certificate.Sha256.empty()) {
+            for (const QString& error : errors) ShowError(error);
+            return;
+        }
+        const QString offered = QString::fromStdString(certificate.Sha256);
+        if (!FClient->Tls.PinnedFingerprint.empty()) {
+            // Never re-pinned here: a changed certificate is what an attack looks like.
+            ShowError(tr("The server %1 did not show the certificate you trust for it. It may be an attack, or the "
+                         "server got a new certificate. Nothing was sent, not even the user name.\n\n"
+                         "Trusted: SHA-256 %2\nOffered: SHA-256 %3\n%4\n\n"
+                         "Only when the server's administrator confirms the new fingerprint: forget the trusted "
+                         "certificate in the settings (Ctrl+T) and connect again.")
+                          .arg(serverKey, QString::fromStdString(FClient->Tls.PinnedFingerprint), offered,
+                               QString::fromStdString(certificate.Describe())));
+            return;
+        }
+        TCertificateQuestion question(certificate, serverKey, QString::fromStdString(tls.VerifyError), window());
+        const bool go = FDm.RunModal(question);
+        if (!go || question.Answer() == TCertificateQuestion::caCancel) return;
+        if (question.Answer() == TCertificateQuestion::caAlwaysTrust) {
+            if (!WriteTrustedFingerprint(serverKey, offered))
+                ShowError(tr("The certificate could not be stored in %1; it is trusted for this connection only.")
+                              .arg(SettingsFile()));
+        } else {
+            acceptedOnce = true;
+        }
+        // The retry takes exactly the certificate the user saw, nothing else.
+        FClient->Tls.PinnedFingerprint = certificate.Sha256;
+    }
+}
+
+void TUploadTab::LogEncryption() {
+    const auto log = [this](TLogLevel level, const QString& text) {
+        FVisual->LogHandler(&FMain, level, text.toStdU16String());
+    };
+    if (FClient->Tls.Enabled) return;  // the connection named protocol, cipher and certificate
+    for (const std::string& feature : FClient->Features()) {
+        const QString f = QString::fromStdString(feature).simplified().toUpper();
+        if (f.startsWith(QLatin1String("AUTH ")) && f.contains(QLatin1String("TLS"))) {
+            log(logWarn, tr("The server offers encryption (AUTH TLS), but the password and the files went in the "
+                            "clear: choose Explicit TLS in the settings (Ctrl+T)."));
+            return;
+        }
+    }
 }
 
 void TUploadTab::RecordRemoteRoot() {
@@ -548,7 +632,8 @@ bool TUploadTab::EnsureRemoteFolder(const QString& folder, std::set<QString>& ma
 
 bool TUploadTab::SendTicked(int& sent, int& ticked, QString& error) {
     const int count = FList->topLevelItemCount();
-    FProgressFiles->setRange(0, std::max(count, 1));
+    FFilesBar = {0, std::max(count, 1)};
+    ShowProgress(true);
     try {
         FClient->ChangeDir(FRemoteRoot.toStdString());
     } catch (const std::exception& e) {
@@ -558,7 +643,7 @@ bool TUploadTab::SendTicked(int& sent, int& ticked, QString& error) {
     FUploadConn.SetUseUTF8(FClient->SupportsFeature("UTF8"));
     std::set<QString> made;
     for (int i = 0; i < count; ++i) {
-        FProgressFile->setValue(0);
+        FFileBar.Position = 0;
         const QTreeWidgetItem* item = FList->topLevelItem(i);
         if (item->checkState(ucName) == Qt::Checked) {
             ++ticked;
@@ -584,7 +669,8 @@ bool TUploadTab::SendTicked(int& sent, int& ticked, QString& error) {
             }
             ++sent;
         }
-        FProgressFiles->setValue(i);
+        FFilesBar.Position = i;
+        ShowProgress(false);
         if (FVisual->CancelRequested()) {
             error = tr("The transfer was cancelled.");
             return false;
@@ -623,7 +709,8 @@ void TUploadTab::btnTransferClick() {
         if (FCloseWhenDone) QTimer::singleShot(0, &FMain, &QWidget::close);
         return;
     }
-    FProgressFiles->setValue(FProgressFiles->maximum());
+    FFilesBar.Position = FFilesBar.Maximum;
+    ShowProgress(true);
     FVisual->Disconnect();
     try {
         FDm.MarkUploaded(FListProjectId, FScanStart);
@@ -633,8 +720,8 @@ void TUploadTab::btnTransferClick() {
                       .arg(QString::fromLocal8Bit(e.what())));
     }
     if (FDm.PostPendingEdits()) FDm.ReopenCurrentProject();
-    FProgressFile->setValue(0);
-    FProgressFiles->setValue(0);
+    FFileBar.Position = FFilesBar.Position = 0;
+    ShowProgress(true);
     FMain.UpdateActions();
     if (FCloseWhenDone) QTimer::singleShot(0, &FMain, &QWidget::close);
 }
@@ -642,8 +729,20 @@ void TUploadTab::btnTransferClick() {
 void TUploadTab::KWVisualFTP1FileProgress(int64_t position, int64_t maximum) {
     // The bar's int range: large files are shown in KB steps.
     const int shift = maximum > std::numeric_limits<int>::max() ? 10 : 0;
-    FProgressFile->setRange(0, static_cast<int>(std::max<int64_t>(maximum >> shift, 1)));
-    FProgressFile->setValue(static_cast<int>(std::clamp<int64_t>(position >> shift, 0, maximum >> shift)));
+    FFileBar = {static_cast<int>(std::clamp<int64_t>(position >> shift, 0, maximum >> shift)),
+                static_cast<int>(std::max<int64_t>(maximum >> shift, 1))};
+    ShowProgress(false);
+}
+
+void TUploadTab::ShowProgress(bool now) {
+    // A progress bar repaints the moment its value changes: with small files
+    // that is several window repaints per file, more than sending them costs.
+    if (!now && FProgressShown.isValid() && FProgressShown.elapsed() < kProgressIntervalMs) return;
+    FProgressShown.start();
+    for (const auto& [bar, shown] : {std::pair{FProgressFile, FFileBar}, std::pair{FProgressFiles, FFilesBar}}) {
+        bar->setRange(0, shown.Maximum);
+        bar->setValue(std::clamp(shown.Position, 0, shown.Maximum));
+    }
 }
 
 }  // namespace kl

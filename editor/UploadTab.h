@@ -6,6 +6,7 @@
 // every ticked file stamps nothing, so the files are offered again.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -95,14 +96,23 @@ private:
     void DrainPending();
     void ShowListLine();
     void SortList();
+    // Connects the panel; a certificate nothing vouches for is put to the
+    // user, who may trust it once or for good (`serverKey`: "host:port").
+    void ConnectPanel(const QString& serverKey);
     // Connect's second half: records the configured folder as an absolute path.
     void RecordRemoteRoot();
+    // Tells what the connection's encryption came to, or that the server
+    // offers encryption that the settings leave off.
+    void LogEncryption();
     // Makes the remote folders of `folder` ("a/b/") below the root, each once
     // per transfer. False with `error` set when one cannot be made or entered.
     bool EnsureRemoteFolder(const QString& folder, std::set<QString>& made, QString& error);
     // Sends the ticked entries; false with `error` set at the first failure.
     bool SendTicked(int& sent, int& ticked, QString& error);
     void ShowError(const QString& text) const;
+    // Puts FFileBar and FFilesBar on the bars: at once, or when the last
+    // showing is kProgressIntervalMs ago.
+    void ShowProgress(bool now);
 
     Tdm1& FDm;
     TMainForm& FMain;
@@ -127,9 +137,13 @@ private:
     std::deque<TUploadCandidate> FPending;  // handed over, not yet in the list
     bool FScanEnded = false;
     bool FDrainScheduled = false;
+    QElapsedTimer FListShown;  // since the list was last repainted during a scan
 
     TUploadColumn FSortKey = ucName;
     std::array<bool, 4> FDescending = {};
+    // The order the running scan sorts its files in.
+    TUploadColumn FScanSortKey = ucName;
+    bool FScanDescending = false;
 
     QString FConfiguredFolder;  // "Folder" as filled at connect
     bool FFolderFilled = false;
@@ -137,6 +151,16 @@ private:
     bool FTransferring = false;
     bool FCloseWhenDone = false;
     QString FLastError;  // the panel's last error line during a transfer
+    struct TBarValue {
+        int Position = 0;
+        int Maximum = 100;
+    };
+    TBarValue FFileBar, FFilesBar;  // what the bars are to show
+    QElapsedTimer FProgressShown;
+    static constexpr int kProgressIntervalMs = 40;
+    // While set, the panel's error messages are held here (Connect decides
+    // whether they are shown or a certificate question is asked instead).
+    std::vector<QString>* FHeldErrors = nullptr;
 };
 
 }  // namespace kl

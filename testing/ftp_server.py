@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Real FTP server for the tests and the benchmark: pyftpdlib on 127.0.0.1.
 
-usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]... [--log FILE] [--tls CERT KEY] [--throttle BYTES]
+usage: ftp_server.py ROOT [--no-mlsd] [--deny FOLDER]... [--log FILE] [--tls CERT KEY [--tls-optional]]
+                      [--throttle BYTES]
 Binds a free port, prints it on one line and serves ROOT to the user "user"
 (password "secret", every permission) and to anonymous (read only). Ends when
 its standard input closes, so a crashed test never leaves it behind.
@@ -10,7 +11,8 @@ nobody may enter, list or change it. --log FILE writes every command
 received to FILE ("<- STOR name"), so a test can tell what was sent.
 --tls CERT KEY serves FTPS (explicit TLS: AUTH TLS, PBSZ, PROT; python3-openssl)
 with the PEM certificate CERT and its key KEY, and requires it for the login
-and the data connections.
+and the data connections (with --tls-optional it offers TLS and takes plain
+sessions too).
 --throttle BYTES limits every data connection to BYTES per second, so a
 test can act while a transfer runs.
 """
@@ -44,8 +46,8 @@ def main():
         base = TLS_FTPHandler
         base.certfile = args[args.index("--tls") + 1]
         base.keyfile = args[args.index("--tls") + 2]
-        base.tls_control_required = True
-        base.tls_data_required = True
+        base.tls_control_required = "--tls-optional" not in args
+        base.tls_data_required = "--tls-optional" not in args
 
     class Handler(base):
         def push(self, data):

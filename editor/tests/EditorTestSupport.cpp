@@ -121,6 +121,8 @@ void TEditorFixture::Exec(std::string_view sql) const {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never the user's own keyring: the FTP password stays in the test's settings file.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestloomz-tests-bus");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -29,6 +29,8 @@
 #include "editor/MainWindow.h"
 #include "editor/UploadScan.h"
 #include "editor/UploadTab.h"
+#include "ftp/gui/CertificateQuestion.h"
+#include "ftp/gui/FtpGuiParts.h"
 #include "ftp/gui/FtpSettings.h"
 #include "ftp/gui/VisualFTP.h"
 #include "testing/FtpServerFixture.h"
@@ -104,6 +106,28 @@ TEST(UploadScan, OffersChangedRegularFilesWithTheirFolders) {
     const auto all = Scan(root, std::numeric_limits<qint64>::min());
     EXPECT_EQ(all.size(), expected.size() + 2);
     EXPECT_EQ(all.count("same.html") + all.count("older.html"), 2u);
+}
+
+TEST(UploadScan, SortsByEachKeyAsTheListDoes) {
+    const std::vector<TUploadCandidate> files{
+        {"/w/b.html", "", 3000, 9}, {"/w/B.html", "images/", 1000, 100}, {"/w/a.html", "download/", 2000, 20}};
+    const struct {
+        TUploadSortKey Key;
+        bool Descending;
+        const char* Order;  // the names' first letters
+    } kCases[] = {
+        {TUploadSortKey::skName, false, "Bab"},       {TUploadSortKey::skName, true, "baB"},
+        {TUploadSortKey::skSize, false, "baB"},       {TUploadSortKey::skSize, true, "Bab"},
+        {TUploadSortKey::skModified, false, "Bab"},   {TUploadSortKey::skDestination, false, "baB"},
+        {TUploadSortKey::skDestination, true, "Bab"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<TUploadCandidate> sorted = files;
+        SortUploadCandidates(sorted, c.Key, c.Descending);
+        std::string letters;
+        for (const auto& f : sorted) letters += f.Path.toStdString()[3];
+        EXPECT_EQ(letters, c.Order) << static_cast<int>(c.Key) << (c.Descending ? " descending" : "");
+    }
 }
 
 class UploadTab : public TMainWindowFixture {};
@@ -186,6 +210,10 @@ TEST_F(UploadTab, ANewScanDropsTheOldOneAndClosingWaitsForIt) {
         names.insert(tab.lvwUpload()->topLevelItem(i)->text(0));
     EXPECT_EQ(tab.lvwUpload()->topLevelItemCount(), 3000);  // each file once
     EXPECT_EQ(names.size(), 3000u);
+    // Sorted on the worker by the list's key: names, byte-wise.
+    for (int i = 1; i < tab.lvwUpload()->topLevelItemCount(); ++i)
+        ASSERT_LT(tab.lvwUpload()->topLevelItem(i - 1)->text(0).toUtf8(),
+                  tab.lvwUpload()->topLevelItem(i)->text(0).toUtf8());
     EXPECT_TRUE(tab.ListLine()->text().contains("3000")) << tab.ListLine()->text().toStdString();
 
     tab.RefreshUploadList();
@@ -228,7 +256,7 @@ TEST_F(UploadTab, ConnectNeedsSettings) {
         }
     }
     // An encryption this editor cannot do is refused before anything is sent.
-    QSettings(SettingsFile(), QSettings::IniFormat).setValue("FTP/Encryption", "Explicit TLS");
+    QSettings(SettingsFile(), QSettings::IniFormat).setValue("FTP/Encryption", "Implicit SSL");
     Recorder.Errors.clear();
     asked = 0;
     Window->ActConnect()->trigger();
@@ -307,6 +335,10 @@ protected:
         for (int i = 0; i < tab.lvwUpload()->topLevelItemCount(); ++i)
             names.insert(fs::relative(tab.lvwUpload()->topLevelItem(i)->text(0).toStdString(), Site()).string());
         return names;
+    }
+    // The panel's log so far, one line each.
+    std::string PanelLog(const TUploadTab& tab) const {
+        return tab.KWVisualFTP1()->LogPanel()->Lines().join('\n').toStdString();
     }
     bool Stamped(int project) const {
         return Count("SELECT COUNT(*) FROM CMS_PROJECT WHERE FTP_LAST_UPLOAD IS NOT NULL AND PROJECT_ID=" +
@@ -441,6 +473,100 @@ TEST_F(UploadEndToEnd, DuringATransferOnlyCancelWorks) {
     EXPECT_TRUE(Recorder.Errors[0].contains("cancelled")) << Recorder.Errors[0].toStdString();
     EXPECT_FALSE(Stamped(1));
     EXPECT_TRUE(Window->ActConnect()->isEnabled());
+}
+
+// FTPS through the settings against pyftpdlib's TLS handler with a
+// certificate made here: an untrusted one is put to the user before the
+// user name goes out, and what the user chose holds at the next connect.
+TEST_F(UploadEndToEnd, AnUntrustedCertificateIsPutToTheUserBeforeTheLogin) {
+    TTempFolder certs, logs;
+    const TestCertificate cert = MakeTestCertificate(certs.Path());
+    const fs::path log = logs.Path() / "commands.log";
+    TUploadTab& tab = Start({"--tls", cert.Cert.string(), cert.Key.string(), "--log", log.string()});
+    const QString server = ReadSetting("FTP", "Server");  // "127.0.0.1:port", also the key of its certificate
+    ASSERT_TRUE(WriteFtpSettings({server, "user", "secret", "", TFtpEncryption::feExplicitTls}));
+    Build(tab);
+    const auto logins = [&] {
+        const std::string text = ReadFile(log);
+        std::size_t n = 0;
+        for (auto at = text.find("<- USER "); at != std::string::npos; at = text.find("<- USER ", at + 1)) ++n;
+        return n;
+    };
+    const char* answer = nullptr;  // the button the user clicks
+    Recorder.Modal = [&](QDialog& dialog) {
+        auto* question = qobject_cast<TCertificateQuestion*>(&dialog);
+        EXPECT_NE(question, nullptr);
+        if (!question || !answer) return false;
+        EXPECT_TRUE(question->Text().contains(QString::fromStdString(cert.Sha256))) << question->Text().toStdString();
+        EXPECT_TRUE(question->Text().contains("CN=127.0.0.1")) << question->Text().toStdString();
+        EXPECT_TRUE(question->CancelButton()->isDefault());
+        EXPECT_EQ(question->AlwaysTrustButton()->text(), "Always trust this certificate for " + server);
+        question->findChild<QPushButton*>(answer)->click();
+        return question->result() == QDialog::Accepted;
+    };
+    const struct {
+        const char* Answer;
+        bool Connected;
+        const char* Pin;  // stored afterwards; null: none
+        const char* Logged;
+    } kCases[] = {
+        {"Cancel", false, nullptr, nullptr},
+        {"ConnectOnce", true, nullptr, "accepted for this connection only"},
+        {"AlwaysTrust", true, "", "certificate pinned (SHA-256 "},
+        {nullptr, true, "", "certificate pinned (SHA-256 "},  // trusted now: nothing is asked
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Answer ? c.Answer : "(no question)");
+        answer = c.Answer;
+        const int asked = Recorder.ModalRuns;
+        const std::size_t before = logins();
+        Window->ActConnect()->trigger();
+        EXPECT_EQ(Recorder.ModalRuns, asked + (c.Answer ? 1 : 0));
+        EXPECT_TRUE(Recorder.Errors.empty()) << Recorder.Errors[0].toStdString();
+        EXPECT_EQ(tab.KWVisualFTP1()->Connected(), c.Connected);
+        EXPECT_EQ(logins(), before + (c.Connected ? 1 : 0)) << ReadFile(log);
+        EXPECT_EQ(ReadTrustedFingerprint(server).toStdString(), c.Pin ? cert.Sha256 : "");
+        if (c.Logged) {
+            EXPECT_NE(PanelLog(tab).find("TLS: TLSv1."), std::string::npos) << PanelLog(tab);
+            EXPECT_NE(PanelLog(tab).find(c.Logged), std::string::npos) << PanelLog(tab);
+        }
+        if (c.Answer && std::string(c.Answer) == "AlwaysTrust") {
+            Window->ActUpload()->trigger();  // the files go through TLS, on active data connections
+            EXPECT_TRUE(Recorder.Errors.empty()) << Recorder.Errors[0].toStdString();
+            EXPECT_EQ(Tree(FRemote.Path()), Tree(Site()));
+            EXPECT_TRUE(Stamped(1));
+        }
+        if (tab.KWVisualFTP1()->Connected()) Window->ActConnect()->trigger();
+    }
+
+    // The pinned host shows another certificate: refused with a warning, never re-pinned.
+    fs::create_directories(certs.Path() / "other");
+    const TestCertificate other = MakeTestCertificate(certs.Path() / "other");
+    ASSERT_TRUE(WriteTrustedFingerprint(server, QString::fromStdString(other.Sha256)));
+    answer = "AlwaysTrust";
+    const int asked = Recorder.ModalRuns;
+    const std::size_t before = logins();
+    Window->ActConnect()->trigger();
+    EXPECT_EQ(Recorder.ModalRuns, asked);
+    EXPECT_FALSE(tab.KWVisualFTP1()->Connected());
+    EXPECT_EQ(logins(), before);
+    ASSERT_EQ(Recorder.Errors.size(), 1u);
+    const std::string warning = Recorder.Errors[0].toStdString();
+    for (const std::string& part : {std::string("did not show the certificate you trust"), other.Sha256, cert.Sha256})
+        EXPECT_NE(warning.find(part), std::string::npos) << part << "\n" << warning;
+    EXPECT_EQ(ReadTrustedFingerprint(server).toStdString(), other.Sha256);
+}
+
+// Encryption left off where the server offers it: connected, with a hint.
+TEST_F(UploadEndToEnd, APlainLoginToAServerOfferingTlsLogsAHint) {
+    TTempFolder certs;
+    const TestCertificate cert = MakeTestCertificate(certs.Path());
+    TUploadTab& tab = Start({"--tls", cert.Cert.string(), cert.Key.string(), "--tls-optional"});
+    Window->ActConnect()->trigger();
+    ASSERT_TRUE(tab.KWVisualFTP1()->Connected()) << (Recorder.Errors.empty() ? "" : Recorder.Errors[0].toStdString());
+    EXPECT_NE(PanelLog(tab).find("The server offers encryption (AUTH TLS)"), std::string::npos) << PanelLog(tab);
+    EXPECT_EQ(Recorder.ModalRuns, 0);
+    Window->ActConnect()->trigger();
 }
 
 }  // namespace

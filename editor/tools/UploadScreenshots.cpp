@@ -1,11 +1,13 @@
 // Takes the README's screenshots of publishing (offscreen): the Upload tab
-// after a build of the demo project, connected to a local test server, and
-// the settings window.
+// after a build of the demo project, connected to a local test server, the
+// settings window, and the question about a certificate nothing vouches for
+// (a local FTPS server with a self-signed one).
 //   upload_screenshots <output folder> <LoomzBuilder>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -45,6 +47,8 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(out);
     QTemporaryDir config, remote;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The settings window as it looks without a keyring, whatever this desktop has.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestloomz-screenshots-bus");
     std::optional<kl::tools::TDemoRoot> root;
     try {
         root.emplace();
@@ -76,10 +80,35 @@ int main(int argc, char* argv[]) {
     Settle();
     if (!kl::tools::SavePicture(window.grab(), out + QStringLiteral("/upload.png"))) return 1;
 
-    kl::TConfigForm form(&window);
-    form.show();
-    Settle();
-    if (!kl::tools::SavePicture(form.grab(), out + QStringLiteral("/settings.png"))) return 1;
+    {
+        kl::TConfigForm form(&window);
+        form.show();
+        Settle();
+        if (!kl::tools::SavePicture(form.grab(), out + QStringLiteral("/settings.png"))) return 1;
+    }
     tab.KWVisualFTP1()->Disconnect();
-    return 0;
+
+    QTemporaryDir certificates;
+    kl::test::TestCertificate certificate;
+    try {
+        certificate = kl::test::MakeTestCertificate(certificates.path().toStdString());
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    kl::test::ScriptServer tls(kl::test::FtpServerScript(), {remote.path().toStdString(), "--tls",
+                                                             certificate.Cert.string(), certificate.Key.string()});
+    kl::WriteFtpSettings(
+        {QStringLiteral("127.0.0.1:%1").arg(tls.Port()), "user", "secret", "/", kl::TFtpEncryption::feExplicitTls});
+    tab.ConfigDialog = [] { return true; };  // as if saved: the next Connect reads the settings
+    window.ActSettings()->trigger();
+    bool shot = false;
+    prompts.RunModal = [&](QDialog& dialog) {
+        dialog.show();
+        Settle();
+        shot = kl::tools::SavePicture(dialog.grab(), out + QStringLiteral("/certificate.png"));
+        return false;  // Cancel
+    };
+    window.ActConnect()->trigger();
+    return shot ? 0 : 1;
 }

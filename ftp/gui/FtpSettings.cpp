@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <functional>
 
 namespace kl {
 
@@ -15,8 +16,29 @@ namespace {
 const QString kFolderName = QStringLiteral("KestLoomz");
 const QString kFileName = QStringLiteral("KestLoomz.ini");
 const QString kSection = QStringLiteral("FTP");
+const QString kTrusted = QStringLiteral("TrustedCertificates");
 
 void OwnerOnly(const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
+
+// Runs `write` on the settings file, made owner-only before anything goes
+// in (the writer keeps the mode). False when the file could not be written.
+bool WriteSettingsFile(const std::function<void(QSettings&)>& write) {
+    const QString file = SettingsFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) return false;
+    OwnerOnly(folder, 0700);
+    if (!QFileInfo::exists(file)) {
+        QFile blank(file);
+        if (!blank.open(QIODevice::WriteOnly)) return false;
+        blank.close();
+    }
+    OwnerOnly(file, 0600);
+    QSettings settings(file, QSettings::IniFormat);
+    write(settings);
+    settings.sync();
+    OwnerOnly(file, 0600);
+    return settings.status() == QSettings::NoError;
+}
 
 }  // namespace
 
@@ -34,40 +56,66 @@ QString ReadSetting(const QString& section, const QString& name) {
     return settings.value(section + u'/' + name).toString();
 }
 
+bool RemoveSetting(const QString& section, const QString& name) {
+    if (!QFileInfo::exists(SettingsFile())) return true;
+    return WriteSettingsFile([&](QSettings& settings) { settings.remove(section + u'/' + name); });
+}
+
 TFtpSettings ReadFtpSettings() {
     return {ReadSetting(kSection, QStringLiteral("Server")), ReadSetting(kSection, QStringLiteral("Login")),
-            ReadSetting(kSection, QStringLiteral("Password")), ReadSetting(kSection, QStringLiteral("Folder"))};
+            ReadSetting(kSection, QStringLiteral("Password")), ReadSetting(kSection, QStringLiteral("Folder")),
+            ReadFtpEncryption()};
 }
 
 bool WriteFtpSettings(const TFtpSettings& values) {
-    const QString file = SettingsFile();
-    const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder)) return false;
-    OwnerOnly(folder, 0700);
-    if (!QFileInfo::exists(file)) {
-        // Made owner-only before the password goes in; the writer keeps the mode.
-        QFile blank(file);
-        if (!blank.open(QIODevice::WriteOnly)) return false;
-        blank.close();
-    }
-    OwnerOnly(file, 0600);
-    QSettings settings(file, QSettings::IniFormat);
-    settings.beginGroup(kSection);
-    settings.setValue(QStringLiteral("Server"), values.Server);
-    settings.setValue(QStringLiteral("Login"), values.Login);
-    settings.setValue(QStringLiteral("Password"), values.Password);
-    settings.setValue(QStringLiteral("Folder"), values.Folder);
-    settings.endGroup();
-    settings.sync();
-    OwnerOnly(file, 0600);
-    return settings.status() == QSettings::NoError;
+    return WriteSettingsFile([&](QSettings& settings) {
+        settings.beginGroup(kSection);
+        settings.setValue(QStringLiteral("Server"), values.Server);
+        settings.setValue(QStringLiteral("Login"), values.Login);
+        settings.setValue(QStringLiteral("Password"), values.Password);
+        settings.setValue(QStringLiteral("Folder"), values.Folder);
+        if (values.Encryption != TFtpEncryption::feUnknown)
+            settings.setValue(QStringLiteral("Encryption"), EncryptionName(values.Encryption));
+        settings.endGroup();
+    });
 }
 
 TFtpEncryption ReadFtpEncryption() {
-    const QString value = ReadSetting(kSection, QStringLiteral("Encryption")).trimmed();
-    return value.isEmpty() || value.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0
-               ? TFtpEncryption::feNone
-               : TFtpEncryption::feUnknown;
+    const QString value = ReadSetting(kSection, QStringLiteral("Encryption")).simplified();
+    if (value.isEmpty() || value.compare(EncryptionName(TFtpEncryption::feNone), Qt::CaseInsensitive) == 0)
+        return TFtpEncryption::feNone;
+    if (value.compare(EncryptionName(TFtpEncryption::feExplicitTls), Qt::CaseInsensitive) == 0)
+        return TFtpEncryption::feExplicitTls;
+    return TFtpEncryption::feUnknown;
+}
+
+QString EncryptionName(TFtpEncryption encryption) {
+    switch (encryption) {
+        case TFtpEncryption::feNone:
+            return QStringLiteral("None");
+        case TFtpEncryption::feExplicitTls:
+            return QStringLiteral("Explicit TLS");
+        case TFtpEncryption::feUnknown:
+            break;
+    }
+    return {};
+}
+
+QString ServerKey(const QString& host, int port) {
+    return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(port);
+}
+
+QString ReadTrustedFingerprint(const QString& serverKey) { return ReadSetting(kTrusted, serverKey).trimmed(); }
+
+bool WriteTrustedFingerprint(const QString& serverKey, const QString& sha256) {
+    return WriteSettingsFile([&](QSettings& settings) {
+        settings.beginGroup(kTrusted);
+        if (sha256.isEmpty())
+            settings.remove(serverKey);
+        else
+            settings.setValue(serverKey, sha256);
+        settings.endGroup();
+    });
 }
 
 std::optional<TServerAddress> ParseServerAddress(const QString& text) {

@@ -1,8 +1,10 @@
 // The FTP settings of the current user: one ini file,
 // <config folder>/KestLoomz/KestLoomz.ini, section "FTP", values "Server",
-// "Login", "Password" and "Folder" (QtCore only, no widgets). The file holds
-// the password as plain text, so it is kept readable by its owner only
-// (file 0600, folder 0700).
+// "Login", "Password", "Folder" and "Encryption", and section
+// "TrustedCertificates" with the fingerprint the user chose to trust for
+// each "host:port" (QtCore only, no widgets). The file may hold the password
+// as plain text, so it is kept readable by its owner only (file 0600,
+// folder 0700).
 #pragma once
 
 #include <QString>
@@ -20,24 +22,39 @@ namespace kl {
 // The stored string, or empty when the file, section or value is missing.
 [[nodiscard]] QString ReadSetting(const QString& section, const QString& name);
 
-// The four values the settings window edits.
+// How the connection is protected ("Encryption" in section "FTP": "None",
+// the default, or "Explicit TLS"). A value this program does not know is
+// refused at connect rather than sent in the clear.
+enum class TFtpEncryption { feNone, feExplicitTls, feUnknown };
+[[nodiscard]] TFtpEncryption ReadFtpEncryption();
+// The stored text of an encryption ("None", "Explicit TLS").
+[[nodiscard]] QString EncryptionName(TFtpEncryption encryption);
+
+// Removes one value; false when the file could not be written.
+bool RemoveSetting(const QString& section, const QString& name);
+
+// The values the settings window edits.
 struct TFtpSettings {
     QString Server;
     QString Login;
     QString Password;
     QString Folder;
+    TFtpEncryption Encryption = TFtpEncryption::feNone;
 };
 [[nodiscard]] TFtpSettings ReadFtpSettings();
-// Writes the four values into section "FTP" (other values of the file stay)
-// and keeps file and folder owner-only. False when the file could not be
-// written.
+// Writes the values into section "FTP" (other values of the file stay) and
+// keeps file and folder owner-only (an unknown encryption is left as
+// stored). False when the file could not be written.
 bool WriteFtpSettings(const TFtpSettings& settings);
 
-// How the connection is protected ("Encryption" in section "FTP"). Only
-// None is offered so far; anything else is refused at connect rather than
-// sent in the clear.
-enum class TFtpEncryption { feNone, feUnknown };
-[[nodiscard]] TFtpEncryption ReadFtpEncryption();
+// The key of a server in "TrustedCertificates": "host:port", a v6 address
+// in brackets ("[::1]:21").
+[[nodiscard]] QString ServerKey(const QString& host, int port);
+// The SHA-256 fingerprint ("AB:CD:...") trusted for `serverKey`, or empty.
+[[nodiscard]] QString ReadTrustedFingerprint(const QString& serverKey);
+// Stores the fingerprint trusted for `serverKey`; an empty one removes it.
+// False when the file could not be written.
+bool WriteTrustedFingerprint(const QString& serverKey, const QString& sha256);
 
 // "Server" as typed: "host", "host:port", "[v6-address]" or
 // "[v6-address]:port" (a bare v6 address without brackets is a host too).

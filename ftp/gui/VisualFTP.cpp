@@ -53,7 +53,7 @@ TKWVisualFTP::TKWVisualFTP(QWidget* owner)
         LogHandler(sender, level, message);
     };
     FConn->SetLogger(&FLogger);
-    for (const auto& p : {FFileProgress, FFilesProgress}) p->OnIdle = [] { QCoreApplication::processEvents(); };
+    for (const auto& p : {FFileProgress, FFilesProgress}) p->OnIdle = [this] { PumpEvents(); };
     for (IFtpFileTransporter* t :
          std::initializer_list<IFtpFileTransporter*>{FUploader.get(), FDownloader.get(), FDeleter.get()}) {
         t->SetConnection(FConn);
@@ -386,7 +386,15 @@ void TKWVisualFTP::Work(int64_t count) {
 
 void TKWVisualFTP::WorkEnd() {
     FFileProgress->SetPosition(FFileProgress->GetMaximum());
+    PumpEvents();
+}
+
+void TKWVisualFTP::PumpEvents() {
+    // Small files end within a millisecond: running the loop (and repainting
+    // the progress) after each would cost more than sending them.
+    if (FPumped.isValid() && FPumped.elapsed() < kPumpIntervalMs) return;
     QCoreApplication::processEvents();
+    FPumped.start();
 }
 
 bool TKWVisualFTP::ListKey(QKeyEvent* event) {

@@ -13,6 +13,7 @@
 // closes it through QueryClose, which waits for the operation to unwind.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -180,6 +181,9 @@ private:
     void WorkBegin(int64_t expected, bool write);
     void Work(int64_t count);
     void WorkEnd();
+    // The event loop from inside a transfer, at most every kPumpIntervalMs.
+    void PumpEvents();
+    static constexpr int kPumpIntervalMs = 20;
     void BuildMenu();
     [[nodiscard]] QString DefaultLocalFile(const QString& remoteName);
 
@@ -209,6 +213,7 @@ private:
     bool FCloseWhenIdle = false;
     bool FDestroying = false;
     std::u16string FListedDir;
+    QElapsedTimer FPumped;
 };
 
 }  // namespace kl

@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "ftp/gui/ConfigForm.h"
 #include "ftp/gui/FtpSettings.h"
@@ -33,6 +36,21 @@ protected:
     test::TTempFolder FConfig;
     QByteArray FOldConfig;
 };
+
+// Plays the user's part once the settings window is up (the window asks the
+// keyring first, which runs the event loop: a timer of 0 would fire too early).
+void WhenFormShown(const std::function<void(TConfigForm&)>& play) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, play] {
+        auto* form = qobject_cast<TConfigForm*>(QApplication::activeModalWidget());
+        if (!form) return;
+        poll->stop();
+        poll->deleteLater();
+        play(*form);
+    });
+    poll->start();
+}
 
 TEST_F(FtpSettingsTest, FileLiesInsideTheConfigFolderAndMissingValuesReadEmpty) {
     EXPECT_EQ(SettingsKey(), QStringLiteral("..\\KestLoomz.ini"));
@@ -59,9 +77,8 @@ TEST_F(FtpSettingsTest, WindowShowsDefaultsAndAnUnchangedOkStoresThemOwnerOnly) 
         EXPECT_EQ(form.width(), 322);
     }
     // Ok with Enter, through the real modal loop.
-    QTimer::singleShot(0, [] {
-        auto* form = qobject_cast<TConfigForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+    WhenFormShown([](TConfigForm& shown) {
+        TConfigForm* form = &shown;
         EXPECT_EQ(form->focusWidget(), form->dbeLogin());
         QTest::keyClick(form->dbeLogin(), Qt::Key_Return);
     });
@@ -79,9 +96,8 @@ TEST_F(FtpSettingsTest, WindowShowsDefaultsAndAnUnchangedOkStoresThemOwnerOnly) 
 
 TEST_F(FtpSettingsTest, EscapeKeepsTheStoredValuesAndOkSavesWhatWasTyped) {
     ASSERT_TRUE(WriteFtpSettings({"ftp.example.org:2121", "anna", "", "www/"}));
-    QTimer::singleShot(0, [] {
-        auto* form = qobject_cast<TConfigForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+    WhenFormShown([](TConfigForm& shown) {
+        TConfigForm* form = &shown;
         EXPECT_EQ(form->dbeServer()->text(), "ftp.example.org:2121");
         EXPECT_EQ(form->dbePass()->text(), "tinbrake");  // the default shown for a missing value
         form->dbeServer()->setText("other.example.org");
@@ -90,9 +106,8 @@ TEST_F(FtpSettingsTest, EscapeKeepsTheStoredValuesAndOkSavesWhatWasTyped) {
     EXPECT_FALSE(ShowConfigDialog(nullptr));
     EXPECT_EQ(ReadSetting("FTP", "Server"), "ftp.example.org:2121");
 
-    QTimer::singleShot(0, [] {
-        auto* form = qobject_cast<TConfigForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+    WhenFormShown([](TConfigForm& shown) {
+        TConfigForm* form = &shown;
         form->dbePass()->clear();
         form->dbeServer()->setText("[::1]:2121");
         QTest::mouseClick(form->OkButton(), Qt::LeftButton);
@@ -102,6 +117,56 @@ TEST_F(FtpSettingsTest, EscapeKeepsTheStoredValuesAndOkSavesWhatWasTyped) {
     EXPECT_EQ(ReadSetting("FTP", "Password"), "");
     EXPECT_EQ(ReadSetting("FTP", "Folder"), "www/");
     EXPECT_EQ(Mode(SettingsFile()), 0600u);
+}
+
+TEST_F(FtpSettingsTest, EncryptionAndTrustedCertificates) {
+    const struct {
+        const char* Stored;
+        TFtpEncryption Read;
+    } kValues[] = {
+        {"None", TFtpEncryption::feNone},
+        {"none", TFtpEncryption::feNone},
+        {"Explicit TLS", TFtpEncryption::feExplicitTls},
+        {" explicit  tls ", TFtpEncryption::feExplicitTls},
+        {"Implicit SSL", TFtpEncryption::feUnknown},  // refused at connect, never sent in the clear
+    };
+    for (const auto& v : kValues) {
+        QSettings(SettingsFile(), QSettings::IniFormat).setValue("FTP/Encryption", v.Stored);
+        EXPECT_EQ(ReadFtpEncryption(), v.Read) << v.Stored;
+    }
+    EXPECT_EQ(ServerKey("::1", 990), "[::1]:990");
+    const QString fp = QStringLiteral("AB:CD:EF");
+    ASSERT_TRUE(WriteFtpSettings({"ftp.example.org:2121", "anna", "", "", TFtpEncryption::feNone}));
+    ASSERT_TRUE(WriteTrustedFingerprint(ServerKey("ftp.example.org", 2121), fp));
+    EXPECT_EQ(ReadTrustedFingerprint("ftp.example.org:2121"), fp);
+    EXPECT_TRUE(ReadTrustedFingerprint("ftp.example.org:21").isEmpty());  // per port
+
+    // The window: the trusted certificate of the server typed, and Forget.
+    const auto run = [](const std::function<void(TConfigForm&)>& play) {
+        WhenFormShown(play);
+        return ShowConfigDialog(nullptr);
+    };
+    EXPECT_FALSE(run([&](TConfigForm& form) {
+        EXPECT_EQ(form.cbxEncryption()->currentText(), "None");
+        EXPECT_TRUE(form.ForgetCertificateButton()->isVisibleTo(&form));
+        EXPECT_TRUE(form.findChild<QLabel*>("TrustedCertificate")->text().contains(fp));
+        form.dbeServer()->setText("ftp.example.org");  // port 21: nothing trusted
+        EXPECT_FALSE(form.ForgetCertificateButton()->isVisibleTo(&form));
+        form.dbeServer()->setText("ftp.example.org:2121");
+        form.ForgetCertificateButton()->click();
+        EXPECT_FALSE(form.ForgetCertificateButton()->isVisibleTo(&form));
+        form.CancelButton()->click();
+    }));
+    EXPECT_EQ(ReadTrustedFingerprint("ftp.example.org:2121"), fp);  // Cancel forgets nothing
+    EXPECT_TRUE(run([&](TConfigForm& form) {
+        form.ForgetCertificateButton()->click();
+        form.cbxEncryption()->setCurrentIndex(1);
+        EXPECT_EQ(form.cbxEncryption()->currentText(), "Explicit TLS (AUTH TLS)");
+        form.OkButton()->click();
+    }));
+    EXPECT_TRUE(ReadTrustedFingerprint("ftp.example.org:2121").isEmpty());
+    EXPECT_EQ(ReadSetting("FTP", "Encryption"), "Explicit TLS");
+    EXPECT_EQ(ReadSetting("FTP", "Login"), "anna");
 }
 
 TEST(ServerAddress, HostPortAndBracketedV6) {
