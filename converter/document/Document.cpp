@@ -24,6 +24,19 @@ void TSimpleDomDocument::AppendEncoded(std::u16string_view text) {
     FLastParagraph->StartRun();
 }
 
+void TSimpleDomDocument::AppendSharedEncoded(const std::shared_ptr<const std::u16string>& text) {
+    if (!text || text->empty()) return;
+    if (FLastParagraph == nullptr) AddParagraph();
+    FLastParagraph->StartRun();
+    ISimpleDomTextNode* run = FLastParagraph->LastRun();
+    run->SetEncoded(true);
+    if (run->GetText().empty())
+        run->ShareText(text);
+    else
+        run->AppendText(*text);
+    FLastParagraph->StartRun();
+}
+
 void TSimpleDomDocument::MoveNotesFrom(TSimpleDomDocument& other, std::uint8_t kind) {
     auto& from = other.FChildren;
     for (auto& child : from) {

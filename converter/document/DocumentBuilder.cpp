@@ -91,13 +91,20 @@ void TQxWriter::StartRun() {
     paragraph->LastRun()->ShareCharacterProperties(Snapshot());
 }
 
-std::shared_ptr<const TCharacterProperties> TQxWriter::Snapshot() {
-    for (const auto& record : FRecent)
-        if (record && *record == FChr) return record;
-    auto record = std::make_shared<const TCharacterProperties>(FChr);
-    FRecent[FRecentNext] = record;
-    FRecentNext = (FRecentNext + 1) % std::size(FRecent);
-    return record;
+const std::shared_ptr<const std::u16string>& TQxWriter::TabText() {
+    const std::string& markup = FOptions.TabMarkup();
+    if (!FTabText || markup != FTabTextOf) {
+        FTabTextOf = markup;
+        FTabText = std::make_shared<const std::u16string>(Cp1252ToUtf16(markup));
+    }
+    return FTabText;
+}
+
+const std::shared_ptr<const std::u16string>& TQxWriter::LineBreakText() {
+    // The options do not change while a document is read.
+    if (!FLineBreakText)
+        FLineBreakText = std::make_shared<const std::u16string>(Cp1252ToUtf16(FOptions.LineBreakMarkup()));
+    return FLineBreakText;
 }
 
 void TQxWriter::UpdateParagraph() {
@@ -180,8 +187,20 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
     if (FHidden || byte == 0 || byte == 12) return;
     if (byte == 9) {
         StartRun();
-        FDocument->LastParagraph()->LastRun()->CharacterProperties().FontName.clear();
-        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.TabMarkup()));
+        // The tab's run keeps the format but not the font; documents of tabs
+        // share that record as they share the markup.
+        ISimpleDomTextNode* run = FDocument->LastParagraph()->LastRun();
+        std::shared_ptr<const TCharacterProperties> props = run->SharedCharacterProperties();
+        if (props && !props->FontName.empty()) {
+            if (props != FTabSource) {
+                TCharacterProperties tab = *props;
+                tab.FontName.clear();
+                FTabRecord = FPool.Intern(tab);
+                FTabSource = std::move(props);
+            }
+            run->ShareCharacterProperties(FTabRecord);
+        }
+        FDocument->AppendSharedEncoded(TabText());
         StartRun();
         return;
     }
@@ -190,7 +209,7 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
         // last one goes at its end).
         StartRun();
         FNoteBreak = FDocument->LastParagraph()->LastRun();
-        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.LineBreakMarkup()));
+        FDocument->AppendSharedEncoded(LineBreakText());
         StartRun();
         return;
     }

@@ -139,6 +139,13 @@ public:
     [[nodiscard]] virtual TCharacterProperties& CharacterProperties() = 0;
     // The run's properties for reading; never copies a shared record.
     [[nodiscard]] virtual const TCharacterProperties& ReadCharacterProperties() const = 0;
+    // The run's record as it is shared (null: all empty); never copies.
+    [[nodiscard]] virtual std::shared_ptr<const TCharacterProperties> SharedCharacterProperties() const {
+        return std::make_shared<const TCharacterProperties>(ReadCharacterProperties());
+    }
+    // Makes the text a string shared with other runs (markup that repeats,
+    // as the tab string): GetText gives it, a change copies it first.
+    virtual void ShareText(std::shared_ptr<const std::u16string> text) { SetText(text ? *text : std::u16string()); }
     // True when the text already is markup and must not be escaped again.
     [[nodiscard]] virtual bool GetEncoded() const = 0;
     virtual void SetEncoded(bool encoded) = 0;
@@ -161,6 +168,10 @@ class ISimpleDomDocument : public ISimpleDomNode {
 public:
     // Appends markup as its own encoded run in the last paragraph.
     virtual void AppendEncoded(std::u16string_view text) = 0;
+    // The same for markup that repeats: the run shares the string.
+    virtual void AppendSharedEncoded(const std::shared_ptr<const std::u16string>& text) {
+        if (text) AppendEncoded(*text);
+    }
     // Appends a new paragraph (with one empty run) and returns it.
     virtual ISimpleDomParagraph* AddParagraph() = 0;
     // Paragraph i from 0 (null when out of range) and the last one (null when

@@ -18,8 +18,10 @@ const char* const kCrLf = "\r\n";
 }  // namespace
 
 void TQxOutputWriter::Execute() {
-    FText.clear();
+    FText = std::move(FPrefix);
+    FPrefix.clear();
     FStarts.clear();
+    if (!FSink) FText.reserve(FText.size() + FExpectedSize);
     if (!FDocument) return;
     if (FPlainText)
         ExecutePlainText();
@@ -28,9 +30,34 @@ void TQxOutputWriter::Execute() {
 }
 
 void TQxOutputWriter::AddLine(std::string_view line) {
-    FStarts.push_back(FText.size());
+    BeginLine();
     FText += line;
+    EndLine();
+}
+
+void TQxOutputWriter::EndLine() {
     FText += kCrLf;
+    // Pieces big enough that the sink's writes cost little, small enough to
+    // stay in the cache.
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (FSink && FText.size() >= kPiece) {
+        FSink(FText);
+        FText.clear();
+        FStarts.clear();
+    }
+}
+
+void TQxOutputWriter::Finish() {
+    if (FSink && !FText.empty()) FSink(FText);
+    if (FSink) {
+        FText.clear();
+        FStarts.clear();
+    }
+}
+
+void TQxOutputWriter::ReleaseRuns(ISimpleDomParagraph& paragraph) const {
+    if (!FReleaseRuns) return;
+    while (ISimpleDomNode* run = paragraph.LastChild()) paragraph.RemoveChild(run);
 }
 
 std::vector<std::string> TQxOutputWriter::Lines() const {
@@ -54,6 +81,7 @@ void TQxOutputWriter::ExecutePlainText() {
         std::u16string text;
         for (int r = 0; r < paragraph->ChildCount(); ++r) text += paragraph->Run(r)->GetText();
         AddLine(Utf16ToCp1252(text));
+        ReleaseRuns(*FDocument->Paragraph(i));
     }
 }
 
@@ -63,6 +91,7 @@ std::string TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
         ISimpleDomTextNode* run = paragraph.Run(r);
         if (!run->GetText().empty()) body += FConverter->EncodeRun(*run);
     }
+    ReleaseRuns(paragraph);
     return body;
 }
 
@@ -87,14 +116,14 @@ void TQxOutputWriter::ExecuteMarkup() {
 
     auto emit = [&](int i, std::string body, bool nextIsItem) {
         const TParagraphProperties& props = FDocument->Paragraph(i)->ParagraphProperties();
-        std::string text;
+        std::string& text = FText;
         if (props.InList && FConverter->ConvertLists()) {
             AddLine(NestedListItem(props, body, !nextIsItem));
             previousIsItem = true;
             return;
         }
+        BeginLine();
         if (props.InList) {
-            text.reserve(body.size() + 96);
             if (!previousIsItem) {
                 bulleted = props.ListType == 11;
                 text += "    ";
@@ -122,7 +151,6 @@ void TQxOutputWriter::ExecuteMarkup() {
                 if (const auto at = start.find("<p"); at != std::string::npos) start.replace(at + 1, 1, tag);
                 end = "</" + tag + ">";
             }
-            text.reserve(start.size() + body.size() + 8);
             text += start;
             text += body;
             if (FConverter->ConvertUsingPrettyIndents()) {
@@ -132,7 +160,7 @@ void TQxOutputWriter::ExecuteMarkup() {
             text += end;
         }
         previousIsItem = props.InList != 0;
-        AddLine(text);
+        EndLine();
     };
 
     std::fill(std::begin(FNoTableBefore), std::end(FNoTableBefore), 0);

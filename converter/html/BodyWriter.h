@@ -2,6 +2,7 @@
 // paragraph, lists grouped) or into plain text lines.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,20 @@ public:
     void SetEmptyParagraphsAsLineBreaks(bool flag) noexcept { FEmptyParagraphsAsLineBreaks = flag; }
     void SetEmptyParagraphMarkup(std::string s) { FEmptyParagraphMarkup = std::move(s); }
     void SetLineBreakMarkup(std::string s) { FLineBreakMarkup = std::move(s); }
+    // Text that comes before the first line (a page head); not a line.
+    void SetPrefix(std::string text) { FPrefix = std::move(text); }
+    // With a sink, the text goes to it in pieces as it is made (Lines()
+    // then holds none); Finish hands over the rest.
+    void SetSink(std::function<void(std::string_view)> sink) { FSink = std::move(sink); }
+    void Finish();
+    // Frees each paragraph's runs once they are written, for a caller that
+    // needs the tree no more (the conversion run): the tree shrinks as the
+    // output grows.
+    void SetReleaseRuns(bool flag) noexcept { FReleaseRuns = flag; }
+    // Room for a text of about this size is taken at the start, so a big
+    // text is not copied each time it outgrows its buffer (pages not
+    // written to cost no memory).
+    void SetExpectedSize(std::size_t bytes) noexcept { FExpectedSize = bytes; }
 
     // Fills Lines() from the document: one entry per paragraph block (list
     // items of one list together), without the final CR LF. Runs are encoded
@@ -65,6 +80,14 @@ private:
     std::string FLineBreakMarkup;
     // Adds one line (its CR LF is added here).
     void AddLine(std::string_view line);
+    // A line written straight into the text: BeginLine, appends to FText, EndLine.
+    void BeginLine() { FStarts.push_back(FText.size()); }
+    void EndLine();
+    void ReleaseRuns(ISimpleDomParagraph& paragraph) const;
+    std::string FPrefix;
+    std::function<void(std::string_view)> FSink;
+    bool FReleaseRuns = false;
+    std::size_t FExpectedSize = 0;
 
     // The lists open around the current item, outermost first (ConvertLists).
     struct TOpenList {

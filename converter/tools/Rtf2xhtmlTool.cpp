@@ -104,18 +104,27 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
         }
         // The converter's text is Windows-1252 (markup is plain ASCII); a
         // Linux terminal or file wants UTF-8, as the option values came in.
-        const std::string result = converter.Convert(rtf);
-        const bool ascii =
-            std::all_of(result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        errno = 0;
-        if (ascii)
-            out << result;
-        else
-            out << Cp1252ToUtf8(result);
-        out.flush();
+        // It is written as it is made: a big document's text is never held.
+        int writeError = 0;  // errno of the first failed write: the conversion goes on and may change errno
+        converter.Convert(rtf, [&out, &writeError](std::string_view piece) {
+            if (!out) return;
+            errno = 0;
+            const bool ascii =
+                std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            if (ascii)
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            else
+                out << Cp1252ToUtf8(piece);
+            if (!out) writeError = errno;
+        });
+        if (out) {
+            errno = 0;
+            out.flush();
+            if (!out) writeError = errno;
+        }
         // A full disk or a closed pipe must not pass for a converted file.
         if (!out) {
-            const int error = errno;
+            const int error = writeError;
             err << "rtf2xhtml: cannot write the output: "
                 << (error != 0 ? std::strerror(error) : "the output stream failed") << '\n';
             return 1;
