@@ -5,13 +5,14 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "common/Cp1252.h"
-#include "common/FileUtil.h"
 #include "common/KestError.h"
 #include "converter/Converter.h"
 #include "converter/OptionNames.h"
+#include "converter/tools/InputFile.h"
 
 namespace kl {
 namespace {
@@ -96,12 +97,13 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
             if (eq == std::string::npos) throw EKestError("--set needs Name=Value, not \"" + assignment + "\"");
             SetOptionByName(converter, assignment.substr(0, eq), assignment.substr(eq + 1));
         }
-        std::string rtf;
-        if (!haveFile || file == "-") {
-            rtf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else {
-            rtf = ReadFileBytes(file);
-        }
+        std::string standardInput;
+        std::unique_ptr<TInputFile> input;
+        if (!haveFile || file == "-")
+            standardInput.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        else
+            input = std::make_unique<TInputFile>(file);
+        const std::string_view rtf = input ? input->Bytes() : std::string_view(standardInput);
         // The converter's text is Windows-1252 (markup is plain ASCII); a
         // Linux terminal or file wants UTF-8, as the option values came in.
         // It is written as it is made: a big document's text is never held.
