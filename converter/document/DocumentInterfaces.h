@@ -97,6 +97,9 @@ struct TParagraphProperties : TNodeData {
     friend bool operator==(const TParagraphProperties&, const TParagraphProperties&) = default;
 };
 
+class ISimpleDomParagraph;
+class ISimpleDomTextNode;
+
 // One node of the tree. Nodes own their children and their data; the parent
 // link does not own. Pointers handed out stay valid until the node is removed.
 class ISimpleDomNode {
@@ -125,11 +128,16 @@ public:
 
     [[nodiscard]] virtual ISimpleDomNode* GetParent() const = 0;
     virtual void SetParent(ISimpleDomNode* parent) = 0;
+    // The node as a paragraph or as a run; null when it is not one. (A cast
+    // per child visited cost more than the rest of a walk over the tree.)
+    [[nodiscard]] virtual ISimpleDomParagraph* AsParagraph() { return nullptr; }
+    [[nodiscard]] virtual ISimpleDomTextNode* AsTextNode() { return nullptr; }
 };
 
 // A text run: text with one set of character properties.
 class ISimpleDomTextNode : public ISimpleDomNode {
 public:
+    ISimpleDomTextNode* AsTextNode() final { return this; }
     // Copies the record into the run's own properties.
     virtual void SetCharacterProperties(const TCharacterProperties& props) = 0;
     // Shares an immutable record with other runs (copied when the run changes
@@ -154,6 +162,7 @@ public:
 // A paragraph: an ordered list of runs, never empty.
 class ISimpleDomParagraph : public ISimpleDomNode {
 public:
+    ISimpleDomParagraph* AsParagraph() final { return this; }
     // Appends a new empty run unless the last run's text is still empty.
     virtual void StartRun() = 0;
     virtual void SetParagraphProperties(const TParagraphProperties& props) = 0;

@@ -1,6 +1,5 @@
 #include "converter/rtf/RtfKeywords.h"
 
-#include <algorithm>
 #include <array>
 
 namespace kl {
@@ -179,46 +178,37 @@ constexpr TTokenDef kKeywords[] = {
 
 constexpr std::size_t kKeywordCount = std::size(kKeywords);
 
-// The table sorted by keyword, for a binary search per control word.
-const std::array<const TTokenDef*, kKeywordCount>& SortedKeywords() {
-    static const auto sorted = [] {
-        std::array<const TTokenDef*, kKeywordCount> s{};
-        for (std::size_t i = 0; i < kKeywordCount; ++i) s[i] = &kKeywords[i];
-        std::sort(s.begin(), s.end(), [](const TTokenDef* a, const TTokenDef* b) { return a->Keyword < b->Keyword; });
-        return s;
-    }();
-    return sorted;
+// The table as an open-addressing hash table, made by the compiler: a
+// control word costs one hash and usually one comparison, and nothing is
+// built when the program starts. A slot holds an entry's index + 1 (0: free).
+constexpr std::size_t kSlotCount = 512;
+static_assert(kKeywordCount < 255 && kKeywordCount * 2 < kSlotCount);
+
+constexpr std::size_t KeywordSlot(std::string_view keyword) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (const char c : keyword) {
+        h ^= static_cast<std::uint8_t>(c);
+        h *= 16777619u;
+    }
+    return h & (kSlotCount - 1);
 }
 
-// Where the keywords of each first byte start in the sorted table.
-const std::array<std::uint8_t, 257>& FirstByteIndex() {
-    static const auto index = [] {
-        std::array<std::uint8_t, 257> start{};
-        const auto& sorted = SortedKeywords();
-        std::size_t k = 0;
-        for (int c = 0; c < 256; ++c) {
-            start[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(k);
-            while (k < sorted.size() && static_cast<std::uint8_t>(sorted[k]->Keyword[0]) == c) ++k;
-        }
-        start[256] = static_cast<std::uint8_t>(k);
-        return start;
-    }();
-    return index;
-}
+constexpr auto kSlots = [] {
+    std::array<std::uint8_t, kSlotCount> slots{};
+    for (std::size_t i = 0; i < kKeywordCount; ++i) {
+        std::size_t s = KeywordSlot(kKeywords[i].Keyword);
+        while (slots[s] != 0) s = (s + 1) & (kSlotCount - 1);
+        slots[s] = static_cast<std::uint8_t>(i + 1);
+    }
+    return slots;
+}();
 
 }  // namespace
 
 const TTokenDef* FindKeyword(std::string_view keyword) {
-    if (keyword.empty()) return nullptr;
-    static_assert(kKeywordCount < 256);
-    const auto& sorted = SortedKeywords();
-    const auto& index = FirstByteIndex();
-    const auto first = static_cast<std::uint8_t>(keyword[0]);
-    const auto begin = sorted.begin() + index[first];
-    const auto end = sorted.begin() + index[first + 1u];
-    auto it =
-        std::lower_bound(begin, end, keyword, [](const TTokenDef* d, std::string_view k) { return d->Keyword < k; });
-    return it != end && (*it)->Keyword == keyword ? *it : nullptr;
+    for (std::size_t s = KeywordSlot(keyword); kSlots[s] != 0; s = (s + 1) & (kSlotCount - 1))
+        if (const TTokenDef& def = kKeywords[kSlots[s] - 1]; def.Keyword == keyword) return &def;
+    return nullptr;
 }
 
 std::span<const TTokenDef> KeywordTable() noexcept { return kKeywords; }

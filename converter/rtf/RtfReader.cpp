@@ -134,6 +134,14 @@ void TQxReader::Parse(std::string_view rtf) {
             }
             FBuilder->WriteAscii(FInput.substr(FPos - 1, end - FPos + 1));
             FPos = end;
+        } else if (FDestination == rdsSkip || (FDestination == rdsPicture && !FConverter.ConvertPictures())) {
+            // Bytes nobody reads (skipped groups, pictures left out: most of
+            // a big file) are passed over to the next control character.
+            std::size_t limit = FInput.size();
+            if (counting)
+                limit = std::min<std::size_t>(
+                    limit, before + static_cast<std::size_t>(std::max(1LL, FProgressStep + 1 - FProgressCount)));
+            while (FPos < limit && FInput[FPos] != '\\' && FInput[FPos] != '{' && FInput[FPos] != '}') ++FPos;
         } else {
             CharacterStep(b);
         }
