@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -45,6 +46,25 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// The first "\\", "{" or "}" in text[from, limit), or limit. Eight bytes at a
+// time: megabytes of picture data are passed over this way.
+std::size_t FindControl(std::string_view text, std::size_t from, std::size_t limit) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto hasByte = [](std::uint64_t word, std::uint8_t c) {
+        const std::uint64_t x = word ^ (kOnes * c);
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    std::size_t i = from;
+    for (; i + 8 <= limit; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (hasByte(word, '\\') || hasByte(word, '{') || hasByte(word, '}')) break;
+    }
+    while (i < limit && text[i] != '\\' && text[i] != '{' && text[i] != '}') ++i;
+    return i;
 }
 
 bool IsLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
@@ -141,7 +161,7 @@ void TQxReader::Parse(std::string_view rtf) {
             if (counting)
                 limit = std::min<std::size_t>(
                     limit, before + static_cast<std::size_t>(std::max(1LL, FProgressStep + 1 - FProgressCount)));
-            while (FPos < limit && FInput[FPos] != '\\' && FInput[FPos] != '{' && FInput[FPos] != '}') ++FPos;
+            FPos = FindControl(FInput, FPos, limit);
         } else {
             CharacterStep(b);
         }
