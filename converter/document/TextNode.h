@@ -5,13 +5,14 @@
 #include <string>
 
 #include "converter/document/DocumentInterfaces.h"
+#include "converter/document/NodePool.h"
 
 namespace kl {
 
 // Text with one set of character properties; created empty and not encoded.
 // A leaf: it never has children. Its properties are shared with the runs that
 // have the same ones until one of them changes its own (copy on write).
-class TTextNode final : public ISimpleDomTextNode {
+class TTextNode final : public ISimpleDomTextNode, public TPooledNode<TTextNode> {
 public:
     TTextNode() = default;
     explicit TTextNode(const TCharacterProperties& props);
