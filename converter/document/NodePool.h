@@ -39,8 +39,9 @@ private:
 // Class-level allocation through a pool of blocks of the class's size.
 template <class T>
 struct TPooledNode {
+    // Never destroyed: a node freed while the program ends still finds it.
     static TNodePool& Pool() {
-        static TNodePool pool(sizeof(T));
+        static TNodePool& pool = *new TNodePool(sizeof(T));
         return pool;
     }
     static void* operator new(std::size_t size) { return size == sizeof(T) ? Pool().Allocate() : ::operator new(size); }
