@@ -101,6 +101,9 @@ std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(st
                 result += FootText();
             LogMessage(logInfo, "End of wrapping");
         }
+        // Room taken for a text that came out much shorter is given back:
+        // callers keep many converted items.
+        if (result.capacity() > 2 * result.size() + 4096) result.shrink_to_fit();
     } catch (const std::exception& e) {
         LogMessage(logError, e.what());
     } catch (...) {

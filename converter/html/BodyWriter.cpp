@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,13 @@ void TQxOutputWriter::Execute() {
     FText = std::move(FPrefix);
     FPrefix.clear();
     FStarts.clear();
-    if (!FSink) FText.reserve(FText.size() + FExpectedSize);
+    if (!FSink) {
+        try {
+            FText.reserve(FText.size() + FExpectedSize);
+        } catch (const std::bad_alloc&) {
+            // Only a hint: the text grows as it must.
+        }
+    }
     if (!FDocument) return;
     if (FPlainText)
         ExecutePlainText();
