@@ -343,12 +343,12 @@ void TQxWriter::EndTableCell() {
     StartRun();
 }
 
-void TQxWriter::EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) {
+void TQxWriter::EndTableRow(std::uint8_t depth, const std::vector<TCellFormat>& formats) {
     depth = std::clamp<std::uint8_t>(depth, 1, kMaxTableDepth);
     if (depth >= FRowCells.size() || FRowCells[depth].empty()) return;
     std::vector<ISimpleDomParagraph*>& cells = FRowCells[depth];
-    for (std::size_t k = 0; k < cells.size() && k < merges.size(); ++k)
-        cells[k]->ParagraphProperties().CellMerge = merges[k];
+    for (std::size_t k = 0; k < cells.size() && k < formats.size(); ++k)
+        cells[k]->ParagraphProperties().Cell = formats[k];
     cells.back()->ParagraphProperties().RowEnd = 1;
     cells.clear();
 }

@@ -74,7 +74,7 @@ public:
     void SetTableDepth(std::uint8_t depth) override;
     std::uint8_t GetTableDepth() const override { return FPar.TableDepth; }
     void EndTableCell() override;
-    void EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) override;
+    void EndTableRow(std::uint8_t depth, const std::vector<TCellFormat>& formats) override;
 
 private:
     // Stores a changed paragraph property and copies the record into the last paragraph.

@@ -3,6 +3,7 @@
 // writer work through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,19 @@ inline constexpr std::uint8_t kMaxListLevel = 8;
 // Deepest table nesting the document keeps; deeper tables count as this deep.
 inline constexpr std::uint8_t kMaxTableDepth = 32;
 
+// A table cell as its row defines it: the horizontal merge (1 first cell, 2
+// merged into the one before), its width and its borders.
+struct TCellFormat {
+    std::uint8_t Merge = 0;
+    std::int32_t Width = 0;                 // twips; 0 when unknown or unusable
+    std::array<std::uint8_t, 4> Borders{};  // pixels per side: top, right, bottom, left; 0 none
+    friend bool operator==(const TCellFormat&, const TCellFormat&) = default;
+};
+// Widest cell border kept, in pixels; wider ones are drawn this wide.
+inline constexpr std::uint8_t kMaxCellBorder = 10;
+// Widest cell width kept (22 inches, the widest page Word lays out), in twips.
+inline constexpr std::int32_t kMaxCellWidth = 31680;
+
 // Paragraph properties. Plain value: copying is cloning.
 struct TParagraphProperties : TNodeData {
     std::uint8_t Alignment = 0;    // 0 left, 1 right, 2 center, 3 justify
@@ -73,11 +87,11 @@ struct TParagraphProperties : TNodeData {
     std::int32_t FirstIndent = 0;  // twips, first line
     // Tables (with ConvertTables): the nesting level of the paragraph's
     // table (0: none); whether it ends a cell and that cell's row; the cell's
-    // horizontal merge (1 first cell, 2 merged into the one before).
+    // format (set on the paragraph ending the cell).
     std::uint8_t TableDepth = 0;
     std::uint8_t CellEnd = 0;
     std::uint8_t RowEnd = 0;
-    std::uint8_t CellMerge = 0;
+    TCellFormat Cell;
     // Lists (with ConvertLists): the item's level (0 outermost), its
     // numbering (kListDecimal ...; a bulleted list has ListType 11), the
     // first number (0: not given) and which list it belongs to.

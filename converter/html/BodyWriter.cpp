@@ -300,6 +300,28 @@ std::string TQxOutputWriter::CellParagraph(const TParagraphProperties& props, co
     return indented;
 }
 
+std::string TQxOutputWriter::CellAttributes(const TCellFormat& format) const {
+    const IQxTranslator& translator = FConverter->Translator();
+    // XHTML Basic has neither style attributes nor widths on cells.
+    if (!FConverter->ConvertCellFormats() || !translator.IsElementSupported("style")) return {};
+    // 15 twips to the pixel (96 pixels to the inch).
+    const std::string px = std::to_string((format.Width + 7) / 15);
+    std::string attributes, css;
+    if (format.Width > 0) {
+        // Transitional types say it with the attribute made for it.
+        if (translator.IsTransitional())
+            attributes = " width=\"" + px + "\"";
+        else
+            css = "width:" + px + "px;";
+    }
+    static const char* const kSides[] = {"top", "right", "bottom", "left"};
+    for (std::size_t side = 0; side < 4; ++side)
+        if (format.Borders[side] > 0)
+            css += std::string("border-") + kSides[side] + ":" + std::to_string(format.Borders[side]) + "px solid;";
+    if (!css.empty()) attributes += " style=\"" + css + "\"";
+    return attributes;
+}
+
 bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
     const int count = FDocument->ChildCount();
     // A row needs a cell end of this depth before the table's paragraphs end.
@@ -319,6 +341,7 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
     struct TCell {
         std::string Content;
         int Span = 1;
+        TCellFormat Format;
     };
     const std::string indent(static_cast<std::size_t>(4 + 6 * (depth - 1)), ' ');
     const std::string pad(indent.size() + 2, ' ');
@@ -328,7 +351,7 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
         bool rowEnd = false;
         while (!rowEnd && i < count && DepthOf(i) >= depth) {
             TCell cell;
-            std::uint8_t merge = 0;
+            TCellFormat format;
             while (i < count && DepthOf(i) >= depth) {
                 if (DepthOf(i) > depth) {
                     std::string nested;
@@ -342,16 +365,22 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
                 const std::string body = EncodeBody(*paragraph);
                 if (!Trim(body).empty()) cell.Content += "\r\n" + CellParagraph(props, body, pad);
                 if (props.CellEnd && props.TableDepth == depth) {
-                    merge = props.CellMerge;
+                    format = props.Cell;
                     rowEnd = props.RowEnd != 0;
                     break;
                 }
             }
             // A cell merged into the one before widens it.
-            if (merge == 2 && !cells.empty()) {
-                ++cells.back().Span;
-                cells.back().Content += cell.Content;
+            if (format.Merge == 2 && !cells.empty()) {
+                TCell& wide = cells.back();
+                ++wide.Span;
+                wide.Content += cell.Content;
+                // Its width is the sum of the widths, when all are known.
+                wide.Format.Width = wide.Format.Width > 0 && format.Width > 0
+                                        ? std::min(wide.Format.Width + format.Width, kMaxCellWidth)
+                                        : 0;
             } else {
+                cell.Format = format;
                 cells.push_back(std::move(cell));
             }
         }
@@ -359,6 +388,7 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
         for (const TCell& cell : cells) {
             out += "\r\n" + indent + "    <td";
             if (cell.Span > 1) out += " colspan=\"" + std::to_string(cell.Span) + "\"";
+            out += CellAttributes(cell.Format);
             out += ">" + cell.Content;
             if (!cell.Content.empty()) out += "\r\n" + indent + "    ";
             out += "</td>";

@@ -64,6 +64,9 @@ private:
     // markup, and i moves past it. False, with i unchanged, when no cell ends
     // before the table's paragraphs do (then they are plain paragraphs).
     bool TableMarkup(int& i, int depth, std::string& out);
+    // The width and border attributes of a cell's td element, as the
+    // document type allows them (empty when it allows neither).
+    [[nodiscard]] std::string CellAttributes(const TCellFormat& format) const;
     // Paragraph i's table depth (0 without ConvertTables).
     [[nodiscard]] int DepthOf(int i) const;
     // The markup of a paragraph inside a table cell.

@@ -314,15 +314,46 @@ void TQxReader::TableStep(int code, std::int32_t value) {
     switch (code) {
         case ipRowDefaults:
             FCellDefs[depth].clear();
+            FCellRight[depth] = 0;
             FPendingMerge = 0;
+            FBorderSide = 0;
+            FBorderGiven.fill(false);
+            FBorderTwips.fill(0);
             break;
-        case ipCellBoundary:
-            FCellDefs[depth].push_back(FPendingMerge);
+        case ipCellBoundary: {
+            TCellFormat cell;
+            cell.Merge = FPendingMerge;
+            // A boundary left of the one before, or a cell wider than any page,
+            // leaves the width unknown.
+            const std::int64_t width = std::int64_t{value} - FCellRight[depth];
+            if (width > 0 && width <= kMaxCellWidth) cell.Width = static_cast<std::int32_t>(width);
+            for (std::size_t side = 0; side < 4; ++side) {
+                if (!FBorderGiven[side]) continue;
+                // 15 twips to the pixel; a hairline is still one pixel.
+                const std::int32_t px = (FBorderTwips[side] + 7) / 15;
+                cell.Borders[side] = static_cast<std::uint8_t>(std::clamp<std::int32_t>(px, 1, kMaxCellBorder));
+            }
+            if (FCellDefs[depth].size() < kMaxRowCells) FCellDefs[depth].push_back(cell);
+            FCellRight[depth] = value;
             FPendingMerge = 0;
+            FBorderSide = 0;
+            FBorderGiven.fill(false);
+            FBorderTwips.fill(0);
             break;
+        }
         case ipCellMergeFirst:
         case ipCellMerged:
             FPendingMerge = static_cast<std::uint8_t>(code == ipCellMergeFirst ? 1 : 2);
+            break;
+        case ipBorderOwner:
+            FBorderSide = static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, 4));
+            break;
+        case ipBorderStyle:
+            if (FBorderSide > 0) FBorderGiven[FBorderSide - 1u] = value != 0;
+            break;
+        case ipBorderWidth:
+            if (FBorderSide > 0)
+                FBorderTwips[FBorderSide - 1u] = std::clamp<std::int32_t>(value, 0, 15 * kMaxCellBorder);
             break;
         case ipInTable:
             FBuilder->SetTableDepth(depth);
@@ -719,6 +750,9 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
         case ipCellMerged:
         case ipInTable:
         case ipTableDepth:
+        case ipBorderOwner:
+        case ipBorderStyle:
+        case ipBorderWidth:
             if (FConverter.ConvertTables()) TableStep(code, value);
             break;
         // Negative counts make no sense and would never end a skip.

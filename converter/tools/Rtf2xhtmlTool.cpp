@@ -35,8 +35,8 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
            "  --help             this text\n"
            "\n"
            "Unlike the component, rtf2xhtml converts tables, lists, headings, notes\n"
-           "and Mac font tables (ConvertTables, ConvertLists, ConvertHeadings,\n"
-           "ConvertNotes and KeepUngroupedFonts are true).\n"
+           "and Mac font tables (ConvertTables, ConvertCellFormats, ConvertLists,\n"
+           "ConvertHeadings, ConvertNotes and KeepUngroupedFonts are true).\n"
            "\n"
            "Options and their current values:\n"
         << DescribeOptions(converter);
@@ -46,6 +46,7 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
 
 void EnableDocumentStructure(TQxBase& converter) {
     converter.SetConvertTables(true);
+    converter.SetConvertCellFormats(true);
     converter.SetConvertLists(true);
     converter.SetConvertHeadings(true);
     converter.SetConvertNotes(true);
