@@ -16,6 +16,17 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
+// `text` indented by `pad` on every line: line breaks of our own markup are
+// whitespace between tags or attributes, never inside text.
+std::string Indented(std::string_view text, std::string_view pad) {
+    std::string indented(pad);
+    for (const char c : text) {
+        indented += c;
+        if (c == '\n') indented += pad;
+    }
+    return indented;
+}
+
 }  // namespace
 
 void TQxOutputWriter::Execute() {
@@ -244,12 +255,7 @@ std::string TQxOutputWriter::NestedListItem(const TParagraphProperties& props, c
         if (!text.empty()) text += "\r\n";
         text += s;
     };
-    auto closeTop = [&] {
-        const std::size_t depth = FOpenLists.size() - 1;
-        line(indent(depth) + "  </li>");
-        line(indent(depth) + (FOpenLists.back().Ordered ? "</ol>" : "</ul>"));
-        FOpenLists.pop_back();
-    };
+    auto closeTop = [&] { line(CloseInnermostList()); };
     // Another list at the outer level starts afresh.
     if (!FOpenLists.empty() && FOpenLists.front().Id != props.ListId)
         while (!FOpenLists.empty()) closeTop();
@@ -279,6 +285,13 @@ std::string TQxOutputWriter::NestedListItem(const TParagraphProperties& props, c
     return text;
 }
 
+std::string TQxOutputWriter::CloseInnermostList() {
+    const std::string indent(4 + 4 * (FOpenLists.size() - 1), ' ');
+    std::string text = indent + "  </li>\r\n" + indent + (FOpenLists.back().Ordered ? "</ol>" : "</ul>");
+    FOpenLists.pop_back();
+    return text;
+}
+
 int TQxOutputWriter::DepthOf(int i) const {
     if (!FConverter->ConvertTables()) return 0;
     ISimpleDomParagraph* paragraph = FDocument->Paragraph(i);
@@ -290,14 +303,7 @@ std::string TQxOutputWriter::CellParagraph(const TParagraphProperties& props, co
     std::string text = FConverter->Translator().ParagraphStartTag(props);
     text += body;
     text += FConverter->ConvertUsingPrettyIndents() ? "\r\n    </p>" : "</p>";
-    // Indented into the cell: line breaks of our own markup are whitespace
-    // between tags or attributes, never inside text.
-    std::string indented(pad);
-    for (const char c : text) {
-        indented += c;
-        if (c == '\n') indented += pad;
-    }
-    return indented;
+    return Indented(text, pad);
 }
 
 std::string TQxOutputWriter::CellAttributes(const TCellFormat& format) const {
@@ -352,10 +358,16 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
         while (!rowEnd && i < count && DepthOf(i) >= depth) {
             TCell cell;
             TCellFormat format;
+            // A cell's lists are its own: they open and close inside it.
+            const std::vector<TOpenList> outerLists = std::exchange(FOpenLists, {});
+            auto closeLists = [&] {
+                while (!FOpenLists.empty()) cell.Content += "\r\n" + Indented(CloseInnermostList(), pad);
+            };
             while (i < count && DepthOf(i) >= depth) {
                 if (DepthOf(i) > depth) {
                     std::string nested;
                     if (TableMarkup(i, depth + 1, nested)) {
+                        closeLists();
                         cell.Content += "\r\n" + nested;
                         continue;
                     }
@@ -363,13 +375,22 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
                 ISimpleDomParagraph* paragraph = FDocument->Paragraph(i++);
                 const TParagraphProperties& props = paragraph->ParagraphProperties();
                 const std::string body = EncodeBody(*paragraph);
-                if (!Trim(body).empty()) cell.Content += "\r\n" + CellParagraph(props, body, pad);
+                if (Trim(body).empty()) {
+                    // Nothing to show: the cell drops it, and a list goes on past it.
+                } else if (props.InList && FConverter->ConvertLists()) {
+                    cell.Content += "\r\n" + Indented(NestedListItem(props, body, false), pad);
+                } else {
+                    closeLists();
+                    cell.Content += "\r\n" + CellParagraph(props, body, pad);
+                }
                 if (props.CellEnd && props.TableDepth == depth) {
                     format = props.Cell;
                     rowEnd = props.RowEnd != 0;
                     break;
                 }
             }
+            closeLists();
+            FOpenLists = outerLists;
             // A cell merged into the one before widens it.
             if (format.Merge == 2 && !cells.empty()) {
                 TCell& wide = cells.back();

@@ -58,7 +58,10 @@ private:
     void ExecuteMarkup();
     // A list item with ConvertLists: closes and opens the nested lists
     // between the previous item and this one; `last`: no item follows.
+    // Inside a table cell the cell closes them (`last` false).
     [[nodiscard]] std::string NestedListItem(const TParagraphProperties& props, const std::string& body, bool last);
+    // Closes the innermost open list (ConvertLists): its lines.
+    [[nodiscard]] std::string CloseInnermostList();
     [[nodiscard]] std::string OrderedListStartTag(const TParagraphProperties& props) const;
     // Paragraph i (of table depth `depth` or more) starts a table: its
     // markup, and i moves past it. False, with i unchanged, when no cell ends
