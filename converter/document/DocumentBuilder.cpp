@@ -324,6 +324,12 @@ void TQxWriter::FinishNotes() {
     while (main->ChildCount() > 1 && empty(main->LastParagraph())) main->RemoveChild(main->LastParagraph());
     main->MoveNotesFrom(*FNotes, 1);
     main->MoveNotesFrom(*FNotes, 2);
+    // Bookmarks in the notes are link targets like those in the text: the
+    // document takes those whose anchors came along with their notes.
+    for (const auto& [name, anchor] : FNotes->Bookmarks()) {
+        const ISimpleDomNode* paragraph = anchor->GetParent();
+        if (paragraph != nullptr && paragraph->GetParent() == main) main->AddBookmark(name, anchor);
+    }
     FNotes.reset();
 }
 
@@ -354,7 +360,10 @@ void TQxWriter::EndTableRow(std::uint8_t depth, const std::vector<TCellFormat>& 
 }
 
 void TQxWriter::WriteBookmark(const std::u16string& name) {
-    if (FHidden || name.empty() || FDocument->HasBookmark(name)) return;
+    // One anchor per name in the text and the notes together: ids are unique.
+    const bool known = FDocument->HasBookmark(name) || (FMainDocument && FMainDocument->HasBookmark(name)) ||
+                       (FNotes && FNotes->HasBookmark(name));
+    if (FHidden || name.empty() || known) return;
     StartRun();
     // The anchor has no formatting of its own: neither inside a link nor a
     // link itself.
