@@ -311,7 +311,7 @@ std::string TQxOutputWriter::CellAttributes(const TCellFormat& format) const {
     // XHTML Basic has neither style attributes nor widths on cells.
     if (!FConverter->ConvertCellFormats() || !translator.IsElementSupported("style")) return {};
     // 15 twips to the pixel (96 pixels to the inch).
-    const std::string px = std::to_string((format.Width + 7) / 15);
+    const std::string px = std::to_string(std::max(1, (format.Width + 7) / 15));
     std::string attributes, css;
     if (format.Width > 0) {
         // Transitional types say it with the attribute made for it.
