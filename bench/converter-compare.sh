@@ -3,7 +3,10 @@
 # installed) as the yardstick, in one run on the same inputs:
 #   - one process per file over the shared corpus files of 100 kB or more
 #     (start-up counts), best of three passes, MB/s of input;
-#   - in-process MB/s over the same files (converter_bench, one converter);
+#   - in-process MB/s over the same files (converter_bench, one converter),
+#     plain and with tables, lists, headings and notes on as rtf2xhtml has them
+#     (the wall clock, and the processor time, which the machine's other
+#     users do not inflate);
 #   - peak memory (maximum resident set) on a generated 20 MB document and on
 #     1 MB of tabs.
 # Each BUILD_DIR needs bin/rtf2xhtml and bin/converter_bench (Release). Extra
@@ -59,6 +62,9 @@ for build in "$@"; do
   s=$(per_process "$build/bin/rtf2xhtml" ${KL_BENCH_SET:-})
   echo "one process per file: $(mbs "$bytes" "$s") MB/s"
   echo "in-process: $("$build/bin/converter_bench" --min-seconds 3 "${files[@]}")"
+  if "$build/bin/converter_bench" --structure --min-seconds 0 "${files[0]}" > /dev/null 2>&1; then
+    echo "in-process, structure on: $("$build/bin/converter_bench" --structure --min-seconds 3 "${files[@]}")"
+  fi
   echo "in-process, 20 MB document: $("$build/bin/converter_bench" --min-seconds 3 "$work/doc20mb.rtf")"
   for doc in doc20mb tabs1mb; do
     # shellcheck disable=SC2086

@@ -37,6 +37,7 @@ void ConfigureBuilderConverter(TKWQuenbyXHTML& converter) {
     converter.SetConvertHyperlinks(true);
     converter.SetHyperlinkOptions(THyperlinkOptions{hoUseHyperlinkList});
     converter.SetConvertTables(true);
+    converter.SetConvertCellFormats(true);
     converter.SetConvertLists(true);
     // An item sits on a page under the page's own h1.
     converter.SetConvertHeadings(true);

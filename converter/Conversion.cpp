@@ -39,7 +39,15 @@ std::string TQxMain::Convert(std::string_view rtf) {
     return result;
 }
 
-std::string TQxMain::DoConvert(std::string_view rtf) {
+void TQxMain::Convert(std::string_view rtf, const std::function<void(std::string_view)>& sink) {
+    if (OnBeforeConvert) OnBeforeConvert(this);
+    (void)DoConvert(rtf, sink);
+    if (OnAfterConvert) OnAfterConvert(this);
+}
+
+std::string TQxMain::DoConvert(std::string_view rtf) { return DoConvert(rtf, nullptr); }
+
+std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(std::string_view)>& sink) {
     LogMessage(logDebug, "TCustomQuenby.DoConvert " + std::to_string(static_cast<int>(LogLevel())));
     SetAborted(false);
     CountConversion();
@@ -58,8 +66,16 @@ std::string TQxMain::DoConvert(std::string_view rtf) {
             reader.Parse(rtf);
             LogMessage(logDebug, "End of conversion");
         }
+        const bool wrap = !ConvertToPlainText() && OptionsHead().AddOuterHTML();
         {
             TQxOutputWriter writer(*this);
+            // The head goes first, so the text is made in place, never copied
+            // to put it in front.
+            if (wrap) writer.SetPrefix(HeadText());
+            writer.SetSink(sink);
+            writer.SetReleaseRuns(true);
+            // Markup is several times the RTF of a heavily formatted text.
+            writer.SetExpectedSize(rtf.size() * 6);
             writer.SetDocument(builder->GetDocument());
             writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() && Translator().IsTransitional());
             writer.SetEmptyParagraphMarkup(EmptyParagraphMarkup());
@@ -72,21 +88,22 @@ std::string TQxMain::DoConvert(std::string_view rtf) {
             } catch (...) {
                 LogMessage(logError, "Unknown error in the body output");
             }
-            // The tree is not needed any more: free it before joining.
             writer.SetDocument(nullptr);
             builder.reset();
+            writer.Finish();
             result = writer.TakeText();
         }
-        if (!ConvertToPlainText() && OptionsHead().AddOuterHTML()) {
+        if (wrap) {
             LogMessage(logInfo, "Start wrapping");
-            std::string page = HeadText();
-            const std::string foot = FootText();
-            page.reserve(page.size() + result.size() + foot.size());
-            page += result;
-            page += foot;
-            result = std::move(page);
+            if (sink)
+                sink(FootText());
+            else
+                result += FootText();
             LogMessage(logInfo, "End of wrapping");
         }
+        // Room taken for a text that came out much shorter is given back:
+        // callers keep many converted items.
+        if (result.capacity() > 2 * result.size() + 4096) result.shrink_to_fit();
     } catch (const std::exception& e) {
         LogMessage(logError, e.what());
     } catch (...) {

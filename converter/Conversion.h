@@ -2,6 +2,7 @@
 // HeadText and FootText are defined in html/HeadAndFoot.cpp.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,13 @@ public:
     // OnBeforeConvert, DoConvert, OnAfterConvert. Never throws a conversion
     // failure: it is logged at logError and the text so far is returned.
     [[nodiscard]] std::string Convert(std::string_view rtf);
+    // Convert for a caller that writes the text out: it goes to `sink` in
+    // pieces as it is made, head first, and is never held whole.
+    void Convert(std::string_view rtf, const std::function<void(std::string_view)>& sink);
     // The run itself (see Convert).
     [[nodiscard]] std::string DoConvert(std::string_view rtf);
+    // The run, its text to `sink` when that is set (then the result is empty).
+    std::string DoConvert(std::string_view rtf, const std::function<void(std::string_view)>& sink);
     // Everything before the body: declaration, DOCTYPE, html, head, body
     // start tag; each line ends in CR LF. Head values are escaped.
     [[nodiscard]] std::string HeadText();

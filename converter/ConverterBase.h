@@ -44,6 +44,11 @@ public:
     // Tables become table elements (rows, cells, horizontal merges as
     // colspan) instead of tabs and line breaks. Off by default.
     [[nodiscard]] bool ConvertTables() const noexcept { return FConvertTables; }
+    // With ConvertTables, cells keep their widths ("\\cellx") and borders
+    // ("\\clbrdrt" ...): CSS where the document type has style attributes,
+    // a width attribute in the transitional types. Off by default.
+    [[nodiscard]] bool ConvertCellFormats() const noexcept { return FConvertCellFormats; }
+    void SetConvertCellFormats(bool v) noexcept { FConvertCellFormats = v; }
     // Word lists (list table, "\\ls", "\\ilvl") and "\\pn" lists become
     // nested ul/ol with their numbering and start. Off by default.
     [[nodiscard]] bool ConvertLists() const noexcept { return FConvertLists; }
@@ -214,6 +219,7 @@ private:
     bool FConvertPictures = false;
     bool FConvertSpaces = false;
     bool FConvertTables = false;
+    bool FConvertCellFormats = false;
     bool FConvertLists = false;
     bool FConvertHeadings = false;
     bool FConvertNotes = false;

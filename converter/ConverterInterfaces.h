@@ -122,8 +122,8 @@ public:
     // Ends the current paragraph as the last one of a table cell.
     virtual void EndTableCell() = 0;
     // Ends the row of the table at `depth` whose cells have been read;
-    // `merges` are its cells' horizontal merge marks, in order.
-    virtual void EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) = 0;
+    // `cells` are its cells' formats, in order.
+    virtual void EndTableRow(std::uint8_t depth, const std::vector<TCellFormat>& cells) = 0;
 };
 
 // Picture fields the reader's picture keywords set (RTF values as written).

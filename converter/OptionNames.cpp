@@ -124,6 +124,7 @@ std::vector<TOptionDef> MakeTable() {
         t.push_back({name, "Boolean", [=](TQxBase& c, std::string_view v) { (c.*set)(ParseBool(name, v)); },
                      [=](const TQxBase& c) { return std::string((c.*get)() ? "true" : "false"); }});
     };
+    boolOpt("ConvertCellFormats", &TQxBase::SetConvertCellFormats, &TQxBase::ConvertCellFormats);
     boolOpt("ConvertEmptyParagraphs", &TQxBase::SetConvertEmptyParagraphs, &TQxBase::ConvertEmptyParagraphs);
     boolOpt("ConvertHeadings", &TQxBase::SetConvertHeadings, &TQxBase::ConvertHeadings);
     boolOpt("ConvertHyperlinks", &TQxBase::SetConvertHyperlinks, &TQxBase::ConvertHyperlinks);

@@ -24,10 +24,23 @@ void TSimpleDomDocument::AppendEncoded(std::u16string_view text) {
     FLastParagraph->StartRun();
 }
 
+void TSimpleDomDocument::AppendSharedEncoded(const std::shared_ptr<const std::u16string>& text) {
+    if (!text || text->empty()) return;
+    if (FLastParagraph == nullptr) AddParagraph();
+    FLastParagraph->StartRun();
+    ISimpleDomTextNode* run = FLastParagraph->LastRun();
+    run->SetEncoded(true);
+    if (run->GetText().empty())
+        run->ShareText(text);
+    else
+        run->AppendText(*text);
+    FLastParagraph->StartRun();
+}
+
 void TSimpleDomDocument::MoveNotesFrom(TSimpleDomDocument& other, std::uint8_t kind) {
     auto& from = other.FChildren;
     for (auto& child : from) {
-        auto* paragraph = dynamic_cast<ISimpleDomParagraph*>(child.get());
+        ISimpleDomParagraph* paragraph = child->AsParagraph();
         if (paragraph != nullptr && paragraph->ParagraphProperties().NoteKind == kind) AppendChild(std::move(child));
     }
     std::erase_if(from, [](const auto& child) { return !child; });
@@ -40,11 +53,12 @@ ISimpleDomParagraph* TSimpleDomDocument::AddParagraph() {
 }
 
 ISimpleDomParagraph* TSimpleDomDocument::Paragraph(int i) const {
-    return dynamic_cast<ISimpleDomParagraph*>(GetChild(i));
+    ISimpleDomNode* child = GetChild(i);
+    return child != nullptr ? child->AsParagraph() : nullptr;
 }
 
 void TSimpleDomDocument::ChildrenChanged() {
-    FLastParagraph = FChildren.empty() ? nullptr : dynamic_cast<ISimpleDomParagraph*>(FChildren.back().get());
+    FLastParagraph = FChildren.empty() ? nullptr : FChildren.back()->AsParagraph();
 }
 
 }  // namespace kl

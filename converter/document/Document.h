@@ -16,6 +16,7 @@ public:
     // Appends to the text of the last run of the last paragraph.
     void AppendText(std::u16string_view text) override;
     void AppendEncoded(std::u16string_view text) override;
+    void AppendSharedEncoded(const std::shared_ptr<const std::u16string>& text) override;
     ISimpleDomParagraph* AddParagraph() override;
     ISimpleDomParagraph* Paragraph(int i) const override;
     ISimpleDomParagraph* LastParagraph() const override { return FLastParagraph; }

@@ -91,13 +91,20 @@ void TQxWriter::StartRun() {
     paragraph->LastRun()->ShareCharacterProperties(Snapshot());
 }
 
-std::shared_ptr<const TCharacterProperties> TQxWriter::Snapshot() {
-    for (const auto& record : FRecent)
-        if (record && *record == FChr) return record;
-    auto record = std::make_shared<const TCharacterProperties>(FChr);
-    FRecent[FRecentNext] = record;
-    FRecentNext = (FRecentNext + 1) % std::size(FRecent);
-    return record;
+const std::shared_ptr<const std::u16string>& TQxWriter::TabText() {
+    const std::string& markup = FOptions.TabMarkup();
+    if (!FTabText || markup != FTabTextOf) {
+        FTabTextOf = markup;
+        FTabText = std::make_shared<const std::u16string>(Cp1252ToUtf16(markup));
+    }
+    return FTabText;
+}
+
+const std::shared_ptr<const std::u16string>& TQxWriter::LineBreakText() {
+    // The options do not change while a document is read.
+    if (!FLineBreakText)
+        FLineBreakText = std::make_shared<const std::u16string>(Cp1252ToUtf16(FOptions.LineBreakMarkup()));
+    return FLineBreakText;
 }
 
 void TQxWriter::UpdateParagraph() {
@@ -183,8 +190,20 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
     if (FHidden || byte == 0 || byte == 12) return;
     if (byte == 9) {
         StartRun();
-        FDocument->LastParagraph()->LastRun()->CharacterProperties().FontName.clear();
-        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.TabMarkup()));
+        // The tab's run keeps the format but not the font; documents of tabs
+        // share that record as they share the markup.
+        ISimpleDomTextNode* run = FDocument->LastParagraph()->LastRun();
+        std::shared_ptr<const TCharacterProperties> props = run->SharedCharacterProperties();
+        if (props && !props->FontName.empty()) {
+            if (props != FTabSource) {
+                TCharacterProperties tab = *props;
+                tab.FontName.clear();
+                FTabRecord = FPool.Intern(tab);
+                FTabSource = std::move(props);
+            }
+            run->ShareCharacterProperties(FTabRecord);
+        }
+        FDocument->AppendSharedEncoded(TabText());
         StartRun();
         return;
     }
@@ -193,7 +212,7 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
         // last one goes at its end).
         StartRun();
         FNoteBreak = FDocument->LastParagraph()->LastRun();
-        FDocument->AppendEncoded(Cp1252ToUtf16(FOptions.LineBreakMarkup()));
+        FDocument->AppendSharedEncoded(LineBreakText());
         StartRun();
         return;
     }
@@ -308,6 +327,12 @@ void TQxWriter::FinishNotes() {
     while (main->ChildCount() > 1 && empty(main->LastParagraph())) main->RemoveChild(main->LastParagraph());
     main->MoveNotesFrom(*FNotes, 1);
     main->MoveNotesFrom(*FNotes, 2);
+    // Bookmarks in the notes are link targets like those in the text: the
+    // document takes those whose anchors came along with their notes.
+    for (const auto& [name, anchor] : FNotes->Bookmarks()) {
+        const ISimpleDomNode* paragraph = anchor->GetParent();
+        if (paragraph != nullptr && paragraph->GetParent() == main) main->AddBookmark(name, anchor);
+    }
     FNotes.reset();
 }
 
@@ -327,18 +352,21 @@ void TQxWriter::EndTableCell() {
     StartRun();
 }
 
-void TQxWriter::EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) {
+void TQxWriter::EndTableRow(std::uint8_t depth, const std::vector<TCellFormat>& formats) {
     depth = std::clamp<std::uint8_t>(depth, 1, kMaxTableDepth);
     if (depth >= FRowCells.size() || FRowCells[depth].empty()) return;
     std::vector<ISimpleDomParagraph*>& cells = FRowCells[depth];
-    for (std::size_t k = 0; k < cells.size() && k < merges.size(); ++k)
-        cells[k]->ParagraphProperties().CellMerge = merges[k];
+    for (std::size_t k = 0; k < cells.size() && k < formats.size(); ++k)
+        cells[k]->ParagraphProperties().Cell = formats[k];
     cells.back()->ParagraphProperties().RowEnd = 1;
     cells.clear();
 }
 
 void TQxWriter::WriteBookmark(const std::u16string& name) {
-    if (FHidden || name.empty() || FDocument->HasBookmark(name)) return;
+    // One anchor per name in the text and the notes together: ids are unique.
+    const bool known = FDocument->HasBookmark(name) || (FMainDocument && FMainDocument->HasBookmark(name)) ||
+                       (FNotes && FNotes->HasBookmark(name));
+    if (FHidden || name.empty() || known) return;
     StartRun();
     // The anchor has no formatting of its own: neither inside a link nor a
     // link itself.

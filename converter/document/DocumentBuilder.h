@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter/ConverterInterfaces.h"
+#include "converter/document/PropertiesPool.h"
 #include "converter/rtf/Charsets.h"
 
 namespace kl {
@@ -73,7 +74,7 @@ public:
     void SetTableDepth(std::uint8_t depth) override;
     std::uint8_t GetTableDepth() const override { return FPar.TableDepth; }
     void EndTableCell() override;
-    void EndTableRow(std::uint8_t depth, const std::vector<std::uint8_t>& merges) override;
+    void EndTableRow(std::uint8_t depth, const std::vector<TCellFormat>& formats) override;
 
 private:
     // Stores a changed paragraph property and copies the record into the last paragraph.
@@ -85,7 +86,10 @@ private:
     // Copies the current paragraph record into the last paragraph.
     void UpdateParagraph();
     // The current character properties as a record runs can share.
-    [[nodiscard]] std::shared_ptr<const TCharacterProperties> Snapshot();
+    [[nodiscard]] std::shared_ptr<const TCharacterProperties> Snapshot() { return FPool.Intern(FChr); }
+    // The tab and line-break markup, made once and shared by their runs.
+    [[nodiscard]] const std::shared_ptr<const std::u16string>& TabText();
+    [[nodiscard]] const std::shared_ptr<const std::u16string>& LineBreakText();
 
     const IQxWriterOptions& FOptions;
     TCharacterProperties FChr;
@@ -96,12 +100,15 @@ private:
     bool FNumbering = false;
     bool FHidden = false;
     std::unique_ptr<IUnicodeConverter> FConverter;
-    // Recently used records, so alternating formats share theirs too.
-    std::shared_ptr<const TCharacterProperties> FRecent[4];
+    // Runs share their records: a document holds one per format.
+    TCharacterPropertiesPool FPool;
+    // A tab's run has no font: its record, and the one it was made from.
+    std::shared_ptr<const TCharacterProperties> FTabSource, FTabRecord;
+    std::shared_ptr<const std::u16string> FTabText, FLineBreakText;
+    std::string FTabTextOf;    // the tab markup FTabText was made of
     std::u16string FWide;      // scratch buffer of WriteAscii
     bool FBatching = false;    // inside SetCharacterProperties
     bool FRunPending = false;  // a run start was asked for while batching
-    std::size_t FRecentNext = 0;
     // Notes: the main document while a note is written into FNotes, the
     // reference and the back link of the note being read, its last line break.
     std::shared_ptr<ISimpleDomDocument> FMainDocument;

@@ -3,6 +3,7 @@
 // writer work through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,19 @@ inline constexpr std::uint8_t kMaxListLevel = 8;
 // Deepest table nesting the document keeps; deeper tables count as this deep.
 inline constexpr std::uint8_t kMaxTableDepth = 32;
 
+// A table cell as its row defines it: the horizontal merge (1 first cell, 2
+// merged into the one before), its width and its borders.
+struct TCellFormat {
+    std::uint8_t Merge = 0;
+    std::int32_t Width = 0;                 // twips; 0 when unknown or unusable
+    std::array<std::uint8_t, 4> Borders{};  // pixels per side: top, right, bottom, left; 0 none
+    friend bool operator==(const TCellFormat&, const TCellFormat&) = default;
+};
+// Widest cell border kept, in pixels; wider ones are drawn this wide.
+inline constexpr std::uint8_t kMaxCellBorder = 10;
+// Widest cell width kept (22 inches, the widest page Word lays out), in twips.
+inline constexpr std::int32_t kMaxCellWidth = 31680;
+
 // Paragraph properties. Plain value: copying is cloning.
 struct TParagraphProperties : TNodeData {
     std::uint8_t Alignment = 0;    // 0 left, 1 right, 2 center, 3 justify
@@ -73,11 +87,11 @@ struct TParagraphProperties : TNodeData {
     std::int32_t FirstIndent = 0;  // twips, first line
     // Tables (with ConvertTables): the nesting level of the paragraph's
     // table (0: none); whether it ends a cell and that cell's row; the cell's
-    // horizontal merge (1 first cell, 2 merged into the one before).
+    // format (set on the paragraph ending the cell).
     std::uint8_t TableDepth = 0;
     std::uint8_t CellEnd = 0;
     std::uint8_t RowEnd = 0;
-    std::uint8_t CellMerge = 0;
+    TCellFormat Cell;
     // Lists (with ConvertLists): the item's level (0 outermost), its
     // numbering (kListDecimal ...; a bulleted list has ListType 11), the
     // first number (0: not given) and which list it belongs to.
@@ -96,6 +110,9 @@ struct TParagraphProperties : TNodeData {
     }
     friend bool operator==(const TParagraphProperties&, const TParagraphProperties&) = default;
 };
+
+class ISimpleDomParagraph;
+class ISimpleDomTextNode;
 
 // One node of the tree. Nodes own their children and their data; the parent
 // link does not own. Pointers handed out stay valid until the node is removed.
@@ -125,11 +142,16 @@ public:
 
     [[nodiscard]] virtual ISimpleDomNode* GetParent() const = 0;
     virtual void SetParent(ISimpleDomNode* parent) = 0;
+    // The node as a paragraph or as a run; null when it is not one. (A cast
+    // per child visited cost more than the rest of a walk over the tree.)
+    [[nodiscard]] virtual ISimpleDomParagraph* AsParagraph() { return nullptr; }
+    [[nodiscard]] virtual ISimpleDomTextNode* AsTextNode() { return nullptr; }
 };
 
 // A text run: text with one set of character properties.
 class ISimpleDomTextNode : public ISimpleDomNode {
 public:
+    ISimpleDomTextNode* AsTextNode() final { return this; }
     // Copies the record into the run's own properties.
     virtual void SetCharacterProperties(const TCharacterProperties& props) = 0;
     // Shares an immutable record with other runs (copied when the run changes
@@ -139,6 +161,13 @@ public:
     [[nodiscard]] virtual TCharacterProperties& CharacterProperties() = 0;
     // The run's properties for reading; never copies a shared record.
     [[nodiscard]] virtual const TCharacterProperties& ReadCharacterProperties() const = 0;
+    // The run's record as it is shared (null: all empty); never copies.
+    [[nodiscard]] virtual std::shared_ptr<const TCharacterProperties> SharedCharacterProperties() const {
+        return std::make_shared<const TCharacterProperties>(ReadCharacterProperties());
+    }
+    // Makes the text a string shared with other runs (markup that repeats,
+    // as the tab string): GetText gives it, a change copies it first.
+    virtual void ShareText(std::shared_ptr<const std::u16string> text) { SetText(text ? *text : std::u16string()); }
     // True when the text already is markup and must not be escaped again.
     [[nodiscard]] virtual bool GetEncoded() const = 0;
     virtual void SetEncoded(bool encoded) = 0;
@@ -147,6 +176,7 @@ public:
 // A paragraph: an ordered list of runs, never empty.
 class ISimpleDomParagraph : public ISimpleDomNode {
 public:
+    ISimpleDomParagraph* AsParagraph() final { return this; }
     // Appends a new empty run unless the last run's text is still empty.
     virtual void StartRun() = 0;
     virtual void SetParagraphProperties(const TParagraphProperties& props) = 0;
@@ -161,6 +191,10 @@ class ISimpleDomDocument : public ISimpleDomNode {
 public:
     // Appends markup as its own encoded run in the last paragraph.
     virtual void AppendEncoded(std::u16string_view text) = 0;
+    // The same for markup that repeats: the run shares the string.
+    virtual void AppendSharedEncoded(const std::shared_ptr<const std::u16string>& text) {
+        if (text) AppendEncoded(*text);
+    }
     // Appends a new paragraph (with one empty run) and returns it.
     virtual ISimpleDomParagraph* AddParagraph() = 0;
     // Paragraph i from 0 (null when out of range) and the last one (null when

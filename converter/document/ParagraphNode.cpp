@@ -15,10 +15,11 @@ void TParagraphNode::StartRun() {
     if (FLastRun == nullptr || !FLastRun->GetText().empty()) AppendChild(std::make_unique<TTextNode>());
 }
 
-ISimpleDomTextNode* TParagraphNode::Run(int i) const { return dynamic_cast<ISimpleDomTextNode*>(GetChild(i)); }
-
-void TParagraphNode::ChildrenChanged() {
-    FLastRun = FChildren.empty() ? nullptr : dynamic_cast<ISimpleDomTextNode*>(FChildren.back().get());
+ISimpleDomTextNode* TParagraphNode::Run(int i) const {
+    ISimpleDomNode* child = GetChild(i);
+    return child != nullptr ? child->AsTextNode() : nullptr;
 }
+
+void TParagraphNode::ChildrenChanged() { FLastRun = FChildren.empty() ? nullptr : FChildren.back()->AsTextNode(); }
 
 }  // namespace kl

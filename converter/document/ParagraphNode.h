@@ -2,12 +2,13 @@
 #pragma once
 
 #include "converter/document/Node.h"
+#include "converter/document/NodePool.h"
 
 namespace kl {
 
 // Runs in order; created with one empty run. Keeps a pointer to its last run
 // so that appending text never walks the children.
-class TParagraphNode final : public TSimpleDomNode<ISimpleDomParagraph> {
+class TParagraphNode final : public TSimpleDomNode<ISimpleDomParagraph>, public TPooledNode<TParagraphNode> {
 public:
     TParagraphNode();
 

@@ -1,8 +1,21 @@
 #include "converter/document/TextNode.h"
 
+#include <utility>
+
 namespace kl {
 
 TTextNode::TTextNode(const TCharacterProperties& props) : FProps(std::make_shared<const TCharacterProperties>(props)) {}
+
+void TTextNode::AppendText(std::u16string_view text) {
+    if (text.empty()) return;
+    if (FSharedText) FText = *std::exchange(FSharedText, nullptr);
+    FText.append(text);
+}
+
+void TTextNode::ShareText(std::shared_ptr<const std::u16string> text) {
+    FText.clear();
+    FSharedText = text && !text->empty() ? std::move(text) : nullptr;
+}
 
 ISimpleDomNode* TTextNode::SetData(std::unique_ptr<TNodeData> data) {
     if (auto* props = dynamic_cast<TCharacterProperties*>(data.get())) SetCharacterProperties(*props);

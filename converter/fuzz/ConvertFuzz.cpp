@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         converter.OptionsOptimize().SetDefaultFontName("Arial,Helvetica,sans-serif");
         converter.OptionsOptimize().SetDefaultFontSize(10);
         converter.SetConvertTables(true);
+        converter.SetConvertCellFormats(true);
         converter.SetConvertLists(true);
         converter.SetConvertHeadings(true);
         converter.SetHeadingOffset(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,30 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
+// `text` indented by `pad` on every line: line breaks of our own markup are
+// whitespace between tags or attributes, never inside text.
+std::string Indented(std::string_view text, std::string_view pad) {
+    std::string indented(pad);
+    for (const char c : text) {
+        indented += c;
+        if (c == '\n') indented += pad;
+    }
+    return indented;
+}
+
 }  // namespace
 
 void TQxOutputWriter::Execute() {
-    FText.clear();
+    FText = std::move(FPrefix);
+    FPrefix.clear();
     FStarts.clear();
+    if (!FSink) {
+        try {
+            FText.reserve(FText.size() + FExpectedSize);
+        } catch (const std::bad_alloc&) {
+            // Only a hint: the text grows as it must.
+        }
+    }
     if (!FDocument) return;
     if (FPlainText)
         ExecutePlainText();
@@ -28,9 +48,34 @@ void TQxOutputWriter::Execute() {
 }
 
 void TQxOutputWriter::AddLine(std::string_view line) {
-    FStarts.push_back(FText.size());
+    BeginLine();
     FText += line;
+    EndLine();
+}
+
+void TQxOutputWriter::EndLine() {
     FText += kCrLf;
+    // Pieces big enough that the sink's writes cost little, small enough to
+    // stay in the cache.
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (FSink && FText.size() >= kPiece) {
+        FSink(FText);
+        FText.clear();
+        FStarts.clear();
+    }
+}
+
+void TQxOutputWriter::Finish() {
+    if (FSink && !FText.empty()) FSink(FText);
+    if (FSink) {
+        FText.clear();
+        FStarts.clear();
+    }
+}
+
+void TQxOutputWriter::ReleaseRuns(ISimpleDomParagraph& paragraph) const {
+    if (!FReleaseRuns) return;
+    while (ISimpleDomNode* run = paragraph.LastChild()) paragraph.RemoveChild(run);
 }
 
 std::vector<std::string> TQxOutputWriter::Lines() const {
@@ -54,6 +99,7 @@ void TQxOutputWriter::ExecutePlainText() {
         std::u16string text;
         for (int r = 0; r < paragraph->ChildCount(); ++r) text += paragraph->Run(r)->GetText();
         AddLine(Utf16ToCp1252(text));
+        ReleaseRuns(*FDocument->Paragraph(i));
     }
 }
 
@@ -63,6 +109,7 @@ std::string TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
         ISimpleDomTextNode* run = paragraph.Run(r);
         if (!run->GetText().empty()) body += FConverter->EncodeRun(*run);
     }
+    ReleaseRuns(paragraph);
     return body;
 }
 
@@ -87,14 +134,14 @@ void TQxOutputWriter::ExecuteMarkup() {
 
     auto emit = [&](int i, std::string body, bool nextIsItem) {
         const TParagraphProperties& props = FDocument->Paragraph(i)->ParagraphProperties();
-        std::string text;
+        std::string& text = FText;
         if (props.InList && FConverter->ConvertLists()) {
             AddLine(NestedListItem(props, body, !nextIsItem));
             previousIsItem = true;
             return;
         }
+        BeginLine();
         if (props.InList) {
-            text.reserve(body.size() + 96);
             if (!previousIsItem) {
                 bulleted = props.ListType == 11;
                 text += "    ";
@@ -122,7 +169,6 @@ void TQxOutputWriter::ExecuteMarkup() {
                 if (const auto at = start.find("<p"); at != std::string::npos) start.replace(at + 1, 1, tag);
                 end = "</" + tag + ">";
             }
-            text.reserve(start.size() + body.size() + 8);
             text += start;
             text += body;
             if (FConverter->ConvertUsingPrettyIndents()) {
@@ -132,7 +178,7 @@ void TQxOutputWriter::ExecuteMarkup() {
             text += end;
         }
         previousIsItem = props.InList != 0;
-        AddLine(text);
+        EndLine();
     };
 
     std::fill(std::begin(FNoTableBefore), std::end(FNoTableBefore), 0);
@@ -209,12 +255,7 @@ std::string TQxOutputWriter::NestedListItem(const TParagraphProperties& props, c
         if (!text.empty()) text += "\r\n";
         text += s;
     };
-    auto closeTop = [&] {
-        const std::size_t depth = FOpenLists.size() - 1;
-        line(indent(depth) + "  </li>");
-        line(indent(depth) + (FOpenLists.back().Ordered ? "</ol>" : "</ul>"));
-        FOpenLists.pop_back();
-    };
+    auto closeTop = [&] { line(CloseInnermostList()); };
     // Another list at the outer level starts afresh.
     if (!FOpenLists.empty() && FOpenLists.front().Id != props.ListId)
         while (!FOpenLists.empty()) closeTop();
@@ -244,6 +285,13 @@ std::string TQxOutputWriter::NestedListItem(const TParagraphProperties& props, c
     return text;
 }
 
+std::string TQxOutputWriter::CloseInnermostList() {
+    const std::string indent(4 + 4 * (FOpenLists.size() - 1), ' ');
+    std::string text = indent + "  </li>\r\n" + indent + (FOpenLists.back().Ordered ? "</ol>" : "</ul>");
+    FOpenLists.pop_back();
+    return text;
+}
+
 int TQxOutputWriter::DepthOf(int i) const {
     if (!FConverter->ConvertTables()) return 0;
     ISimpleDomParagraph* paragraph = FDocument->Paragraph(i);
@@ -255,14 +303,29 @@ std::string TQxOutputWriter::CellParagraph(const TParagraphProperties& props, co
     std::string text = FConverter->Translator().ParagraphStartTag(props);
     text += body;
     text += FConverter->ConvertUsingPrettyIndents() ? "\r\n    </p>" : "</p>";
-    // Indented into the cell: line breaks of our own markup are whitespace
-    // between tags or attributes, never inside text.
-    std::string indented(pad);
-    for (const char c : text) {
-        indented += c;
-        if (c == '\n') indented += pad;
+    return Indented(text, pad);
+}
+
+std::string TQxOutputWriter::CellAttributes(const TCellFormat& format) const {
+    const IQxTranslator& translator = FConverter->Translator();
+    // XHTML Basic has neither style attributes nor widths on cells.
+    if (!FConverter->ConvertCellFormats() || !translator.IsElementSupported("style")) return {};
+    // 15 twips to the pixel (96 pixels to the inch).
+    const std::string px = std::to_string(std::max(1, (format.Width + 7) / 15));
+    std::string attributes, css;
+    if (format.Width > 0) {
+        // Transitional types say it with the attribute made for it.
+        if (translator.IsTransitional())
+            attributes = " width=\"" + px + "\"";
+        else
+            css = "width:" + px + "px;";
     }
-    return indented;
+    static const char* const kSides[] = {"top", "right", "bottom", "left"};
+    for (std::size_t side = 0; side < 4; ++side)
+        if (format.Borders[side] > 0)
+            css += std::string("border-") + kSides[side] + ":" + std::to_string(format.Borders[side]) + "px solid;";
+    if (!css.empty()) attributes += " style=\"" + css + "\"";
+    return attributes;
 }
 
 bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
@@ -284,6 +347,7 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
     struct TCell {
         std::string Content;
         int Span = 1;
+        TCellFormat Format;
     };
     const std::string indent(static_cast<std::size_t>(4 + 6 * (depth - 1)), ' ');
     const std::string pad(indent.size() + 2, ' ');
@@ -293,11 +357,17 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
         bool rowEnd = false;
         while (!rowEnd && i < count && DepthOf(i) >= depth) {
             TCell cell;
-            std::uint8_t merge = 0;
+            TCellFormat format;
+            // A cell's lists are its own: they open and close inside it.
+            const std::vector<TOpenList> outerLists = std::exchange(FOpenLists, {});
+            auto closeLists = [&] {
+                while (!FOpenLists.empty()) cell.Content += "\r\n" + Indented(CloseInnermostList(), pad);
+            };
             while (i < count && DepthOf(i) >= depth) {
                 if (DepthOf(i) > depth) {
                     std::string nested;
                     if (TableMarkup(i, depth + 1, nested)) {
+                        closeLists();
                         cell.Content += "\r\n" + nested;
                         continue;
                     }
@@ -305,18 +375,33 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
                 ISimpleDomParagraph* paragraph = FDocument->Paragraph(i++);
                 const TParagraphProperties& props = paragraph->ParagraphProperties();
                 const std::string body = EncodeBody(*paragraph);
-                if (!Trim(body).empty()) cell.Content += "\r\n" + CellParagraph(props, body, pad);
+                if (Trim(body).empty()) {
+                    // Nothing to show: the cell drops it, and a list goes on past it.
+                } else if (props.InList && FConverter->ConvertLists()) {
+                    cell.Content += "\r\n" + Indented(NestedListItem(props, body, false), pad);
+                } else {
+                    closeLists();
+                    cell.Content += "\r\n" + CellParagraph(props, body, pad);
+                }
                 if (props.CellEnd && props.TableDepth == depth) {
-                    merge = props.CellMerge;
+                    format = props.Cell;
                     rowEnd = props.RowEnd != 0;
                     break;
                 }
             }
+            closeLists();
+            FOpenLists = outerLists;
             // A cell merged into the one before widens it.
-            if (merge == 2 && !cells.empty()) {
-                ++cells.back().Span;
-                cells.back().Content += cell.Content;
+            if (format.Merge == 2 && !cells.empty()) {
+                TCell& wide = cells.back();
+                ++wide.Span;
+                wide.Content += cell.Content;
+                // Its width is the sum of the widths, when all are known.
+                wide.Format.Width = wide.Format.Width > 0 && format.Width > 0
+                                        ? std::min(wide.Format.Width + format.Width, kMaxCellWidth)
+                                        : 0;
             } else {
+                cell.Format = format;
                 cells.push_back(std::move(cell));
             }
         }
@@ -324,6 +409,7 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
         for (const TCell& cell : cells) {
             out += "\r\n" + indent + "    <td";
             if (cell.Span > 1) out += " colspan=\"" + std::to_string(cell.Span) + "\"";
+            out += CellAttributes(cell.Format);
             out += ">" + cell.Content;
             if (!cell.Content.empty()) out += "\r\n" + indent + "    ";
             out += "</td>";

@@ -2,6 +2,7 @@
 // paragraph, lists grouped) or into plain text lines.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,20 @@ public:
     void SetEmptyParagraphsAsLineBreaks(bool flag) noexcept { FEmptyParagraphsAsLineBreaks = flag; }
     void SetEmptyParagraphMarkup(std::string s) { FEmptyParagraphMarkup = std::move(s); }
     void SetLineBreakMarkup(std::string s) { FLineBreakMarkup = std::move(s); }
+    // Text that comes before the first line (a page head); not a line.
+    void SetPrefix(std::string text) { FPrefix = std::move(text); }
+    // With a sink, the text goes to it in pieces as it is made (Lines()
+    // then holds none); Finish hands over the rest.
+    void SetSink(std::function<void(std::string_view)> sink) { FSink = std::move(sink); }
+    void Finish();
+    // Frees each paragraph's runs once they are written, for a caller that
+    // needs the tree no more (the conversion run): the tree shrinks as the
+    // output grows.
+    void SetReleaseRuns(bool flag) noexcept { FReleaseRuns = flag; }
+    // Room for a text of about this size is taken at the start, so a big
+    // text is not copied each time it outgrows its buffer (pages not
+    // written to cost no memory).
+    void SetExpectedSize(std::size_t bytes) noexcept { FExpectedSize = bytes; }
 
     // Fills Lines() from the document: one entry per paragraph block (list
     // items of one list together), without the final CR LF. Runs are encoded
@@ -43,12 +58,18 @@ private:
     void ExecuteMarkup();
     // A list item with ConvertLists: closes and opens the nested lists
     // between the previous item and this one; `last`: no item follows.
+    // Inside a table cell the cell closes them (`last` false).
     [[nodiscard]] std::string NestedListItem(const TParagraphProperties& props, const std::string& body, bool last);
+    // Closes the innermost open list (ConvertLists): its lines.
+    [[nodiscard]] std::string CloseInnermostList();
     [[nodiscard]] std::string OrderedListStartTag(const TParagraphProperties& props) const;
     // Paragraph i (of table depth `depth` or more) starts a table: its
     // markup, and i moves past it. False, with i unchanged, when no cell ends
     // before the table's paragraphs do (then they are plain paragraphs).
     bool TableMarkup(int& i, int depth, std::string& out);
+    // The width and border attributes of a cell's td element, as the
+    // document type allows them (empty when it allows neither).
+    [[nodiscard]] std::string CellAttributes(const TCellFormat& format) const;
     // Paragraph i's table depth (0 without ConvertTables).
     [[nodiscard]] int DepthOf(int i) const;
     // The markup of a paragraph inside a table cell.
@@ -65,6 +86,14 @@ private:
     std::string FLineBreakMarkup;
     // Adds one line (its CR LF is added here).
     void AddLine(std::string_view line);
+    // A line written straight into the text: BeginLine, appends to FText, EndLine.
+    void BeginLine() { FStarts.push_back(FText.size()); }
+    void EndLine();
+    void ReleaseRuns(ISimpleDomParagraph& paragraph) const;
+    std::string FPrefix;
+    std::function<void(std::string_view)> FSink;
+    bool FReleaseRuns = false;
+    std::size_t FExpectedSize = 0;
 
     // The lists open around the current item, outermost first (ConvertLists).
     struct TOpenList {

@@ -1,6 +1,7 @@
 #include "converter/html/TranslatorBase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +31,25 @@ bool IsXmlChar(char32_t c) {
 }  // namespace
 
 std::string TCustomTranslator::EncodeText(std::u16string_view text, bool xml) {
+    // Characters that stay as they are: printable ASCII but the markup ones,
+    // and the three white-space controls XML keeps.
+    auto plain = [xml](char16_t c) {
+        if (c >= 0x20 && c < 0x7F) return c != '"' && c != '&' && c != '<' && c != '>' && (c != '\'' || !xml);
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    };
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Most text is a stretch of such characters: copied in one go.
+        if (plain(text[i])) {
+            std::size_t end = i + 1;
+            while (end < text.size() && plain(text[end])) ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+            i = end - 1;
+            continue;
+        }
         char32_t c = text[i];
         // A surrogate pair is one character: one reference, never two
         // references to surrogates (which XML rejects).
@@ -68,8 +85,10 @@ std::string TCustomTranslator::EncodeText(std::u16string_view text, bool xml) {
         // carry nothing visible, so they are left out.
         if (!IsXmlChar(c)) continue;
         if (c > 127) {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long>(c)).ptr;
             out += "&#";
-            out += std::to_string(static_cast<unsigned long>(c));
+            out.append(digits, end);
             out += ';';
         } else {
             out += static_cast<char>(c);

@@ -1,6 +1,5 @@
 #include "converter/rtf/RtfKeywords.h"
 
-#include <algorithm>
 #include <array>
 
 namespace kl {
@@ -12,7 +11,8 @@ namespace {
 // with ConvertTables, and the list words ("list", "listlevel", "levelnfc",
 // "levelstartat", "listid", "listoverride", "ls", "ilvl", "listtext", the
 // "pn" formats and "pnstart"), read with ConvertLists, and "s" and
-// "outlinelevel", read with ConvertHeadings, and "ftnalt", read with ConvertNotes: the
+// "outlinelevel", read with ConvertHeadings, and "ftnalt", read with ConvertNotes, and
+// the border words, read with ConvertTables for the borders of cells: the
 // document's code page, the instruction of a field (whose HYPERLINK address
 // the result text links to), and the fallback copy of a picture that word
 // processors write after the real one (read, it would show every picture twice).
@@ -116,6 +116,46 @@ constexpr TTokenDef kKeywords[] = {
     {"clmrg", 2, true, tkProperty, ipCellMerged},
     {"intbl", 1, true, tkProperty, ipInTable},
     {"itap", 1, false, tkProperty, ipTableDepth},
+    {"clbrdrt", 1, true, tkProperty, ipBorderOwner},
+    {"clbrdrr", 2, true, tkProperty, ipBorderOwner},
+    {"clbrdrb", 3, true, tkProperty, ipBorderOwner},
+    {"clbrdrl", 4, true, tkProperty, ipBorderOwner},
+    {"brdrt", 0, true, tkProperty, ipBorderOwner},
+    {"brdrb", 0, true, tkProperty, ipBorderOwner},
+    {"brdrl", 0, true, tkProperty, ipBorderOwner},
+    {"brdrr", 0, true, tkProperty, ipBorderOwner},
+    {"brdrbtw", 0, true, tkProperty, ipBorderOwner},
+    {"brdrbar", 0, true, tkProperty, ipBorderOwner},
+    {"box", 0, true, tkProperty, ipBorderOwner},
+    {"trbrdrt", 0, true, tkProperty, ipBorderOwner},
+    {"trbrdrl", 0, true, tkProperty, ipBorderOwner},
+    {"trbrdrb", 0, true, tkProperty, ipBorderOwner},
+    {"trbrdrr", 0, true, tkProperty, ipBorderOwner},
+    {"trbrdrh", 0, true, tkProperty, ipBorderOwner},
+    {"trbrdrv", 0, true, tkProperty, ipBorderOwner},
+    {"chbrdr", 0, true, tkProperty, ipBorderOwner},
+    {"brdrs", 1, true, tkProperty, ipBorderStyle},
+    {"brdrth", 1, true, tkProperty, ipBorderStyle},
+    {"brdrsh", 1, true, tkProperty, ipBorderStyle},
+    {"brdrdb", 1, true, tkProperty, ipBorderStyle},
+    {"brdrdot", 1, true, tkProperty, ipBorderStyle},
+    {"brdrdash", 1, true, tkProperty, ipBorderStyle},
+    {"brdrhair", 1, true, tkProperty, ipBorderStyle},
+    {"brdrdashsm", 1, true, tkProperty, ipBorderStyle},
+    {"brdrdashd", 1, true, tkProperty, ipBorderStyle},
+    {"brdrdashdd", 1, true, tkProperty, ipBorderStyle},
+    {"brdrdashdotstr", 1, true, tkProperty, ipBorderStyle},
+    {"brdrtriple", 1, true, tkProperty, ipBorderStyle},
+    {"brdrwavy", 1, true, tkProperty, ipBorderStyle},
+    {"brdrwavydb", 1, true, tkProperty, ipBorderStyle},
+    {"brdrengrave", 1, true, tkProperty, ipBorderStyle},
+    {"brdremboss", 1, true, tkProperty, ipBorderStyle},
+    {"brdrinset", 1, true, tkProperty, ipBorderStyle},
+    {"brdroutset", 1, true, tkProperty, ipBorderStyle},
+    {"brdrframe", 1, true, tkProperty, ipBorderStyle},
+    {"brdrnone", 0, true, tkProperty, ipBorderStyle},
+    {"brdrnil", 0, true, tkProperty, ipBorderStyle},
+    {"brdrw", 0, false, tkProperty, ipBorderWidth},
     {"list", 0, true, tkProperty, ipListDefinition},
     {"listlevel", 0, true, tkProperty, ipListLevelDefinition},
     {"levelnfc", 0, false, tkProperty, ipLevelFormat},
@@ -179,46 +219,37 @@ constexpr TTokenDef kKeywords[] = {
 
 constexpr std::size_t kKeywordCount = std::size(kKeywords);
 
-// The table sorted by keyword, for a binary search per control word.
-const std::array<const TTokenDef*, kKeywordCount>& SortedKeywords() {
-    static const auto sorted = [] {
-        std::array<const TTokenDef*, kKeywordCount> s{};
-        for (std::size_t i = 0; i < kKeywordCount; ++i) s[i] = &kKeywords[i];
-        std::sort(s.begin(), s.end(), [](const TTokenDef* a, const TTokenDef* b) { return a->Keyword < b->Keyword; });
-        return s;
-    }();
-    return sorted;
+// The table as an open-addressing hash table, made by the compiler: a
+// control word costs one hash and usually one comparison, and nothing is
+// built when the program starts. A slot holds an entry's index + 1 (0: free).
+constexpr std::size_t kSlotCount = 512;
+static_assert(kKeywordCount < 255 && kKeywordCount * 2 < kSlotCount);
+
+constexpr std::size_t KeywordSlot(std::string_view keyword) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (const char c : keyword) {
+        h ^= static_cast<std::uint8_t>(c);
+        h *= 16777619u;
+    }
+    return h & (kSlotCount - 1);
 }
 
-// Where the keywords of each first byte start in the sorted table.
-const std::array<std::uint8_t, 257>& FirstByteIndex() {
-    static const auto index = [] {
-        std::array<std::uint8_t, 257> start{};
-        const auto& sorted = SortedKeywords();
-        std::size_t k = 0;
-        for (int c = 0; c < 256; ++c) {
-            start[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(k);
-            while (k < sorted.size() && static_cast<std::uint8_t>(sorted[k]->Keyword[0]) == c) ++k;
-        }
-        start[256] = static_cast<std::uint8_t>(k);
-        return start;
-    }();
-    return index;
-}
+constexpr auto kSlots = [] {
+    std::array<std::uint8_t, kSlotCount> slots{};
+    for (std::size_t i = 0; i < kKeywordCount; ++i) {
+        std::size_t s = KeywordSlot(kKeywords[i].Keyword);
+        while (slots[s] != 0) s = (s + 1) & (kSlotCount - 1);
+        slots[s] = static_cast<std::uint8_t>(i + 1);
+    }
+    return slots;
+}();
 
 }  // namespace
 
 const TTokenDef* FindKeyword(std::string_view keyword) {
-    if (keyword.empty()) return nullptr;
-    static_assert(kKeywordCount < 256);
-    const auto& sorted = SortedKeywords();
-    const auto& index = FirstByteIndex();
-    const auto first = static_cast<std::uint8_t>(keyword[0]);
-    const auto begin = sorted.begin() + index[first];
-    const auto end = sorted.begin() + index[first + 1u];
-    auto it =
-        std::lower_bound(begin, end, keyword, [](const TTokenDef* d, std::string_view k) { return d->Keyword < k; });
-    return it != end && (*it)->Keyword == keyword ? *it : nullptr;
+    for (std::size_t s = KeywordSlot(keyword); kSlots[s] != 0; s = (s + 1) & (kSlotCount - 1))
+        if (const TTokenDef& def = kKeywords[kSlots[s] - 1]; def.Keyword == keyword) return &def;
+    return nullptr;
 }
 
 std::span<const TTokenDef> KeywordTable() noexcept { return kKeywords; }

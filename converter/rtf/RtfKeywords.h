@@ -111,6 +111,11 @@ enum : std::uint8_t {
     ipParagraphStyle = 66,  // "s": a style sheet entry's number, or the paragraph's style
     ipOutlineLevel = 67,    // "outlinelevel"
     ipEndnote = 68,         // "ftnalt": the note being read is an endnote (ConvertNotes)
+    // Cell borders, read with ConvertTables only.
+    ipBorderOwner = 69,  // what the border words that follow describe: 1-4 a cell's top, right,
+                         // bottom, left side ("clbrdrt" ...), 0 anything else ("brdrt", "box" ...)
+    ipBorderStyle = 70,  // "brdrs", "brdrdb" ...: a border (1); "brdrnone", "brdrnil": none (0)
+    ipBorderWidth = 71,  // "brdrw": the border's width in twips
 };
 
 // Special codes.

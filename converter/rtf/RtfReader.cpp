@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -45,6 +46,25 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// The first "\\", "{" or "}" in text[from, limit), or limit. Eight bytes at a
+// time: megabytes of picture data are passed over this way.
+std::size_t FindControl(std::string_view text, std::size_t from, std::size_t limit) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto hasByte = [](std::uint64_t word, std::uint8_t c) {
+        const std::uint64_t x = word ^ (kOnes * c);
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    std::size_t i = from;
+    for (; i + 8 <= limit; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (hasByte(word, '\\') || hasByte(word, '{') || hasByte(word, '}')) break;
+    }
+    while (i < limit && text[i] != '\\' && text[i] != '{' && text[i] != '}') ++i;
+    return i;
 }
 
 bool IsLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
@@ -134,6 +154,14 @@ void TQxReader::Parse(std::string_view rtf) {
             }
             FBuilder->WriteAscii(FInput.substr(FPos - 1, end - FPos + 1));
             FPos = end;
+        } else if (FDestination == rdsSkip || (FDestination == rdsPicture && !FConverter.ConvertPictures())) {
+            // Bytes nobody reads (skipped groups, pictures left out: most of
+            // a big file) are passed over to the next control character.
+            std::size_t limit = FInput.size();
+            if (counting)
+                limit = std::min<std::size_t>(
+                    limit, before + static_cast<std::size_t>(std::max(1LL, FProgressStep + 1 - FProgressCount)));
+            FPos = FindControl(FInput, FPos, limit);
         } else {
             CharacterStep(b);
         }
@@ -286,15 +314,46 @@ void TQxReader::TableStep(int code, std::int32_t value) {
     switch (code) {
         case ipRowDefaults:
             FCellDefs[depth].clear();
+            FCellRight[depth] = 0;
             FPendingMerge = 0;
+            FBorderSide = 0;
+            FBorderGiven.fill(false);
+            FBorderTwips.fill(0);
             break;
-        case ipCellBoundary:
-            FCellDefs[depth].push_back(FPendingMerge);
+        case ipCellBoundary: {
+            TCellFormat cell;
+            cell.Merge = FPendingMerge;
+            // A boundary left of the one before, or a cell wider than any page,
+            // leaves the width unknown.
+            const std::int64_t width = std::int64_t{value} - FCellRight[depth];
+            if (width > 0 && width <= kMaxCellWidth) cell.Width = static_cast<std::int32_t>(width);
+            for (std::size_t side = 0; side < 4; ++side) {
+                if (!FBorderGiven[side]) continue;
+                // 15 twips to the pixel; a hairline is still one pixel.
+                const std::int32_t px = (FBorderTwips[side] + 7) / 15;
+                cell.Borders[side] = static_cast<std::uint8_t>(std::clamp<std::int32_t>(px, 1, kMaxCellBorder));
+            }
+            if (FCellDefs[depth].size() < kMaxRowCells) FCellDefs[depth].push_back(cell);
+            FCellRight[depth] = value;
             FPendingMerge = 0;
+            FBorderSide = 0;
+            FBorderGiven.fill(false);
+            FBorderTwips.fill(0);
             break;
+        }
         case ipCellMergeFirst:
         case ipCellMerged:
             FPendingMerge = static_cast<std::uint8_t>(code == ipCellMergeFirst ? 1 : 2);
+            break;
+        case ipBorderOwner:
+            FBorderSide = static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, 4));
+            break;
+        case ipBorderStyle:
+            if (FBorderSide > 0) FBorderGiven[FBorderSide - 1u] = value != 0;
+            break;
+        case ipBorderWidth:
+            if (FBorderSide > 0)
+                FBorderTwips[FBorderSide - 1u] = std::clamp<std::int32_t>(value, 0, 15 * kMaxCellBorder);
             break;
         case ipInTable:
             FBuilder->SetTableDepth(depth);
@@ -700,6 +759,9 @@ void TQxReader::PropertyStep(int code, std::int64_t value64) {
         case ipCellMerged:
         case ipInTable:
         case ipTableDepth:
+        case ipBorderOwner:
+        case ipBorderStyle:
+        case ipBorderWidth:
             if (FRichSink != nullptr && (code == ipInTable || (code == ipTableDepth && value > 0)))
                 FRichSink->Note(TQxNote::Table);
             if (FConverter.ConvertTables()) TableStep(code, value);

@@ -1,6 +1,7 @@
 // The RTF reader: reads RTF byte by byte and drives the document builder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -145,9 +146,18 @@ private:
     static constexpr std::size_t kMaxBookmarkName = 256;
     std::string FBookmarkName;
     bool FInternalLinks = false;
-    // Per table depth, the merge marks of the row definition's cells.
-    std::vector<std::uint8_t> FCellDefs[kMaxTableDepth + 1];
+    // Per table depth, the formats of the row definition's cells (at most
+    // kMaxRowCells) and the right boundary of the last one, in twips.
+    static constexpr std::size_t kMaxRowCells = 4096;
+    std::vector<TCellFormat> FCellDefs[kMaxTableDepth + 1];
+    std::int32_t FCellRight[kMaxTableDepth + 1] = {};
+    // The cell being defined: its merge mark, the side its border words
+    // describe (0: none of its sides), and per side whether a border is
+    // given and its width in twips.
     std::uint8_t FPendingMerge = 0;
+    std::uint8_t FBorderSide = 0;
+    std::array<bool, 4> FBorderGiven{};
+    std::array<std::int32_t, 4> FBorderTwips{};
     // Word lists: the levels of the list being defined, the lists by id, the
     // "\ls" numbers by list id, and the current paragraph's list and level.
     struct TListLevel {

@@ -116,6 +116,38 @@ TEST_F(QxMainTest, FailureInTheBodyOutputKeepsTheLinesSoFar) {
     EXPECT_EQ(Texts(logError), std::vector<std::string>{"Unknown error in the body output"});
 }
 
+TEST_F(QxMainTest, StreamedTextIsTheReturnedText) {
+    std::string big = "{\\rtf1 ";
+    for (int i = 0; i < 3000; ++i) big += "{\\b bold} text \\tab tab\\par ";
+    big += "}";
+    const struct {
+        const char* title;
+        std::string rtf;
+        bool wrap, plain;
+    } kCases[] = {
+        {"wrapped", "{\\rtf1 one\\par two}", true, false},
+        {"body only", "{\\rtf1 one\\par two}", false, false},
+        {"plain text", "{\\rtf1 one\\tab two}", true, true},
+        {"no header", "one", true, false},
+        {"many pieces", big, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.title);
+        FConverter.OptionsHead().SetAddOuterHTML(c.wrap);
+        FConverter.SetConvertToPlainText(c.plain);
+        std::string streamed;
+        int pieces = 0;
+        FConverter.Convert(c.rtf, [&](std::string_view piece) {
+            streamed += piece;
+            ++pieces;
+        });
+        EXPECT_EQ(streamed, FConverter.Convert(c.rtf));
+        if (c.rtf == big) {
+            EXPECT_GT(pieces, 3);
+        }
+    }
+}
+
 TEST_F(QxMainTest, ProgressHandlerCanStopTheParse) {
     std::string text(200, 'a');
     const std::string rtf = "{\\rtf1 " + text + "\\par " + std::string(200, 'b') + "}";

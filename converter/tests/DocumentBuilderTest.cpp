@@ -57,6 +57,31 @@ TEST_F(QxWriterTest, TabIsAnEncodedRunWithoutFontName) {
               "  \"b\" b font=Arial\n");
 }
 
+TEST_F(QxWriterTest, RunsOfOneFormatShareOneRecordAndTabsOneText) {
+    // Six formats in turn: more than a few recent records could hold.
+    for (int round = 0; round < 3; ++round) {
+        for (std::uint8_t style = 0; style < 6; ++style) {
+            FWriter->SetFontStyle(style);
+            Write("x\t");
+        }
+    }
+    ISimpleDomParagraph& p = LastParagraph();
+    ASSERT_EQ(p.ChildCount(), 3 * 6 * 2 + 1);
+    for (int r = 24; r < 36; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(p.Run(r)->SharedCharacterProperties(), p.Run(r - 12)->SharedCharacterProperties());
+        if (r % 2 == 1) {
+            EXPECT_EQ(&p.Run(r)->GetText(), &p.Run(1)->GetText());
+        }
+    }
+    // A change to one run leaves the others as they were.
+    p.Run(1)->AppendText(u"!");
+    p.Run(3)->CharacterProperties().Style = kStyleStrikeout;
+    EXPECT_EQ(p.Run(13)->GetText(), u"&#160;&#160;&#160;&#160;&#160;&#160;&#160;&#160;");
+    EXPECT_EQ(p.Run(1)->GetText(), u"&#160;&#160;&#160;&#160;&#160;&#160;&#160;&#160;!");
+    EXPECT_EQ(p.Run(15)->ReadCharacterProperties().Style, 1);
+}
+
 TEST_F(QxWriterTest, ParagraphMarkCarriesTheParagraphRecordOn) {
     FWriter->SetAlignment(2);
     Write("centred\n");

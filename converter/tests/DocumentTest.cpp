@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+#include <vector>
+
 #include "converter/document/Document.h"
+#include "converter/document/NodePool.h"
 #include "converter/document/ParagraphNode.h"
 #include "converter/document/TextNode.h"
 
@@ -107,6 +112,29 @@ TEST(QxDocument, SharedRunPropertiesAreCopiedOnWriteOnly) {
     EXPECT_EQ(a.ReadCharacterProperties().Color, "");
     EXPECT_EQ(b.ReadCharacterProperties().Color, "#ff0000");
     EXPECT_EQ(shared->Color, "#ff0000");
+}
+
+// Node blocks: distinct, aligned, reused once freed, across several slabs,
+// and the pool starts afresh once the last one goes.
+TEST(QxDocument, NodePoolHandsOutDistinctBlocksAndReusesThem) {
+    TNodePool pool(88);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 3000; ++i) blocks.push_back(pool.Allocate());  // more than one slab
+        std::set<void*> distinct(blocks.begin(), blocks.end());
+        EXPECT_EQ(distinct.size(), blocks.size());
+        for (void* b : blocks) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % alignof(std::max_align_t), 0u);
+            std::memset(b, 0xAB, 88);  // the whole block is the caller's
+        }
+        void* const freed = blocks[7];
+        pool.Free(freed);
+        blocks[7] = pool.Allocate();
+        if (TNodePool::Pooled()) {
+            EXPECT_EQ(blocks[7], freed);
+        }
+        for (void* b : blocks) pool.Free(b);
+    }
 }
 
 }  // namespace

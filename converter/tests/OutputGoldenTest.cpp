@@ -232,6 +232,7 @@ protected:
         c->SetConvertSpaces(true);
         c->SetConvertEmptyParagraphs(true);
         c->SetConvertTables(true);
+        c->SetConvertCellFormats(true);
         c->SetConvertLists(true);
         c->SetConvertHeadings(true);
         c->SetConvertNotes(true);

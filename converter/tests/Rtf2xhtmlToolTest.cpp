@@ -1,10 +1,12 @@
 // The rtf2xhtml tool, run in-process on real files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/FileUtil.h"
 #include "converter/tools/Rtf2xhtmlTool.h"
@@ -57,6 +59,26 @@ TEST(Rtf2Xhtml, ReadsAFileAndWrapsByDefault) {
 }
 
 // A full disk: status 1 and the system's reason, not a silent success.
+// Regular files are read one way, everything else another: both give the
+// bytes as they are.
+TEST(Rtf2Xhtml, ReadsFilesOfEveryKind) {
+    test::TTempFolder dir;
+    const std::string body = "{\\rtf1 caf\\'e9\\par " + std::string(100000, 'x') + "}";
+    const fs::path fifo = dir.Path() / "pipe.rtf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << body; });
+    const auto piped = RunTool({"--set", "OptionsHead.AddOuterHTML=false", fifo.string()});
+    writer.join();
+    const auto plain = RunTool({"--set", "OptionsHead.AddOuterHTML=false", dir.Write("plain.rtf", body)});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(piped.out, plain.out);
+    EXPECT_NE(plain.out.find("caf&#233;"), std::string::npos);
+    EXPECT_NE(plain.out.find(std::string(100000, 'x')), std::string::npos);
+    const auto empty = RunTool({dir.Write("empty.rtf", "")});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "logError: No RTF header found: the text is empty\n");
+}
+
 TEST(Rtf2Xhtml, AFailedWriteGivesStatusOneAndTheSystemsMessage) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     std::istringstream in("{\\rtf1 x}");

@@ -414,6 +414,21 @@ TEST(QxReaderKeywords, ControlSymbolsAndWordEndings) {
     }
 }
 
+// Skipped data is passed over eight bytes at a time: whatever the length and
+// wherever the next control character falls, it ends the skip there.
+TEST(QxReaderKeywords, SkippedDataEndsAtItsControlCharacter) {
+    for (std::size_t n = 0; n < 20; ++n) {
+        for (const char* next : {"}", "{}}", "\\par}"}) {
+            SCOPED_TRACE(std::to_string(n) + next);
+            const std::string data = std::string(n, 'a') + "\n" + std::string(n % 9, '0');
+            const std::string rtf = "{\\rtf1 x{\\*\\unknown " + data + next + "y{\\pict\\pngblip " + data + "}z}";
+            TKWQuenbyXHTML converter;
+            const std::string tree = ReadToTree(converter, rtf);
+            EXPECT_EQ(tree, "P\n  \"xyz\"\n");
+        }
+    }
+}
+
 // --- real-world files -----------------------------------------------------------------
 
 TEST(QxReaderCorpus, EveryCorpusFileConvertsWithoutCrashing) {

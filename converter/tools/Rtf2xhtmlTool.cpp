@@ -5,13 +5,14 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "common/Cp1252.h"
-#include "common/FileUtil.h"
 #include "common/KestError.h"
 #include "converter/Converter.h"
 #include "converter/OptionNames.h"
+#include "converter/tools/InputFile.h"
 
 namespace kl {
 namespace {
@@ -34,8 +35,8 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
            "  --help             this text\n"
            "\n"
            "Unlike the component, rtf2xhtml converts tables, lists, headings, notes\n"
-           "and Mac font tables (ConvertTables, ConvertLists, ConvertHeadings,\n"
-           "ConvertNotes and KeepUngroupedFonts are true).\n"
+           "and Mac font tables (ConvertTables, ConvertCellFormats, ConvertLists,\n"
+           "ConvertHeadings, ConvertNotes and KeepUngroupedFonts are true).\n"
            "\n"
            "Options and their current values:\n"
         << DescribeOptions(converter);
@@ -45,6 +46,7 @@ void PrintHelp(std::ostream& out, const TQxBase& converter) {
 
 void EnableDocumentStructure(TQxBase& converter) {
     converter.SetConvertTables(true);
+    converter.SetConvertCellFormats(true);
     converter.SetConvertLists(true);
     converter.SetConvertHeadings(true);
     converter.SetConvertNotes(true);
@@ -96,26 +98,36 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
             if (eq == std::string::npos) throw EKestError("--set needs Name=Value, not \"" + assignment + "\"");
             SetOptionByName(converter, assignment.substr(0, eq), assignment.substr(eq + 1));
         }
-        std::string rtf;
-        if (!haveFile || file == "-") {
-            rtf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else {
-            rtf = ReadFileBytes(file);
-        }
+        std::string standardInput;
+        std::unique_ptr<TInputFile> input;
+        if (!haveFile || file == "-")
+            standardInput.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        else
+            input = std::make_unique<TInputFile>(file);
+        const std::string_view rtf = input ? input->Bytes() : std::string_view(standardInput);
         // The converter's text is Windows-1252 (markup is plain ASCII); a
         // Linux terminal or file wants UTF-8, as the option values came in.
-        const std::string result = converter.Convert(rtf);
-        const bool ascii =
-            std::all_of(result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        errno = 0;
-        if (ascii)
-            out << result;
-        else
-            out << Cp1252ToUtf8(result);
-        out.flush();
+        // It is written as it is made: a big document's text is never held.
+        int writeError = 0;  // errno of the first failed write: the conversion goes on and may change errno
+        converter.Convert(rtf, [&out, &writeError](std::string_view piece) {
+            if (!out) return;
+            errno = 0;
+            const bool ascii =
+                std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            if (ascii)
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            else
+                out << Cp1252ToUtf8(piece);
+            if (!out) writeError = errno;
+        });
+        if (out) {
+            errno = 0;
+            out.flush();
+            if (!out) writeError = errno;
+        }
         // A full disk or a closed pipe must not pass for a converted file.
         if (!out) {
-            const int error = errno;
+            const int error = writeError;
             err << "rtf2xhtml: cannot write the output: "
                 << (error != 0 ? std::strerror(error) : "the output stream failed") << '\n';
             return 1;

@@ -16,8 +16,8 @@ namespace kl {
 class TQxBase;
 
 // Switches on the options beyond the component's defaults that rtf2xhtml
-// uses: ConvertTables, ConvertLists, ConvertHeadings, ConvertNotes,
-// KeepUngroupedFonts.
+// uses: ConvertTables, ConvertCellFormats, ConvertLists, ConvertHeadings,
+// ConvertNotes, KeepUngroupedFonts.
 void EnableDocumentStructure(TQxBase& converter);
 
 [[nodiscard]] int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

@@ -1,0 +1,63 @@
+#include "converter/document/NodePool.h"
+
+#include <algorithm>
+
+namespace kl {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+}  // namespace
+
+TNodePool::TNodePool(std::size_t blockSize) noexcept
+    : FBlockSize((std::max(blockSize, sizeof(void*)) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                 alignof(std::max_align_t)),
+      FUsed(kSlabBytes) {}
+
+bool TNodePool::Pooled() noexcept { return kPooled; }
+
+void* TNodePool::Allocate() {
+    if (!kPooled) return ::operator new(FBlockSize);
+    const std::lock_guard lock(FMutex);
+    void* block = FFree;
+    if (block != nullptr) {
+        FFree = *static_cast<void**>(block);
+    } else {
+        if (FUsed + FBlockSize > kSlabBytes) {
+            FSlabs.push_back(std::make_unique_for_overwrite<std::byte[]>(kSlabBytes));
+            FUsed = 0;
+        }
+        block = FSlabs.back().get() + FUsed;
+        FUsed += FBlockSize;
+    }
+    ++FLive;
+    return block;
+}
+
+void TNodePool::Free(void* block) noexcept {
+    if (block == nullptr) return;
+    if (!kPooled) {
+        ::operator delete(block);
+        return;
+    }
+    const std::lock_guard lock(FMutex);
+    *static_cast<void**>(block) = FFree;
+    FFree = block;
+    if (--FLive == 0) {
+        FSlabs.clear();
+        FFree = nullptr;
+        FUsed = kSlabBytes;
+    }
+}
+
+}  // namespace kl
