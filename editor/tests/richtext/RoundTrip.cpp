@@ -46,7 +46,9 @@ std::string Props(const TParagraphProperties& p) {
     add("table", p.TableDepth);
     add("cellend", p.CellEnd);
     add("rowend", p.RowEnd);
-    add("merge", p.CellMerge);
+    add("merge", p.Cell.Merge);
+    add("width", p.Cell.Width);
+    for (int side = 0; side < 4; ++side) add("border", p.Cell.Borders[side]);
     add("level", p.ListLevel);
     add("format", p.ListFormat);
     add("start", p.ListStart);
