@@ -10,26 +10,13 @@
 #include "converter/Converter.h"
 #include "converter/document/DocumentBuilder.h"
 #include "converter/rtf/RtfReader.h"
+#include "converter/tests/TreeDump.h"
 #include "editor/richtext/RichTextCodec.h"
 #include "editor/richtext/RichTextFormat.h"
 #include "testing/BuilderOptions.h"
 
 namespace kl::test {
 namespace {
-
-std::string Quote(const std::u16string& text) {
-    std::string out = "\"";
-    for (const char16_t c : text) {
-        if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
-            out += buf;
-        }
-    }
-    return out + "\"";
-}
 
 std::string Props(const TParagraphProperties& p) {
     std::string s;
@@ -101,7 +88,7 @@ std::string ConverterTree(const QByteArray& rtf) {
         std::string props;
         bool encoded = false;
         auto flush = [&] {
-            if (!text.empty()) out += "  " + Quote(text) + (encoded ? " enc" : "") + props + "\n";
+            if (!text.empty()) out += "  " + QuoteText(text) + (encoded ? " enc" : "") + props + "\n";
             text.clear();
         };
         for (int r = 0; r < paragraph->ChildCount(); ++r) {
@@ -139,7 +126,7 @@ std::string EditorDump(const QTextDocument& document) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat f = fragment.charFormat();
             const QStringList families = f.fontFamilies().toStringList();
-            out += "  " + Quote(fragment.text().toStdU16String()) + " w=" + std::to_string(f.fontWeight()) +
+            out += "  " + QuoteText(fragment.text().toStdU16String()) + " w=" + std::to_string(f.fontWeight()) +
                    (f.fontItalic() ? " i" : "") + (f.fontUnderline() ? " u" : "") + (f.fontStrikeOut() ? " s" : "") +
                    " font=" + (families.isEmpty() ? std::string() : families.front().toStdString()) +
                    " size=" + std::to_string(f.fontPointSize()) + " fg=" + Color(f.foreground()) +
