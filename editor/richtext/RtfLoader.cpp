@@ -397,9 +397,10 @@ TRichLoadResult InsertRtf(const QByteArray& rtf, QTextCursor& cursor) {
     }
     result.Unsupported = Unsupported(builder->Notes());
     result.DropsFormatting = builder->Noted(TQxNote::Formatting);
+    // One edit block: the document is laid out once, not again for the
+    // root frame's format.
     cursor.beginEditBlock();
     Lay(*builder->GetDocument(), *builder, converter, cursor);
-    cursor.endEditBlock();
     // The default font, which runs without a font of their own use.
     if (const TQxFontEntry* font = builder->FontOf(builder->DefaultFontNumber())) {
         QTextDocument* document = cursor.document();
@@ -411,6 +412,7 @@ TRichLoadResult InsertRtf(const QByteArray& rtf, QTextCursor& cursor) {
             document->rootFrame()->setFrameFormat(root);
         }
     }
+    cursor.endEditBlock();
     return result;
 }
 
