@@ -131,6 +131,9 @@ TFigures Measure(kl::Tdm1& dm, kl::TKWJclDbRichEdit& editor, int id, std::size_t
             f.PostMs = saveMs - writeMs;
         }
         if (!written) std::cerr << "save failed for item " << id << '\n';
+        // Without a history the item is loaded again next time, not shown
+        // from the documents kept for coming back.
+        text->document()->clearUndoRedoStacks();
     }
     return f;
 }
