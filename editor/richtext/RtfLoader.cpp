@@ -255,10 +255,12 @@ QTextBlockFormat BlockFormatOf(const TParagraphProperties& props) {
             break;
     }
     if (props.Direction == 1) format.setLayoutDirection(Qt::RightToLeft);
-    const auto indent = [&format](int property, std::int32_t twips, auto set) {
+    // A list item's indents are kept but not shown: the list indents it
+    // already, and the page shows the item by its list alone.
+    const auto indent = [&format, &props](int property, std::int32_t twips, auto set) {
         if (twips == 0) return;
         format.setProperty(property, twips);
-        (format.*set)(twips / kTwipsPerPixel);
+        if (!props.InList) (format.*set)(twips / kTwipsPerPixel);
     };
     indent(kRtfLeftIndent, props.LeftIndent, &QTextBlockFormat::setLeftMargin);
     indent(kRtfRightIndent, props.RightIndent, &QTextBlockFormat::setRightMargin);
@@ -397,9 +399,10 @@ TRichLoadResult InsertRtf(const QByteArray& rtf, QTextCursor& cursor) {
     }
     result.Unsupported = Unsupported(builder->Notes());
     result.DropsFormatting = builder->Noted(TQxNote::Formatting);
+    // One edit block: the document is laid out once, not again for the
+    // root frame's format.
     cursor.beginEditBlock();
     Lay(*builder->GetDocument(), *builder, converter, cursor);
-    cursor.endEditBlock();
     // The default font, which runs without a font of their own use.
     if (const TQxFontEntry* font = builder->FontOf(builder->DefaultFontNumber())) {
         QTextDocument* document = cursor.document();
@@ -411,6 +414,7 @@ TRichLoadResult InsertRtf(const QByteArray& rtf, QTextCursor& cursor) {
             document->rootFrame()->setFrameFormat(root);
         }
     }
+    cursor.endEditBlock();
     return result;
 }
 

@@ -68,10 +68,12 @@ int FamilyOfKind(const QString& name) {
 
 // A value kept from the RTF as read while the visible value still shows it;
 // else the visible value in twips.
-int Twips(const QTextFormat& format, int property, double pixels) {
+// `hidden`: the block shows no indents of its own (a list item, whose list
+// indents it), so an unchanged zero stands for the kept value.
+int Twips(const QTextFormat& format, int property, double pixels, bool hidden = false) {
     if (format.hasProperty(property)) {
         const int kept = format.intProperty(property);
-        if (std::abs(kept / kTwipsPerPixel - pixels) < 1e-6) return kept;
+        if (std::abs(kept / kTwipsPerPixel - pixels) < 1e-6 || (hidden && pixels == 0)) return kept;
     }
     return static_cast<int>(std::lround(pixels * kTwipsPerPixel));
 }
@@ -247,7 +249,7 @@ private:
         }
         if (format.layoutDirection() == Qt::RightToLeft) Word("\\rtlpar");
         const auto indent = [&](const char* word, int property, double pixels) {
-            const int twips = Twips(format, property, pixels);
+            const int twips = Twips(format, property, pixels, list != nullptr);
             if (twips != 0) Word(word + QByteArray::number(twips));
         };
         indent("\\li", kRtfLeftIndent, format.leftMargin());

@@ -310,6 +310,18 @@ TEST_F(ItemText, UndoneChangesWriteNothingAndUndoGoesByAction) {
     ShowItem(41);
     EXPECT_FALSE(editor.Editor()->document()->isUndoAvailable());
     EXPECT_EQ(Writes(43), 1);
+    // Back at it: the item's history is there again; a step back is a
+    // change, written when moving on.
+    ShowItem(43);
+    EXPECT_TRUE(editor.Editor()->document()->isUndoAvailable());
+    EXPECT_EQ(Writes(43), 1);
+    QTextEdit& again = ClickIntoText();
+    QTest::keyClick(&again, Qt::Key_Z, Qt::ControlModifier);
+    QTextCursor undone(again.document());
+    undone.setPosition(1);
+    EXPECT_FALSE(undone.charFormat().fontUnderline());
+    ShowItem(41);
+    EXPECT_EQ(Writes(43), 2);
     // The style combo follows the bar in the tab order, the text after it.
     editor.StyleBar()->StyleCombo()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/Cp1252.h"
 #include "editor/data/DataSet.h"
@@ -17,6 +18,11 @@
 
 namespace kl {
 namespace {
+
+// Undo histories kept for items left: how many, and up to which size of
+// text (a history holds the text it took back, so memory stays bounded).
+constexpr std::size_t kKeptTexts = 4;
+constexpr int kKeptCharacters = 200000;
 
 QString Cp1252Text(const QByteArray& bytes) {
     return QString::fromStdU16String(
@@ -101,7 +107,8 @@ TKWJclDbRichEdit::TKWJclDbRichEdit(TDataSet* dataSet, std::string field, QWidget
         if (ShowStatus) ShowStatus(text);
     };
     FEdit->installEventFilter(this);
-    connect(FEdit->document(), &QTextDocument::contentsChanged, this, &TKWJclDbRichEdit::TextChanged);
+    // Documents are the editor's own, so one can be kept while another shows.
+    UseDocument(NewDocument(), false);
     connect(FInfoButton, &QPushButton::clicked, this, [this] {
         if (FMode == TItemTextMode::tmPlain)
             MakeRichText();
@@ -135,7 +142,78 @@ bool TKWJclDbRichEdit::Shows(const QVariant& key, const QVariant& value) const {
     return FLoaded && key == FKey && value.isNull() == FLoadedNull && value.toByteArray() == FLoadedBytes;
 }
 
+QTextDocument* TKWJclDbRichEdit::NewDocument() {
+    const QTextDocument* shown = FEdit->document();
+    auto* document = new QTextDocument(this);
+    document->setDefaultFont(shown->defaultFont());
+    document->setDefaultTextOption(shown->defaultTextOption());
+    document->setDocumentMargin(shown->documentMargin());
+    document->setIndentWidth(shown->indentWidth());
+    document->setDefaultStyleSheet(shown->defaultStyleSheet());
+    return document;
+}
+
+void TKWJclDbRichEdit::UseDocument(QTextDocument* document, bool keepOld) {
+    QTextDocument* old = FEdit->document();
+    disconnect(old, nullptr, this, nullptr);
+    const bool ours = old->parent() == this;
+    const bool loading = FLoading;
+    FLoading = true;
+    FEdit->setDocument(document);  // deletes the first document, which the text area made
+    FLoading = loading;
+    if (ours && !keepOld) delete old;
+    connect(document, &QTextDocument::contentsChanged, this, &TKWJclDbRichEdit::TextChanged);
+}
+
+void TKWJclDbRichEdit::KeepShown() {
+    QTextDocument* doc = FEdit->document();
+    if (!FLoaded || FKey.isNull() || FMode == TItemTextMode::tmLocked || FUnwritten || HasChange() ||
+        (!doc->isUndoAvailable() && !doc->isRedoAvailable()) || doc->characterCount() > kKeptCharacters)
+        return;
+    const QTextCursor cursor = FEdit->textCursor();
+    FKept.push_back({FKey, FLoadedBytes, FLoadedNull, FMode, FLoadResult.DropsFormatting, FDropNoteShown,
+                     cursor.anchor(), cursor.position(), doc});
+    if (FKept.size() > kKeptTexts) {
+        delete FKept.front().Document;
+        FKept.erase(FKept.begin());
+    }
+    UseDocument(NewDocument(), true);
+}
+
+bool TKWJclDbRichEdit::ShowKept(const QVariant& key, const QVariant& value) {
+    const auto kept = std::find_if(FKept.begin(), FKept.end(), [&key](const TKeptText& k) { return k.Key == key; });
+    if (kept == FKept.end()) return false;
+    const TKeptText k = *kept;
+    FKept.erase(kept);
+    // Changed in the database meanwhile: that history is of another text.
+    if (k.Null != value.isNull() || k.Bytes != value.toByteArray()) {
+        delete k.Document;
+        return false;
+    }
+    UseDocument(k.Document, false);
+    FLoadResult = TRichLoadResult();
+    FLoadResult.DropsFormatting = k.DropsFormatting;
+    FSimplified = FModeChanged = FUnwritten = false;
+    FDropNoteShown = k.DropNoteShown;
+    FMode = k.Mode;
+    FEdit->SetPlainMode(FMode == TItemTextMode::tmPlain);
+    QTextCursor cursor(k.Document);
+    cursor.setPosition(std::min(k.Anchor, k.Document->characterCount() - 1));
+    cursor.setPosition(std::min(k.Position, k.Document->characterCount() - 1), QTextCursor::KeepAnchor);
+    FEdit->setTextCursor(cursor);
+    FKey = key;
+    FLoadedBytes = k.Bytes;
+    FLoadedNull = k.Null;
+    FLoaded = true;
+    UpdateState();
+    return true;
+}
+
 void TKWJclDbRichEdit::LoadValue(const QVariant& key, const QVariant& value) {
+    if (!FLoaded || key != FKey) {
+        KeepShown();
+        if (ShowKept(key, value)) return;
+    }
     FLoading = true;
     QTextDocument* doc = FEdit->document();
     // Each item starts with a history of its own.

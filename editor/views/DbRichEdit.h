@@ -16,8 +16,9 @@
 // menus, edit state and moving between items write nothing, and a change
 // taken back with undo counts as none. Loading happens only when another row
 // (or another stored value) comes, never on edit state, so the cursor,
-// selection and undo history survive posts. Each item starts with an empty
-// undo history.
+// selection and undo history survive posts. Each item has an undo history
+// of its own: the last few items left without an unwritten change keep
+// theirs (with the cursor) while their stored text stays as it was.
 #pragma once
 
 #include <QByteArray>
@@ -25,11 +26,13 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/richtext/RichTextCodec.h"
 
 class QLabel;
 class QPushButton;
+class QTextDocument;
 
 namespace kl {
 
@@ -106,6 +109,30 @@ private:
     // Writes a change and posts the row (the editor lost the focus).
     void WriteAndPost();
 
+    // An item's document with its undo history, kept for coming back to it.
+    struct TKeptText {
+        QVariant Key;
+        QByteArray Bytes;  // the stored text it shows
+        bool Null = true;
+        TItemTextMode Mode = TItemTextMode::tmRich;
+        bool DropsFormatting = false;
+        bool DropNoteShown = false;
+        int Anchor = 0;  // the selection
+        int Position = 0;
+        QTextDocument* Document = nullptr;  // owned by the editor
+    };
+    // A new empty document of the editor's, set up like the one shown.
+    [[nodiscard]] QTextDocument* NewDocument();
+    // Shows `document` (owned by the editor); the one shown before is
+    // deleted unless `keepOld`.
+    void UseDocument(QTextDocument* document, bool keepOld);
+    // Keeps the document shown (when it has a history and nothing unwritten)
+    // and shows a new empty one.
+    void KeepShown();
+    // Shows the kept document of `key` when it shows `value`; false when
+    // there is none (a stale one is dropped).
+    bool ShowKept(const QVariant& key, const QVariant& value);
+
     TDataSet* FDataSet;
     TKWUniRichButtonBar* FBar;
     QWidget* FInfo;
@@ -128,6 +155,7 @@ private:
     bool FUnwritten = false;  // the last write failed; the change is only here
     bool FLoading = false;
     bool FWritingChange = false;
+    std::vector<TKeptText> FKept;  // oldest first
 };
 
 }  // namespace kl

@@ -67,6 +67,32 @@ TEST(RichTextLoad, ParagraphsListsAndLinks) {
     EXPECT_EQ(format.property(kRtfFieldInstruction).toByteArray(), QByteArray("HYPERLINK \"http://example.org/\""));
 }
 
+// A list item's stored indents would add to the list's own indent: shown
+// without them (as the page shows the item), saved with them.
+TEST(RichTextLoad, ListItemsShowOnlyTheListIndent) {
+    QTextDocument document;
+    const QByteArray rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+        "\\pard\\li720\\fi-360{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}one\\par"
+        "\\pard\\li720\\fi-360 after\\par}";
+    ASSERT_TRUE(LoadRtf(rtf, document).Editable());
+    const QTextBlock item = document.begin();
+    ASSERT_NE(item.textList(), nullptr);
+    EXPECT_EQ(item.blockFormat().leftMargin(), 0);
+    EXPECT_EQ(item.blockFormat().textIndent(), 0);
+    EXPECT_EQ(item.blockFormat().property(kRtfLeftIndent).toInt(), 720);
+    const QTextBlock after = item.next();
+    EXPECT_EQ(after.blockFormat().leftMargin(), 48);
+    EXPECT_EQ(after.blockFormat().textIndent(), -24);
+    const QByteArray saved = SaveRtf(document);
+    EXPECT_TRUE(saved.contains("\\pard\\li720\\fi-360{\\pntext")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\\pard\\li720\\fi-360 after\\par")) << saved.constData();
+
+    // Taken out of the list, the item shows and saves no indent.
+    item.textList()->remove(item);
+    EXPECT_TRUE(SaveRtf(document).contains("\\pard one\\par")) << SaveRtf(document).constData();
+}
+
 TEST(RichTextLoad, NamesWhatItCannotHold) {
     struct TCase {
         const char* Rtf;

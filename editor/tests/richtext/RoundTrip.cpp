@@ -115,6 +115,10 @@ std::string EditorDump(const QTextDocument& document) {
         if (format.layoutDirection() == Qt::RightToLeft) out += " rtl";
         out += " li=" + std::to_string(format.leftMargin()) + " ri=" + std::to_string(format.rightMargin()) +
                " fi=" + std::to_string(format.textIndent());
+        // Indents kept but not shown (list items) count as well.
+        for (const auto& [name, property] : {std::pair{" kli=", kRtfLeftIndent}, std::pair{" kri=", kRtfRightIndent},
+                                             std::pair{" kfi=", kRtfFirstIndent}})
+            if (format.hasProperty(property)) out += name + std::to_string(format.intProperty(property));
         if (format.headingLevel() > 0) out += " h" + std::to_string(format.headingLevel());
         if (const QTextList* list = block.textList())
             out += " list=" + std::to_string(int(list->format().style())) + "/" +
