@@ -4,17 +4,48 @@
 
 namespace kl {
 
-TTextNode::TTextNode(const TCharacterProperties& props) : FProps(std::make_shared<const TCharacterProperties>(props)) {}
+TTextNode::TTextNode(const TCharacterProperties& props) : FProps(std::make_shared<const TCharacterProperties>(props)) {
+    new (&FText) std::u16string();
+}
+
+void TTextNode::DropText() noexcept {
+    if (Shared())
+        FSharedText.~shared_ptr();
+    else
+        FText.~basic_string();
+}
 
 void TTextNode::AppendText(std::u16string_view text) {
     if (text.empty()) return;
-    if (FSharedText) FText = *std::exchange(FSharedText, nullptr);
+    if (Shared()) {
+        // The shared text is copied out before its holder goes: it may be
+        // the last one.
+        std::u16string own = *FSharedText;
+        own.append(text);
+        SetText(std::move(own));
+        return;
+    }
     FText.append(text);
 }
 
+void TTextNode::SetText(std::u16string text) {
+    if (!Shared()) {
+        FText = std::move(text);
+        return;
+    }
+    DropText();
+    SetFlag(kShared, false);
+    new (&FText) std::u16string(std::move(text));
+}
+
 void TTextNode::ShareText(std::shared_ptr<const std::u16string> text) {
-    FText.clear();
-    FSharedText = text && !text->empty() ? std::move(text) : nullptr;
+    if (!text || text->empty()) {
+        SetText({});
+        return;
+    }
+    DropText();
+    SetFlag(kShared, true);
+    new (&FSharedText) std::shared_ptr<const std::u16string>(std::move(text));
 }
 
 ISimpleDomNode* TTextNode::SetData(std::unique_ptr<TNodeData> data) {
@@ -42,15 +73,17 @@ const TCharacterProperties& TTextNode::ReadCharacterProperties() const {
 }
 
 ISimpleDomNode* TTextNode::PreviousSibling() const {
-    if (!FParent) return nullptr;
-    const int i = FParent->IndexOf(this);
-    return i > 0 ? FParent->GetChild(i - 1) : nullptr;
+    const ISimpleDomNode* parent = GetParent();
+    if (!parent) return nullptr;
+    const int i = parent->IndexOf(this);
+    return i > 0 ? parent->GetChild(i - 1) : nullptr;
 }
 
 ISimpleDomNode* TTextNode::NextSibling() const {
-    if (!FParent) return nullptr;
-    const int i = FParent->IndexOf(this);
-    return i >= 0 ? FParent->GetChild(i + 1) : nullptr;
+    const ISimpleDomNode* parent = GetParent();
+    if (!parent) return nullptr;
+    const int i = parent->IndexOf(this);
+    return i >= 0 ? parent->GetChild(i + 1) : nullptr;
 }
 
 }  // namespace kl

@@ -1,7 +1,9 @@
 // A text run of the document tree.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "converter/document/DocumentInterfaces.h"
@@ -14,19 +16,19 @@ namespace kl {
 // have the same ones until one of them changes its own (copy on write).
 class TTextNode final : public ISimpleDomTextNode, public TPooledNode<TTextNode> {
 public:
-    TTextNode() = default;
+    TTextNode() { new (&FText) std::u16string(); }
     explicit TTextNode(const TCharacterProperties& props);
+    TTextNode(const TTextNode&) = delete;
+    TTextNode& operator=(const TTextNode&) = delete;
+    ~TTextNode() override { DropText(); }
 
     void AppendText(std::u16string_view text) override;
     // A run has no children: the node is dropped and null returned.
     ISimpleDomNode* AppendChild(std::unique_ptr<ISimpleDomNode>) override { return nullptr; }
     TNodeData* GetData() override { return &CharacterProperties(); }
     ISimpleDomNode* SetData(std::unique_ptr<TNodeData> data) override;
-    const std::u16string& GetText() const override { return FSharedText ? *FSharedText : FText; }
-    void SetText(std::u16string text) override {
-        FSharedText.reset();
-        FText = std::move(text);
-    }
+    const std::u16string& GetText() const override { return Shared() ? *FSharedText : FText; }
+    void SetText(std::u16string text) override;
     int ChildCount() const override { return 0; }
     ISimpleDomNode* GetChild(int) const override { return nullptr; }
     ISimpleDomNode* LastChild() const override { return nullptr; }
@@ -34,8 +36,10 @@ public:
     ISimpleDomNode* PreviousSibling() const override;
     ISimpleDomNode* NextSibling() const override;
     void RemoveChild(ISimpleDomNode*) override {}
-    ISimpleDomNode* GetParent() const override { return FParent; }
-    void SetParent(ISimpleDomNode* parent) override { FParent = parent; }
+    ISimpleDomNode* GetParent() const override { return reinterpret_cast<ISimpleDomNode*>(FParentAndFlags & ~kFlags); }
+    void SetParent(ISimpleDomNode* parent) override {
+        FParentAndFlags = reinterpret_cast<std::uintptr_t>(parent) | (FParentAndFlags & kFlags);
+    }
 
     void SetCharacterProperties(const TCharacterProperties& props) override;
     void ShareCharacterProperties(std::shared_ptr<const TCharacterProperties> props) override {
@@ -45,15 +49,32 @@ public:
     const TCharacterProperties& ReadCharacterProperties() const override;
     std::shared_ptr<const TCharacterProperties> SharedCharacterProperties() const override { return FProps; }
     void ShareText(std::shared_ptr<const std::u16string> text) override;
-    bool GetEncoded() const override { return FEncoded; }
-    void SetEncoded(bool encoded) override { FEncoded = encoded; }
+    bool GetEncoded() const override { return (FParentAndFlags & kEncoded) != 0; }
+    void SetEncoded(bool encoded) override { SetFlag(kEncoded, encoded); }
 
 private:
-    std::u16string FText;
-    std::shared_ptr<const std::u16string> FSharedText;  // when set, the text (FText is empty)
-    ISimpleDomNode* FParent = nullptr;
+    // The two flags sit in the low bits of the parent's address, always
+    // free as nodes are aligned to their pointers: a run is 64 bytes, not 72.
+    static constexpr std::uintptr_t kShared = 1;   // the union holds FSharedText
+    static constexpr std::uintptr_t kEncoded = 2;  // GetEncoded
+    static constexpr std::uintptr_t kFlags = kShared | kEncoded;
+    static_assert(alignof(ISimpleDomNode) > kFlags);
+    bool Shared() const noexcept { return (FParentAndFlags & kShared) != 0; }
+    void SetFlag(std::uintptr_t flag, bool on) noexcept {
+        FParentAndFlags = on ? FParentAndFlags | flag : FParentAndFlags & ~flag;
+    }
+    // Destroys whichever text the run holds; the union is raw memory after.
+    void DropText() noexcept;
+
+    // A document of a million runs holds a million of these: the run's own
+    // text and a text shared with other runs (the tabs) take the same room,
+    // kShared telling which one lives there.
+    union {
+        std::u16string FText;
+        std::shared_ptr<const std::u16string> FSharedText;
+    };
+    std::uintptr_t FParentAndFlags = 0;
     std::shared_ptr<const TCharacterProperties> FProps;  // null: all empty
-    bool FEncoded = false;
 };
 
 }  // namespace kl

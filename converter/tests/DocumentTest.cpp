@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -51,6 +52,32 @@ TEST(QxDocument, AppendEncodedMakesAnEncodedRunBetweenPlainOnes) {
     EXPECT_EQ(paragraph->Run(1)->GetText(), u"<br />");
     EXPECT_FALSE(paragraph->Run(2)->GetEncoded());
     EXPECT_EQ(paragraph->Run(2)->GetText(), u"b");
+}
+
+// A run keeps its own text or a shared one in the same room, and its flags
+// beside its parent's address: switching between them must keep the parent
+// and the encoded flag, and never read a shared text its last holder let go.
+TEST(QxDocument, RunSwitchesBetweenSharedAndOwnTextKeepingParentAndFlag) {
+    TSimpleDomDocument document;
+    ISimpleDomParagraph* paragraph = document.LastParagraph();
+    ISimpleDomTextNode* run = paragraph->LastRun();
+    run->SetEncoded(true);
+    run->ShareText(std::make_shared<const std::u16string>(u"&#9;"));  // the run is its only holder
+    EXPECT_EQ(run->GetText(), u"&#9;");
+    run->AppendText(u"x");
+    EXPECT_EQ(run->GetText(), u"&#9;x");
+    run->ShareText(std::make_shared<const std::u16string>(u"<br />"));
+    run->SetText(u"y");
+    EXPECT_EQ(run->GetText(), u"y");
+    run->ShareText(nullptr);
+    EXPECT_EQ(run->GetText(), u"");
+    run->ShareText(std::make_shared<const std::u16string>(u"z"));  // freed with the run
+    EXPECT_TRUE(run->GetEncoded());
+    EXPECT_EQ(run->GetParent(), paragraph);
+    run->SetEncoded(false);
+    EXPECT_FALSE(run->GetEncoded());
+    EXPECT_EQ(run->GetText(), u"z");
+    EXPECT_EQ(run->GetParent(), paragraph);
 }
 
 TEST(QxDocument, SiblingsIndexAndRemoval) {
