@@ -55,14 +55,24 @@ void TQxOutputWriter::AddLine(std::string_view line) {
 
 void TQxOutputWriter::EndLine() {
     FText += kCrLf;
-    // Pieces big enough that the sink's writes cost little, small enough to
-    // stay in the cache.
-    constexpr std::size_t kPiece = 64 * 1024;
     if (FSink && FText.size() >= kPiece) {
         FSink(FText);
         FText.clear();
         FStarts.clear();
     }
+}
+
+void TQxOutputWriter::AppendBody(const std::string& body) {
+    // A paragraph of megabytes (a page of tabs) goes to the sink as it is,
+    // after the line so far, rather than being copied into the text first.
+    if (FSink && body.size() >= kPiece) {
+        if (!FText.empty()) FSink(FText);
+        FText.clear();
+        FStarts.clear();
+        FSink(body);
+        return;
+    }
+    FText += body;
 }
 
 void TQxOutputWriter::Finish() {
@@ -152,7 +162,7 @@ void TQxOutputWriter::ExecuteMarkup() {
             text += FConverter->ListItemStart();
             text += kCrLf;
             text += contentIndent;
-            text += body;
+            AppendBody(body);
             text += kCrLf;
             text += "      </li>";
             if (!nextIsItem) {
@@ -170,7 +180,7 @@ void TQxOutputWriter::ExecuteMarkup() {
                 end = "</" + tag + ">";
             }
             text += start;
-            text += body;
+            AppendBody(body);
             if (FConverter->ConvertUsingPrettyIndents()) {
                 text += kCrLf;
                 text += "    ";

@@ -89,6 +89,11 @@ private:
     // A line written straight into the text: BeginLine, appends to FText, EndLine.
     void BeginLine() { FStarts.push_back(FText.size()); }
     void EndLine();
+    // Appends a paragraph's body to the line being made.
+    void AppendBody(const std::string& body);
+    // Pieces big enough that the sink's writes cost little, small enough to
+    // stay in the cache.
+    static constexpr std::size_t kPiece = 64 * 1024;
     void ReleaseRuns(ISimpleDomParagraph& paragraph) const;
     std::string FPrefix;
     std::function<void(std::string_view)> FSink;

@@ -120,6 +120,10 @@ TEST_F(QxMainTest, StreamedTextIsTheReturnedText) {
     std::string big = "{\\rtf1 ";
     for (int i = 0; i < 3000; ++i) big += "{\\b bold} text \\tab tab\\par ";
     big += "}";
+    // One paragraph longer than a piece, between others.
+    std::string longParagraph = "{\\rtf1 first\\par ";
+    for (int i = 0; i < 20000; ++i) longParagraph += "w\\tab ";
+    longParagraph += "\\par last}";
     const struct {
         const char* title;
         std::string rtf;
@@ -130,6 +134,8 @@ TEST_F(QxMainTest, StreamedTextIsTheReturnedText) {
         {"plain text", "{\\rtf1 one\\tab two}", true, true},
         {"no header", "one", true, false},
         {"many pieces", big, true, false},
+        {"long paragraph", longParagraph, true, false},
+        {"long paragraph, body only", longParagraph, false, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
