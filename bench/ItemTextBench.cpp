@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GeneratedItemText.h"
 #include "db/DbScript.h"
 #include "db/firebird/FbDatabase.h"
 #include "editor/DataModule.h"
@@ -31,25 +32,6 @@
 namespace {
 
 constexpr int kRestId = 1;  // a small item switched to between measurements
-
-// An item text of about `size` bytes: paragraphs of formatted words, links,
-// a list now and then, Windows-1252 letters and Unicode escapes.
-std::string Generated(std::size_t size) {
-    std::string rtf =
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman Times New "
-        "Roman;}}{\\colortbl;\\red0\\green0\\blue255;\\red192\\green0\\blue0;}\\pard\\f0\\fs20 ";
-    for (int n = 0; rtf.size() < size; ++n) {
-        if (n % 7 == 3)
-            rtf += "\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
-        else if (n % 7 == 4)
-            rtf += "\\pard ";
-        rtf += "Paragraph " + std::to_string(n) + " has {\\b bold} and {\\i italic} words, caf\\'e9 Z\\'fcrich, ";
-        rtf += "{\\cf2\\ul coloured} text in {\\f1\\fs24 another font}, \\u8364? and ";
-        rtf += "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/" + std::to_string(n) +
-               "\"}}{\\fldrslt{\\ul\\cf1 a link}}}; then some more plain words to fill the line.\\par\n";
-    }
-    return rtf + "}";
-}
 
 struct TCase {
     std::string Name;
@@ -161,7 +143,7 @@ int main(int argc, char* argv[]) {
         std::vector<TCase> cases;
         for (const std::size_t size :
              {std::size_t(2000), std::size_t(20000), std::size_t(200000), std::size_t(1000000)})
-            cases.push_back({"generated " + std::to_string(size / 1000) + " KB", Generated(size)});
+            cases.push_back({"generated " + std::to_string(size / 1000) + " KB", kl::bench::GeneratedItemText(size)});
         const std::size_t generated = cases.size();
         for (int a = 1; a < argc; ++a) {
             const QDir folder(QString::fromLocal8Bit(argv[a]));
