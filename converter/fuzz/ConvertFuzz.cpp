@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "converter/BuilderSettings.h"
 #include "converter/Converter.h"
 
 namespace {
@@ -35,22 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kl::TKWQuenbyXHTML converter;
     converter.SetLogLevel(kl::logDebug);
     converter.OnLog = [](kl::TObject*, kl::TLogLevel, const std::string&) {};
-    if (flags & 1) {  // the builder's settings
-        converter.SetDocumentType(kl::dtXHTML_10_Transitional);
-        converter.SetConvertHyperlinks(true);
-        converter.SetHyperlinkOptions({kl::hoUseHyperlinkList});
+    if (flags & 1) {  // the builder's settings, with a hyperlink list entry to match
+        kl::ConfigureBuilderConverter(converter);
         converter.HyperlinkList().Add("example=http://example.com/");
-        converter.OptionsHead().SetAddOuterHTML(false);
-        converter.OptionsOptimize().SetIncludeDefaultFontStyle(true);
-        converter.OptionsOptimize().SetDefaultFontName("Arial,Helvetica,sans-serif");
-        converter.OptionsOptimize().SetDefaultFontSize(10);
-        converter.SetConvertTables(true);
-        converter.SetConvertCellFormats(true);
-        converter.SetConvertLists(true);
-        converter.SetConvertHeadings(true);
-        converter.SetHeadingOffset(1);
-        converter.SetConvertNotes(true);
-        converter.SetKeepUngroupedFonts(true);
     }
     if (flags & 2) {
         converter.SetConvertPictures(true);
