@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/Cp1252.h"
+#include "converter/rtf/CodePageTables.h"
 
 namespace kl {
 namespace {
@@ -65,7 +66,8 @@ std::string IconvName(int codePage) {
 
 // One iconv descriptor per code page, opened on first use and kept for the
 // life of the process (the set of code pages is small). Tables of the
-// single-byte code pages are built once, so converting a byte is a lookup.
+// single-byte code pages iconv alone knows are built once, so converting a
+// byte is a lookup; the common ones are built in.
 class TCodePageCache {
 public:
     static TCodePageCache& Instance() {
@@ -80,10 +82,11 @@ public:
 
     // Table of a single-byte code page (0 = undefined byte), or null when the
     // code page is unknown here or double-byte.
-    const std::array<char16_t, 256>* Table(int codePage) {
+    const char16_t* Table(int codePage) {
+        if (const char16_t* builtIn = BuiltInCodePageTable(codePage)) return builtIn;
         std::lock_guard lock(FMutex);
         auto it = FTables.find(codePage);
-        if (it != FTables.end()) return it->second ? &*it->second : nullptr;
+        if (it != FTables.end()) return it->second ? it->second->data() : nullptr;
         std::optional<std::array<char16_t, 256>> table;
         if (!IsDoubleByteCodePage(codePage)) {
             if (iconv_t cd = Descriptor(codePage); cd != reinterpret_cast<iconv_t>(-1)) {
@@ -97,7 +100,7 @@ public:
         }
         auto [pos, inserted] = FTables.emplace(codePage, table);
         (void)inserted;
-        return pos->second ? &*pos->second : nullptr;
+        return pos->second ? pos->second->data() : nullptr;
     }
 
     // Converts bytes with iconv; empty when the code page is unknown or the
@@ -110,6 +113,7 @@ public:
     }
 
     bool Supported(int codePage) {
+        if (BuiltInCodePageTable(codePage) != nullptr || BuiltInDoubleByteTable(codePage) != nullptr) return true;
         std::lock_guard lock(FMutex);
         return Descriptor(codePage) != reinterpret_cast<iconv_t>(-1);
     }
@@ -159,11 +163,22 @@ private:
 
 std::u16string SingleByte(int codePage, unsigned char byte) {
     if (codePage == 1252) return std::u16string(1, Cp1252ToUnicode(byte));
-    if (const auto* table = TCodePageCache::Instance().Table(codePage)) {
-        const char16_t c = (*table)[byte];
+    if (const char16_t* table = TCodePageCache::Instance().Table(codePage)) {
+        const char16_t c = table[byte];
         return std::u16string(1, c != 0 ? c : u'?');
     }
     return CodePageToUtf16(codePage, std::string_view(reinterpret_cast<const char*>(&byte), 1));
+}
+
+// A lead and trail byte of a double-byte code page as UTF-16.
+std::u16string DoubleByte(int codePage, unsigned char lead, unsigned char trail) {
+    if (const char16_t* table = BuiltInDoubleByteTable(codePage); table != nullptr && lead >= 128) {
+        const char16_t c = table[(lead - 128) * 256 + trail];
+        if (c == kInvalidPair) return u"?";
+        if (c != 0) return std::u16string(1, c);
+    }
+    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    return CodePageToUtf16(codePage, std::string_view(pair, 2));
 }
 
 }  // namespace
@@ -261,10 +276,10 @@ std::u16string TUnicodeConverter::ConvertByte(unsigned char byte) {
                 FPendingCount = 1;
                 return {};
             }
-            const char pair[2] = {static_cast<char>(FPendingLead), static_cast<char>(byte)};
+            const unsigned char lead = FPendingLead;
             FPendingCount = 2;
             FPendingLead = 0;
-            return CodePageToUtf16(codePage, std::string_view(pair, 2));
+            return DoubleByte(codePage, lead, byte);
         }
         return std::u16string(1, static_cast<char16_t>(byte));
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "converter/rtf/Charsets.h"
+#include "converter/rtf/CodePageTables.h"
 
 namespace kl {
 namespace {
@@ -93,6 +94,42 @@ TEST(QxUnicode, UndefinedBytesAndPairsBecomeQuestionMarks) {
     TUnicodeConverter converter;
     converter.SetCharset(161);
     EXPECT_EQ(converter.ConvertByte(0xAA), u"?");
+}
+
+// The tables made at build time read every byte and pair as iconv does now.
+TEST(QxUnicode, BuiltInCodePagesMatchIconv) {
+    int singleTables = 0;
+    for (const int codePage :
+         {437, 737,  775,  850,  852,  855,  857,  860,  861,  862,   863,   864,   865,   866,  869,
+          874, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 10007, 10029, 20127, 28591}) {
+        if (BuiltInCodePageTable(codePage) == nullptr) continue;
+        ++singleTables;
+        TUnicodeConverter converter;
+        converter.SetDefaultCodePage(codePage);
+        ASSERT_EQ(converter.GetDefaultCodePage(), codePage);
+        for (int b = 128; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            std::u16string expected = CodePageToUtf16(codePage, std::string_view(&byte, 1));
+            if (expected.size() != 1 || expected[0] == 0) expected = u"?";
+            EXPECT_EQ(converter.ConvertByte(static_cast<unsigned char>(b)), expected) << codePage << " byte " << b;
+        }
+    }
+    EXPECT_GE(singleTables, 20);
+    const std::pair<int, int> doubleByte[] = {{128, 932}, {129, 949}, {134, 936}, {136, 950}};
+    for (const auto& [charset, codePage] : doubleByte) {
+        ASSERT_NE(BuiltInDoubleByteTable(codePage), nullptr) << codePage;
+        TUnicodeConverter converter;
+        converter.SetCharset(charset);
+        for (int lead = 128; lead < 256; ++lead) {
+            for (int trail = 0; trail < 256; ++trail) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                (void)converter.ConvertByte(static_cast<unsigned char>(lead));
+                ASSERT_EQ(converter.ConvertByte(static_cast<unsigned char>(trail)),
+                          CodePageToUtf16(codePage, std::string_view(pair, 2)))
+                    << codePage << " pair " << lead << "," << trail;
+            }
+        }
+    }
 }
 
 TEST(QxUnicode, SymbolLettersBecomeGreek) {

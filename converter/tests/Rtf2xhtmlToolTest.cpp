@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/FileUtil.h"
+#include "converter/tools/InputFile.h"
 #include "converter/tools/Rtf2xhtmlTool.h"
 #include "testing/TempFolder.h"
 
@@ -77,6 +78,27 @@ TEST(Rtf2Xhtml, ReadsFilesOfEveryKind) {
     const auto empty = RunTool({dir.Write("empty.rtf", "")});
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.err, "logError: No RTF header found: the text is empty\n");
+}
+
+// Another program cutting the input short while it is read must not end the
+// process with SIGBUS; the lost part reads as zero bytes, and the reader
+// learns of it. A second file open at once is read, not mapped.
+TEST(InputFile, AFileCutShortWhileReadIsReportedNotACrash) {
+    test::TTempFolder dir;
+    const std::string body = "{\\rtf1 " + std::string(5 * 4096, 'x') + "}";
+    const std::string path = dir.Write("shrinks.rtf", body);
+    TInputFile input(path);
+    ASSERT_EQ(input.Bytes().size(), body.size());
+    EXPECT_FALSE(input.Changed());
+    {
+        TInputFile second(dir.Write("other.rtf", "{\\rtf1 other}"));
+        EXPECT_EQ(second.Bytes(), "{\\rtf1 other}");
+    }
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    const std::string_view bytes = input.Bytes();
+    EXPECT_EQ(bytes.substr(0, 4096), std::string_view(body).substr(0, 4096));
+    EXPECT_EQ(bytes.substr(3 * 4096, 4096), std::string(4096, '\0'));
+    EXPECT_TRUE(input.Changed());
 }
 
 TEST(Rtf2Xhtml, AFailedWriteGivesStatusOneAndTheSystemsMessage) {

@@ -125,6 +125,11 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
             out.flush();
             if (!out) writeError = errno;
         }
+        // What was converted is not the file: part of it read as zero bytes.
+        if (input && input->Changed()) {
+            err << "rtf2xhtml: \"" << file << "\" changed while it was read\n";
+            return 1;
+        }
         // A full disk or a closed pipe must not pass for a converted file.
         if (!out) {
             const int error = writeError;

@@ -11,8 +11,9 @@ namespace kl {
 // named by the one non-option argument ("-" or none: `in`), writes the
 // conversion to `out` as UTF-8 and the converter's warnings and errors to
 // `err` (every log line with "--verbose"). Returns 0, or 1 when the command
-// line is wrong, the file cannot be read, the conversion logged an error or
-// `out` failed (the system's message goes to `err`).
+// line is wrong, the file cannot be read or changed while it was read, the
+// conversion logged an error or `out` failed (the system's message goes to
+// `err`).
 class TQxBase;
 
 // Switches on the options beyond the component's defaults that rtf2xhtml
