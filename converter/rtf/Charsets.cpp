@@ -80,8 +80,8 @@ public:
             if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     }
 
-    // Table of a single-byte code page (0 = undefined byte), or null when the
-    // code page is unknown here or double-byte.
+    // Table of a code page's single bytes (0 = undefined byte), or null when
+    // the code page is unknown here, or double-byte and not built in.
     const char16_t* Table(int codePage) {
         if (const char16_t* builtIn = BuiltInCodePageTable(codePage)) return builtIn;
         std::lock_guard lock(FMutex);

@@ -10,8 +10,9 @@ namespace kl {
 // A double-byte table's value for a pair the code page does not define.
 inline constexpr char16_t kInvalidPair = 0xFFFF;
 
-// The 256 characters of a single-byte code page (0: the byte is undefined),
-// or null when the code page has no built-in table.
+// The characters of a code page's 256 single bytes (0: the byte is undefined
+// alone, as a double-byte code page's lead bytes are), or null when the code
+// page has no built-in table.
 [[nodiscard]] const char16_t* BuiltInCodePageTable(int codePage) noexcept;
 
 // The characters of a double-byte code page's pairs, 128 rows of 256 indexed

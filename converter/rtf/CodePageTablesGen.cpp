@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,11 @@ int main(int argc, char** argv) {
     out << "// Made by codepage_tables_gen from this machine's iconv; do not edit.\n"
            "#include \"converter/rtf/CodePageTables.h\"\n\nnamespace kl {\nnamespace {\n\n";
     std::vector<std::pair<int, std::string>> single, dual;
-    for (const TCodePage& page : kSingleByte) {
+    // Double-byte code pages get a table of their lone bytes too: a document
+    // can name one as its code page and still give single bytes.
+    std::vector<TCodePage> pages(std::begin(kSingleByte), std::end(kSingleByte));
+    pages.insert(pages.end(), std::begin(kDoubleByte), std::end(kDoubleByte));
+    for (const TCodePage& page : pages) {
         iconv_t cd = iconv_open("UTF-16LE", page.IconvName);
         if (cd == reinterpret_cast<iconv_t>(-1)) continue;  // left to iconv at run time
         std::vector<char16_t> table(256);

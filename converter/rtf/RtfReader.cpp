@@ -70,23 +70,28 @@ std::size_t FindControl(std::string_view text, std::size_t from, std::size_t lim
 bool IsLower(std::uint8_t c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
-// Lower-case hexadecimal of a 32-bit value (two's complement for negative
-// ones), with one leading "0" for values up to 15.
-std::string ColorComponent(std::int32_t value) {
-    static const char kDigits[] = "0123456789abcdef";
+// Appends the lower-case hexadecimal of a 32-bit value (two's complement for
+// negative ones), with one leading "0" for values up to 15.
+void AppendColorComponent(std::string& to, std::int32_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char digits[8];
+    std::size_t count = 0;
     auto u = static_cast<std::uint32_t>(value);
-    std::string hex;
     do {
-        hex.insert(hex.begin(), kDigits[u & 15]);
+        digits[count++] = kDigits[u & 15];
         u >>= 4;
     } while (u != 0);
-    if (value <= 15) hex.insert(hex.begin(), '0');
-    return hex;
+    if (value <= 15) to.push_back('0');
+    while (count > 0) to.push_back(digits[--count]);
 }
 
 // "#rrggbb" of a colour-table entry (wider for out-of-range components).
 std::string HexColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
-    return "#" + ColorComponent(red) + ColorComponent(green) + ColorComponent(blue);
+    std::string color = "#";
+    AppendColorComponent(color, red);
+    AppendColorComponent(color, green);
+    AppendColorComponent(color, blue);
+    return color;
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST(QxUnicode, UndefinedBytesAndPairsBecomeQuestionMarks) {
 TEST(QxUnicode, BuiltInCodePagesMatchIconv) {
     int singleTables = 0;
     for (const int codePage :
-         {437, 737,  775,  850,  852,  855,  857,  860,  861,  862,   863,   864,   865,   866,  869,
-          874, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 10007, 10029, 20127, 28591}) {
+         {437,  737,  775,  850,  852,  855,  857,  860,   861,   862,   863,   864,   865, 866, 869, 874, 1250,
+          1251, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 10007, 10029, 20127, 28591, 932, 936, 949, 950, 1361}) {
         if (BuiltInCodePageTable(codePage) == nullptr) continue;
         ++singleTables;
         TUnicodeConverter converter;

@@ -1,0 +1,56 @@
+#include "converter/tools/ProcessHeap.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace kl {
+namespace {
+
+constexpr std::size_t kWindow = 16u << 20;
+constexpr std::uintptr_t kHugePage = 2u << 20;
+
+// Keeps the heap's first blocks from starting inside a small page; never freed.
+void* volatile gSpacer = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnHeap = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnHeap = false;
+#else
+constexpr bool kOwnHeap = true;
+#endif
+#else
+constexpr bool kOwnHeap = true;
+#endif
+
+}  // namespace
+
+void PrepareHeapForOneConversion() noexcept {
+    if (!kOwnHeap) return;
+    // Freed memory stays in the heap for the rest of the short run, and
+    // blocks up to the window's size come from it, not from mappings of
+    // their own (each of which would be fresh pages to fault in).
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kWindow));
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * kWindow));
+    // One block of the window's size grows the heap by the whole window at
+    // once; freed, it is the heap's free top, where the converter's blocks go.
+    void* probe = std::malloc(kWindow);
+    if (probe == nullptr) return;
+    const auto from = reinterpret_cast<std::uintptr_t>(probe);
+    const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (from + kWindow) & ~(kHugePage - 1);
+    std::free(probe);
+    if (first < last) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        // The blocks the converter takes next start at the first huge page.
+        const std::uintptr_t gap = first - from;
+        if (gap > 64) gSpacer = std::malloc(gap - 64);
+    }
+}
+
+}  // namespace kl

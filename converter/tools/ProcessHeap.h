@@ -1,0 +1,15 @@
+// The C library's heap, set up for a process that converts one document.
+#pragma once
+
+namespace kl {
+
+// Call first in main(). A fresh page of memory costs this system a fault
+// each time the converter first touches it, and a small document's run is
+// mostly such faults: the heap's first 16 MB are taken from the system in one
+// piece and asked for as huge pages, so a document's tree and text land in a
+// few large pages instead of thousands of small ones, and memory freed late
+// in the run is not handed back only to be taken again. Does nothing under
+// the address sanitizer, which has a heap of its own.
+void PrepareHeapForOneConversion() noexcept;
+
+}  // namespace kl
