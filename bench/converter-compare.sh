@@ -2,7 +2,8 @@
 # Converter figures of one or more builds side by side, with unrtf (when
 # installed) as the yardstick, in one run on the same inputs:
 #   - one process per file over the shared corpus files of 100 kB or more
-#     (start-up counts), best of three passes, MB/s of input;
+#     (start-up counts), each file's best of five runs, MB/s of input, the
+#     processor time, and how many times unrtf's speed that is;
 #   - in-process MB/s over the same files (converter_bench, one converter),
 #     plain and with tables, lists, headings and notes on as rtf2xhtml has them
 #     (the wall clock, and the processor time, which the machine's other
@@ -38,29 +39,55 @@ open(f"{work}/doc20mb.rtf", "w").write("".join(parts))
 open(f"{work}/tabs1mb.rtf", "w").write("{\\rtf1 " + "\\tab" * (1_000_000 // 4) + "}")
 PY
 mbs() { python3 -c "print(f'{$1/1e6/$2:.1f}')"; }
-per_process() {  # seconds of the best of three passes of "$@ FILE > /dev/null" per file
-  local best=999999
-  for _ in 1 2 3; do
-    local start end
-    start=$(date +%s.%N)
-    # In the scratch folder: unrtf writes the pictures it meets beside it.
-    (cd "$work" && for f in "${files[@]}"; do "$@" "$f" > /dev/null 2>&1 || true; done)
-    end=$(date +%s.%N)
-    best=$(python3 -c "print(min($best, $end - $start))")
-  done
-  echo "$best"
+# Seconds of "$@ FILE > /dev/null" summed over the files, each file's best of
+# five runs: the wall clock and the processor time (user + system) of the
+# process itself. The processes are started as a build tool starts them (a
+# spawn, not a fork of a big parent), so what is counted is the program's own
+# start-up and work.
+per_process() {
+  python3 - "$work" "$@" -- "${files[@]}" <<'PY'
+import os, subprocess, sys, time
+work = sys.argv[1]
+split = sys.argv.index("--")
+command, files = sys.argv[2:split], sys.argv[split + 1:]
+wall = cpu = 0.0
+for f in files:
+    best_wall = best_cpu = float("inf")
+    for _ in range(5):
+        start = time.perf_counter()
+        # In the scratch folder: unrtf writes the pictures it meets beside it.
+        p = subprocess.Popen(command + [f], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(p.pid, 0)
+        p.returncode = 0
+        best_wall = min(best_wall, time.perf_counter() - start)
+        best_cpu = min(best_cpu, usage.ru_utime + usage.ru_stime)
+    wall += best_wall
+    cpu += best_cpu
+print(wall, cpu)
+PY
 }
 echo "corpus: ${#files[@]} files of 100 kB or more, $((bytes / 1000)) kB"
+ms() { python3 -c "print(f'{$1 * 1000:.0f}')"; }
+ratio() { python3 -c "print(f'{$1 / $2:.1f}')"; }
+# NAME WALL CPU [UNRTF_WALL UNRTF_CPU]: MB/s, the times, and against unrtf.
+report() {
+  local line
+  line="$1: one process per file $(mbs "$bytes" "$2") MB/s ($(ms "$2") ms, processor time $(ms "$3") ms)"
+  [ $# -ge 5 ] && line+=", $(ratio "$4" "$2") times unrtf's speed ($(ratio "$5" "$3") by processor time)"
+  echo "$line"
+}
+unrtf=()
 if command -v unrtf > /dev/null; then
-  s=$(per_process unrtf --html)
-  echo "unrtf --html: one process per file $(mbs "$bytes" "$s") MB/s"
+  read -r unrtf_wall unrtf_cpu < <(per_process unrtf --html)
+  report "unrtf --html" "$unrtf_wall" "$unrtf_cpu"
+  unrtf=("$unrtf_wall" "$unrtf_cpu")
 fi
 for build in "$@"; do
   echo "== $build"
   build=$(realpath "$build")
   # shellcheck disable=SC2086
-  s=$(per_process "$build/bin/rtf2xhtml" ${KL_BENCH_SET:-})
-  echo "one process per file: $(mbs "$bytes" "$s") MB/s"
+  read -r s c < <(per_process "$build/bin/rtf2xhtml" ${KL_BENCH_SET:-})
+  report rtf2xhtml "$s" "$c" "${unrtf[@]}"
   echo "in-process: $("$build/bin/converter_bench" --min-seconds 3 "${files[@]}")"
   if "$build/bin/converter_bench" --structure --min-seconds 0 "${files[0]}" > /dev/null 2>&1; then
     echo "in-process, structure on: $("$build/bin/converter_bench" --structure --min-seconds 3 "${files[@]}")"

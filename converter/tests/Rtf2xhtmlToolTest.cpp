@@ -1,14 +1,15 @@
 // The rtf2xhtml tool, run in-process on real files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "common/FileUtil.h"
+#include "converter/tools/FdWriter.h"
 #include "converter/tools/InputFile.h"
 #include "converter/tools/Rtf2xhtmlTool.h"
 #include "testing/TempFolder.h"
@@ -23,11 +24,20 @@ struct ToolRun {
     std::string out, err;
 };
 
+// Runs the tool as its main() does: standard input from a file descriptor,
+// the output and the log to descriptors (files here).
 ToolRun RunTool(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = RunRtf2Xhtml(args, in, out, err);
-    return {status, out.str(), err.str()};
+    test::TTempFolder dir;
+    const int in = ::open(dir.Write("stdin", input).c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int status;
+    {
+        TFdWriter outWriter(out), errWriter(err);
+        status = RunRtf2Xhtml(args, in, outWriter, errWriter);
+    }
+    for (const int fd : {in, out, err}) ::close(fd);
+    return {status, ReadFileBytes(dir / "stdout"), ReadFileBytes(dir / "stderr")};
 }
 
 TEST(Rtf2Xhtml, ConvertsStandardInputWithOptions) {
@@ -103,11 +113,17 @@ TEST(InputFile, AFileCutShortWhileReadIsReportedNotACrash) {
 
 TEST(Rtf2Xhtml, AFailedWriteGivesStatusOneAndTheSystemsMessage) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    std::istringstream in("{\\rtf1 x}");
-    std::ofstream out("/dev/full");
-    std::ostringstream err;
-    EXPECT_EQ(RunRtf2Xhtml({}, in, out, err), 1);
-    EXPECT_EQ(err.str(), "rtf2xhtml: cannot write the output: No space left on device\n");
+    test::TTempFolder dir;
+    const int in = ::open(dir.Write("in.rtf", "{\\rtf1 x}").c_str(), O_RDONLY | O_CLOEXEC);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int log = ::open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    {
+        TFdWriter out(full), err(log);
+        EXPECT_EQ(RunRtf2Xhtml({}, in, out, err), 1);
+        EXPECT_EQ(RunRtf2Xhtml({"--help"}, in, out, err), 1);
+    }
+    for (const int fd : {in, full, log}) ::close(fd);
+    EXPECT_EQ(ReadFileBytes(dir / "log"), "rtf2xhtml: cannot write the output: No space left on device\n");
 }
 
 TEST(Rtf2Xhtml, FailuresGiveStatusOne) {

@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 
 #include "common/FileUtil.h"
-#include "common/KestError.h"
+#include "converter/tools/FdWriter.h"
 
 namespace kl {
 namespace {
@@ -40,18 +39,6 @@ void OnBusError(int, siginfo_t* info, void*) {
         }
     }
     ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
-}
-
-// Appends everything left to read from `fd` to `to`; false on an error.
-bool ReadRest(int fd, std::string& to) {
-    char block[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        to.append(block, static_cast<std::size_t>(n));
-    }
 }
 
 }  // namespace
@@ -94,9 +81,13 @@ TInputFile::TInputFile(const std::string& path) {
         // A pipe or device is read through the descriptor already open:
         // opening it a second time could miss what a writer sent, or end the
         // writer with SIGPIPE between the two opens.
-        const bool read = ReadRest(fd, FCopy);
+        try {
+            FCopy = ReadAllFromFd(fd, "file \"" + path + "\"");
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
         ::close(fd);
-        if (!read) throw EKestError("Cannot read file \"" + path + "\"");
         return;
     }
     const bool mapped = regular && st.st_size > 0 && Map(fd, static_cast<std::size_t>(st.st_size));

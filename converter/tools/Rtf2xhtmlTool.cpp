@@ -1,45 +1,43 @@
 #include "converter/tools/Rtf2xhtmlTool.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 
 #include "common/Cp1252.h"
 #include "common/KestError.h"
 #include "converter/Converter.h"
 #include "converter/OptionNames.h"
+#include "converter/tools/FdWriter.h"
 #include "converter/tools/InputFile.h"
 
 namespace kl {
 namespace {
 
-void PrintHelp(std::ostream& out, const TQxBase& converter) {
-    out << "Usage: rtf2xhtml [--set Name=Value]... [FILE | -]\n"
-           "Converts the RTF text of FILE (standard input when FILE is - or missing)\n"
-           "to XHTML/HTML on standard output; log lines go to standard error.\n"
-           "Exit status 0, or 1 when the conversion logged an error or the output\n"
-           "could not be written.\n"
-           "\n"
-           "  --set Name=Value   set an option (may be repeated); nested options as\n"
-           "                     OptionsHead.DocumentTitle=..., enumerations by value\n"
-           "                     name (DocumentType=dtHTML_401_Strict), sets as comma\n"
-           "                     lists (HyperlinkOptions=[hoUseHyperlinkList,hoRequireHTTP]);\n"
-           "                     list options get one line per --set\n"
-           "                     (--set \"HyperlinkList=Home page=index.html\"),\n"
-           "                     an empty value empties the list\n"
-           "  --verbose          also the converter's information and debug lines\n"
-           "  --help             this text\n"
-           "\n"
-           "Unlike the component, rtf2xhtml converts tables, lists, headings, notes\n"
-           "and Mac font tables (ConvertTables, ConvertCellFormats, ConvertLists,\n"
-           "ConvertHeadings, ConvertNotes and KeepUngroupedFonts are true).\n"
-           "\n"
-           "Options and their current values:\n"
-        << DescribeOptions(converter);
+void PrintHelp(TFdWriter& out, const TQxBase& converter) {
+    out.Write(
+        "Usage: rtf2xhtml [--set Name=Value]... [FILE | -]\n"
+        "Converts the RTF text of FILE (standard input when FILE is - or missing)\n"
+        "to XHTML/HTML on standard output; log lines go to standard error.\n"
+        "Exit status 0, or 1 when the conversion logged an error or the output\n"
+        "could not be written.\n"
+        "\n"
+        "  --set Name=Value   set an option (may be repeated); nested options as\n"
+        "                     OptionsHead.DocumentTitle=..., enumerations by value\n"
+        "                     name (DocumentType=dtHTML_401_Strict), sets as comma\n"
+        "                     lists (HyperlinkOptions=[hoUseHyperlinkList,hoRequireHTTP]);\n"
+        "                     list options get one line per --set\n"
+        "                     (--set \"HyperlinkList=Home page=index.html\"),\n"
+        "                     an empty value empties the list\n"
+        "  --verbose          also the converter's information and debug lines\n"
+        "  --help             this text\n"
+        "\n"
+        "Unlike the component, rtf2xhtml converts tables, lists, headings, notes\n"
+        "and Mac font tables (ConvertTables, ConvertCellFormats, ConvertLists,\n"
+        "ConvertHeadings, ConvertNotes and KeepUngroupedFonts are true).\n"
+        "\n"
+        "Options and their current values:\n");
+    out.Write(DescribeOptions(converter));
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ void EnableDocumentStructure(TQxBase& converter) {
     converter.SetKeepUngroupedFonts(true);
 }
 
-int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunRtf2Xhtml(const std::vector<std::string>& args, int in, TFdWriter& out, TFdWriter& err) {
     TKWQuenbyXHTML converter;
     // The tool reads what documents hold: the component's additions that are
     // off by default are on here (--set turns them off).
@@ -65,7 +63,8 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
     converter.OnLog = [&](TObject*, TLogLevel level, const std::string& text) {
         if (level >= logError) errorLogged = true;
         if (level < logWarning && !verbose) return;
-        err << EnumName(level) << ": " << Cp1252ToUtf8(text) << '\n';
+        err.Write(std::string(EnumName(level)) + ": " + Cp1252ToUtf8(text) + '\n');
+        err.Flush();
     };
     std::string file;
     bool haveFile = false;
@@ -74,7 +73,7 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
             const std::string& a = args[i];
             if (a == "--help" || a == "-h") {
                 PrintHelp(out, converter);
-                return 0;
+                return out.Flush() ? 0 : 1;
             }
             if (a == "--verbose" || a == "-v") {
                 verbose = true;
@@ -101,44 +100,33 @@ int RunRtf2Xhtml(const std::vector<std::string>& args, std::istream& in, std::os
         std::string standardInput;
         std::unique_ptr<TInputFile> input;
         if (!haveFile || file == "-")
-            standardInput.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            standardInput = ReadAllFromFd(in, "standard input");
         else
             input = std::make_unique<TInputFile>(file);
         const std::string_view rtf = input ? input->Bytes() : std::string_view(standardInput);
         // The converter's text is Windows-1252 (markup is plain ASCII); a
         // Linux terminal or file wants UTF-8, as the option values came in.
         // It is written as it is made: a big document's text is never held.
-        int writeError = 0;  // errno of the first failed write: the conversion goes on and may change errno
-        converter.Convert(rtf, [&out, &writeError](std::string_view piece) {
-            if (!out) return;
-            errno = 0;
+        converter.Convert(rtf, [&out](std::string_view piece) {
             const bool ascii =
                 std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
             if (ascii)
-                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                out.Write(piece);
             else
-                out << Cp1252ToUtf8(piece);
-            if (!out) writeError = errno;
+                out.Write(Cp1252ToUtf8(piece));
         });
-        if (out) {
-            errno = 0;
-            out.flush();
-            if (!out) writeError = errno;
-        }
         // What was converted is not the file: part of it read as zero bytes.
         if (input && input->Changed()) {
-            err << "rtf2xhtml: \"" << file << "\" changed while it was read\n";
+            err.Write("rtf2xhtml: \"" + file + "\" changed while it was read\n");
             return 1;
         }
         // A full disk or a closed pipe must not pass for a converted file.
-        if (!out) {
-            const int error = writeError;
-            err << "rtf2xhtml: cannot write the output: "
-                << (error != 0 ? std::strerror(error) : "the output stream failed") << '\n';
+        if (!out.Flush()) {
+            err.Write(std::string("rtf2xhtml: cannot write the output: ") + std::strerror(out.Error()) + '\n');
             return 1;
         }
     } catch (const std::exception& e) {
-        err << "rtf2xhtml: " << e.what() << '\n';
+        err.Write(std::string("rtf2xhtml: ") + e.what() + '\n');
         return 1;
     }
     return errorLogged ? 1 : 0;
