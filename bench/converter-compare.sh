@@ -10,7 +10,8 @@
 #     users do not inflate);
 #   - peak memory (maximum resident set) on a generated 20 MB document and on
 #     1 MB of tabs.
-# Each BUILD_DIR needs bin/rtf2xhtml and bin/converter_bench (Release). Extra
+# Each BUILD_DIR needs bin/rtf2xhtml and bin/converter_bench (Release), the
+# first one bin/process_time too. Extra
 # rtf2xhtml options (e.g. --set ConvertTables=false) go in KL_BENCH_SET.
 #   bench/converter-compare.sh build/bench [build/other ...]
 set -euo pipefail
@@ -38,35 +39,21 @@ parts.append("}")
 open(f"{work}/doc20mb.rtf", "w").write("".join(parts))
 open(f"{work}/tabs1mb.rtf", "w").write("{\\rtf1 " + "\\tab" * (1_000_000 // 4) + "}")
 PY
+timer=$(realpath "$1")/bin/process_time
+[ -x "$timer" ] || { echo "$timer is missing: cmake --build $1 --target process_time" >&2; exit 1; }
 mbs() { python3 -c "print(f'{$1/1e6/$2:.1f}')"; }
 # Seconds of "$@ FILE > /dev/null" summed over the files, each file's best of
 # five runs: the wall clock and the processor time (user + system) of the
-# process itself. The processes are started as a build tool starts them (a
-# spawn, not a fork of a big parent), so what is counted is the program's own
-# start-up and work.
+# process itself, started as a build tool starts it (process_time).
 per_process() {
-  python3 - "$work" "$@" -- "${files[@]}" <<'PY'
-import os, subprocess, sys, time
-work = sys.argv[1]
-split = sys.argv.index("--")
-command, files = sys.argv[2:split], sys.argv[split + 1:]
-wall = cpu = 0.0
-for f in files:
-    best_wall = best_cpu = float("inf")
-    for _ in range(5):
-        start = time.perf_counter()
-        # In the scratch folder: unrtf writes the pictures it meets beside it.
-        p = subprocess.Popen(command + [f], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, _, usage = os.wait4(p.pid, 0)
-        p.returncode = 0
-        best_wall = min(best_wall, time.perf_counter() - start)
-        best_cpu = min(best_cpu, usage.ru_utime + usage.ru_stime)
-    wall += best_wall
-    cpu += best_cpu
-print(wall, cpu)
-PY
+  local f wall=0 cpu=0 w c
+  for f in "${files[@]}"; do
+    # In the scratch folder: unrtf writes the pictures it meets beside it.
+    read -r w c < <(cd "$work" && "$timer" 5 "$@" "$f")
+    read -r wall cpu < <(python3 -c "print($wall + $w, $cpu + $c)")
+  done
+  echo "$wall $cpu"
 }
-echo "corpus: ${#files[@]} files of 100 kB or more, $((bytes / 1000)) kB"
 ms() { python3 -c "print(f'{$1 * 1000:.0f}')"; }
 ratio() { python3 -c "print(f'{$1 / $2:.1f}')"; }
 # NAME WALL CPU [UNRTF_WALL UNRTF_CPU]: MB/s, the times, and against unrtf.

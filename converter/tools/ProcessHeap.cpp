@@ -32,25 +32,28 @@ constexpr bool kOwnHeap = true;
 
 void PrepareHeapForOneConversion() noexcept {
     if (!kOwnHeap) return;
-    // Freed memory stays in the heap for the rest of the short run, and
-    // blocks up to the window's size come from it, not from mappings of
-    // their own (each of which would be fresh pages to fault in).
+    // Freed memory stays in the heap for the rest of the short run, and the
+    // probe below comes from it, not from a mapping of its own.
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kWindow));
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * kWindow));
     // One block of the window's size grows the heap by the whole window at
     // once; freed, it is the heap's free top, where the converter's blocks go.
-    void* probe = std::malloc(kWindow);
-    if (probe == nullptr) return;
-    const auto from = reinterpret_cast<std::uintptr_t>(probe);
-    const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (from + kWindow) & ~(kHugePage - 1);
-    std::free(probe);
-    if (first < last) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-        // The blocks the converter takes next start at the first huge page.
-        const std::uintptr_t gap = first - from;
-        if (gap > 64) gSpacer = std::malloc(gap - 64);
+    if (void* probe = std::malloc(kWindow); probe != nullptr) {
+        const auto from = reinterpret_cast<std::uintptr_t>(probe);
+        const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t last = (from + kWindow) & ~(kHugePage - 1);
+        std::free(probe);
+        if (first < last) {
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+            // The blocks the converter takes next start at the first huge page.
+            const std::uintptr_t gap = first - from;
+            if (gap > 64) gSpacer = std::malloc(gap - 64);
+        }
     }
+    // Big blocks (a long document's tables and strings as they grow) get
+    // mappings of their own again, handed back whole when freed: kept in
+    // the heap, the copies a growing block leaves behind would add up.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 }  // namespace kl
