@@ -2,32 +2,19 @@
 
 #include <algorithm>
 
+#include "common/Sanitizer.h"
+
 namespace kl {
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
-
-}  // namespace
 
 TNodePool::TNodePool(std::size_t blockSize) noexcept
     : FBlockSize((std::max(blockSize, sizeof(void*)) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                  alignof(std::max_align_t)),
       FUsed(kSlabBytes) {}
 
-bool TNodePool::Pooled() noexcept { return kPooled; }
+bool TNodePool::Pooled() noexcept { return !kAddressSanitizer; }
 
 void* TNodePool::Allocate() {
-    if (!kPooled) return ::operator new(FBlockSize);
+    if (kAddressSanitizer) return ::operator new(FBlockSize);
     const std::lock_guard lock(FMutex);
     void* block = FFree;
     if (block != nullptr) {
@@ -46,7 +33,7 @@ void* TNodePool::Allocate() {
 
 void TNodePool::Free(void* block) noexcept {
     if (block == nullptr) return;
-    if (!kPooled) {
+    if (kAddressSanitizer) {
         ::operator delete(block);
         return;
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/Sanitizer.h"
+
 namespace kl {
 namespace {
 
@@ -16,22 +18,10 @@ constexpr std::uintptr_t kHugePage = 2u << 20;
 // Keeps the heap's first blocks from starting inside a small page; never freed.
 void* volatile gSpacer = nullptr;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kOwnHeap = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kOwnHeap = false;
-#else
-constexpr bool kOwnHeap = true;
-#endif
-#else
-constexpr bool kOwnHeap = true;
-#endif
-
 }  // namespace
 
 void PrepareHeapForOneConversion() noexcept {
-    if (!kOwnHeap) return;
+    if (kAddressSanitizer) return;
     // Freed memory stays in the heap for the rest of the short run, and the
     // probe below comes from it, not from a mapping of its own.
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kWindow));
