@@ -46,7 +46,13 @@ public:
     // Fills Lines() from the document: one entry per paragraph block (list
     // items of one list together), without the final CR LF. Runs are encoded
     // in place; trailing empty paragraphs are removed from the document.
+    // After WriteFinal, goes on where that stopped.
     void Execute();
+    // For a document still being read: its paragraphs before `count` will
+    // not change any more. Writes those it can (a paragraph waits for the
+    // next one with content, a table for its end) and takes them out of the
+    // document; Execute writes the rest. The first call starts the text.
+    void WriteFinal(int count);
     [[nodiscard]] std::vector<std::string> Lines() const;
     // The lines joined, each followed by CR LF (the lines are kept that way,
     // so big outputs are held once); the writer is empty afterwards.
@@ -55,7 +61,15 @@ public:
 private:
     // The encoded runs of one paragraph, concatenated.
     [[nodiscard]] std::string EncodeBody(ISimpleDomParagraph& paragraph);
-    void ExecuteMarkup();
+    // Starts the text and the markup state (Execute or WriteFinal do it).
+    void Start();
+    // Writes paragraphs from FState.Next up to `count` (not all of them
+    // unless `last`: no paragraph follows).
+    void MarkupUpTo(int count, bool last);
+    // The block of one paragraph; `nextIsItem`: a list item follows.
+    void Emit(const TParagraphProperties& props, std::string body, bool nextIsItem);
+    // The table starting at paragraph i ends before paragraph `count`.
+    [[nodiscard]] bool TableEndsBefore(int i, int count);
     // A list item with ConvertLists: closes and opens the nested lists
     // between the previous item and this one; `last`: no item follows.
     // Inside a table cell the cell closes them (`last` false).
@@ -76,7 +90,7 @@ private:
     // `pad`: the cell's indent.
     [[nodiscard]] std::string CellParagraph(const TParagraphProperties& props, const std::string& body,
                                             std::string_view pad) const;
-    void ExecutePlainText();
+    void PlainTextUpTo(int count);
 
     TQxBase* FConverter;
     std::shared_ptr<ISimpleDomDocument> FDocument;
@@ -108,6 +122,21 @@ private:
         std::int32_t Start;
     };
     std::vector<TOpenList> FOpenLists;
+    // Where the markup stopped, so that it can go on.
+    struct TState {
+        std::string ContentIndent;
+        std::string EmptyLine;  // an empty paragraph's line
+        bool Bulleted = false;  // the open list (without ConvertLists) is bulleted
+        bool PreviousIsItem = false;
+        bool Held = false;  // a paragraph waits in HeldProps and HeldBody
+        TParagraphProperties HeldProps;
+        std::string HeldBody;
+        int PendingEmpty = 0;  // empty paragraphs waiting for content
+        int Next = 0;          // the next paragraph to write
+        int TableScan = 0;     // paragraphs from the waiting table's start to here are in tables
+    };
+    TState FState;
+    bool FStarted = false;
     // Per table depth: paragraphs before this index start no table there.
     int FNoTableBefore[kMaxTableDepth + 2] = {};
     std::string FText;                 // every line followed by CR LF
