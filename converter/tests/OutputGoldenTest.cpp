@@ -228,9 +228,16 @@ void ExpectStreamedAsWhole(const std::string& what, std::string_view rtf) {
     for (const auto& [name, setup] : kSettings) {
         const ConvertedText whole = ConvertWith(setup, rtf, false);
         const ConvertedText streamed = ConvertWith(setup, rtf, true);
-        if (streamed.text != whole.text)
-            ADD_FAILURE() << what << ", " << name << " (- whole, + streamed):\n"
-                          << Diff(SplitLines(whole.text), SplitLines(streamed.text));
+        if (streamed.text != whole.text) {
+            // Long texts: where they part, not a line diff.
+            const auto at =
+                std::mismatch(whole.text.begin(), whole.text.end(), streamed.text.begin(), streamed.text.end()).first -
+                whole.text.begin();
+            const auto from = std::max<std::ptrdiff_t>(0, at - 200);
+            ADD_FAILURE() << what << ", " << name << ": the streamed text parts at byte " << at
+                          << "\nwhole:    " << whole.text.substr(from, 400)
+                          << "\nstreamed: " << streamed.text.substr(from, 400);
+        }
         EXPECT_EQ(streamed.errors, whole.errors) << what << ", " << name;
     }
 }
@@ -246,7 +253,9 @@ TEST(OutputGolden, StreamedRowsGiveTheTextOfTheWholeDocument) {
             };
             const ConvertedText whole = ConvertWith(setup, row.rtf, false);
             const ConvertedText streamed = ConvertWith(setup, row.rtf, true);
-            EXPECT_EQ(streamed.text, whole.text) << what << (structure ? ", rtf2xhtml" : ", defaults");
+            if (streamed.text != whole.text)
+                ADD_FAILURE() << what << (structure ? ", rtf2xhtml" : ", defaults") << " (- whole, + streamed):\n"
+                              << Diff(SplitLines(whole.text), SplitLines(streamed.text));
             EXPECT_EQ(streamed.errors, whole.errors) << what;
         }
     }
