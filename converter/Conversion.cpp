@@ -93,6 +93,7 @@ std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(st
                     outputFailure = std::current_exception();
                 }
             });
+            builder->SetOnRunsFinal([&writer] { writer.WriteFinalRuns(); });
         }
         {
             TQxReader reader(*this, builder);
@@ -101,6 +102,7 @@ std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(st
             LogMessage(logDebug, "End of conversion");
         }
         builder->SetOnParagraphsFinal(nullptr);
+        builder->SetOnRunsFinal(nullptr);
         if (sink) {
             for (std::string& piece : early) {
                 sink(piece);

@@ -89,6 +89,18 @@ void TQxWriter::StartRun() {
     if (paragraph == nullptr) paragraph = FDocument->AddParagraph();
     paragraph->StartRun();
     paragraph->LastRun()->ShareCharacterProperties(Snapshot());
+    CheckRunsFinal();
+}
+
+void TQxWriter::CheckRunsFinal() {
+    // Runs enough that writing them costs little per run. Only the last run
+    // takes text, and the one before it more tabs: the others are final,
+    // but for bookmark anchors and internal links (resolved at the end) and
+    // a note's reference (filled in when the note ends).
+    constexpr int kRuns = 1024;
+    if (!FOnRunsFinal || FPinned || FInNote) return;
+    const ISimpleDomParagraph* paragraph = FDocument->LastParagraph();
+    if (paragraph != nullptr && paragraph->ChildCount() >= kRuns) FOnRunsFinal();
 }
 
 const std::shared_ptr<const std::u16string>& TQxWriter::TabText() {
@@ -248,6 +260,10 @@ void TQxWriter::ParagraphEnded() {
     const int ended = FDocument->ChildCount() - 2;
     const ISimpleDomParagraph* paragraph = FDocument->Paragraph(ended);
     if (paragraph == nullptr) return;
+    if (paragraph->HasWrittenRuns()) {
+        FOnParagraphsFinal(ended);
+        return;
+    }
     for (int r = 0; r < paragraph->ChildCount(); ++r) {
         if (!paragraph->Run(r)->GetText().empty()) {
             FOnParagraphsFinal(ended);
@@ -265,10 +281,14 @@ void TQxWriter::WriteAscii(std::string_view bytes) {
     }
     FWide.assign(bytes.begin(), bytes.end());
     FDocument->AppendText(FWide);
+    // Line breaks and pictures add runs without a format change.
+    CheckRunsFinal();
 }
 
 void TQxWriter::WriteText(std::u16string_view text) {
-    if (!FHidden) FDocument->AppendText(text);
+    if (FHidden) return;
+    FDocument->AppendText(text);
+    CheckRunsFinal();
 }
 
 void TQxWriter::SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) {
@@ -351,6 +371,7 @@ void TQxWriter::FinishNotes() {
     if (main == nullptr) return;
     // Empty paragraphs ending the text would stand between it and the notes.
     auto empty = [](const ISimpleDomParagraph* p) {
+        if (p->HasWrittenRuns()) return false;
         for (int r = 0; r < p->ChildCount(); ++r)
             if (!p->Run(r)->GetText().empty()) return false;
         return true;

@@ -84,8 +84,14 @@ public:
     // once the document holds a bookmark anchor or an internal link the
     // count stops growing.
     void SetOnParagraphsFinal(std::function<void(int)> hook) { FOnParagraphsFinal = std::move(hook); }
+    // Called when the last paragraph has many runs, all but its last two
+    // final (same conditions), for a writer that writes them at once
+    // (AppendWrittenRun) and frees them (RemoveRuns).
+    void SetOnRunsFinal(std::function<void()> hook) { FOnRunsFinal = std::move(hook); }
 
 private:
+    // A long paragraph: tells the hook its runs are final.
+    void CheckRunsFinal();
     // After a paragraph mark: tells the hook what became final.
     void ParagraphEnded();
     // Stores a changed paragraph property and copies the record into the last paragraph.
@@ -134,6 +140,7 @@ private:
     // Per table depth, the paragraphs ending the cells of the row being read.
     std::vector<std::vector<ISimpleDomParagraph*>> FRowCells;
     std::function<void(int)> FOnParagraphsFinal;
+    std::function<void()> FOnRunsFinal;
     // The document has anchors or internal links, resolved at its end: no
     // paragraph is final before then.
     bool FPinned = false;

@@ -191,6 +191,14 @@ public:
     // Run i from 0 (null when out of range) and the last run (never null).
     [[nodiscard]] virtual ISimpleDomTextNode* Run(int i) const = 0;
     [[nodiscard]] virtual ISimpleDomTextNode* LastRun() const = 0;
+    // Markup of runs with text written while the paragraph was still being
+    // read (a long paragraph's runs leave it as they are written); it comes
+    // before the markup of the runs left. Most paragraphs have none.
+    [[nodiscard]] virtual bool HasWrittenRuns() const = 0;
+    virtual void AppendWrittenRun(std::string_view markup) = 0;
+    [[nodiscard]] virtual std::string TakeWrittenMarkup() = 0;
+    // Frees the first `count` runs (written ones); the last run stays.
+    virtual void RemoveRuns(int count) = 0;
 };
 
 // The document: an ordered list of paragraphs, never empty while building.

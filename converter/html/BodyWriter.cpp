@@ -1,6 +1,7 @@
 #include "converter/html/BodyWriter.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -152,33 +153,61 @@ void TQxOutputWriter::PlainTextUpTo(int count) {
     }
 }
 
-std::string TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
-    std::string body;
-    for (int r = 0; r < paragraph.ChildCount(); ++r) {
-        ISimpleDomTextNode* run = paragraph.Run(r);
-        if (run->GetText().empty()) continue;
-        const std::size_t repeats = run->Repeats();
-        if (repeats == 1) {
-            body += FConverter->EncodeRun(*run);
-        } else if (!FConverter->OnBeforeEncode && !FConverter->OnAfterEncode) {
-            // Copies of one encoded run read the same: the markup once, repeated.
-            const std::string once = FConverter->EncodeRun(*run);
-            body.reserve(body.size() + once.size() * repeats);
-            for (std::size_t k = 0; k < repeats; ++k) body += once;
-        } else {
-            // The events see each copy as a run of its own, as it was read.
-            for (std::size_t k = 0; k < repeats; ++k) {
-                TTextNode copy;
-                copy.SetParent(run->GetParent());
-                copy.ShareCharacterProperties(run->SharedCharacterProperties());
-                copy.SetText(run->GetText());
-                copy.SetEncoded(run->GetEncoded());
-                body += FConverter->EncodeRun(copy);
-            }
+void TQxOutputWriter::EncodeRun(std::string& body, ISimpleDomTextNode& run) {
+    if (run.GetText().empty()) return;
+    const std::size_t repeats = run.Repeats();
+    if (repeats == 1) {
+        body += FConverter->EncodeRun(run);
+    } else if (!FConverter->OnBeforeEncode && !FConverter->OnAfterEncode) {
+        // Copies of one encoded run read the same: the markup once, repeated.
+        const std::string once = FConverter->EncodeRun(run);
+        body.reserve(body.size() + once.size() * repeats);
+        for (std::size_t k = 0; k < repeats; ++k) body += once;
+    } else {
+        // The events see each copy as a run of its own, as it was read.
+        for (std::size_t k = 0; k < repeats; ++k) {
+            TTextNode copy;
+            copy.SetParent(run.GetParent());
+            copy.ShareCharacterProperties(run.SharedCharacterProperties());
+            copy.SetText(run.GetText());
+            copy.SetEncoded(run.GetEncoded());
+            body += FConverter->EncodeRun(copy);
         }
     }
+}
+
+std::string TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
+    // A failure while the paragraph was read comes where it would have come.
+    if (&paragraph == FFailedParagraph) {
+        FFailedParagraph = nullptr;
+        std::rethrow_exception(std::exchange(FFailure, nullptr));
+    }
+    std::string body = paragraph.TakeWrittenMarkup();
+    for (int r = 0; r < paragraph.ChildCount(); ++r) EncodeRun(body, *paragraph.Run(r));
     ReleaseRuns(paragraph);
     return body;
+}
+
+void TQxOutputWriter::WriteFinalRuns() {
+    if (FPlainText || !FDocument || FFailedParagraph != nullptr) return;
+    ISimpleDomParagraph* paragraph = FDocument->LastParagraph();
+    if (paragraph == nullptr) return;
+    const int count = paragraph->ChildCount() - 2;
+    if (count <= 0) return;
+    try {
+        for (int r = 0; r < count; ++r) {
+            ISimpleDomTextNode& run = *paragraph->Run(r);
+            if (run.GetText().empty()) continue;
+            std::string markup;
+            EncodeRun(markup, run);
+            paragraph->AppendWrittenRun(markup);
+        }
+    } catch (...) {
+        FFailedParagraph = paragraph;
+        FFailure = std::current_exception();
+        return;
+    }
+    paragraph->RemoveRuns(count);
 }
 
 void TQxOutputWriter::Emit(const TParagraphProperties& props, std::string body, bool nextIsItem) {

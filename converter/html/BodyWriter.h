@@ -2,6 +2,7 @@
 // paragraph, lists grouped) or into plain text lines.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,11 @@ public:
     // next one with content, a table for its end) and takes them out of the
     // document; Execute writes the rest. The first call starts the text.
     void WriteFinal(int count);
+    // For the last paragraph of a document still being read: its runs but
+    // the last two will not change. Writes them into the paragraph
+    // (AppendWrittenRun) and frees them; markup only. A failure comes out
+    // when the paragraph is written.
+    void WriteFinalRuns();
     [[nodiscard]] std::vector<std::string> Lines() const;
     // The lines joined, each followed by CR LF (the lines are kept that way,
     // so big outputs are held once); the writer is empty afterwards.
@@ -61,6 +67,8 @@ public:
 private:
     // The encoded runs of one paragraph, concatenated.
     [[nodiscard]] std::string EncodeBody(ISimpleDomParagraph& paragraph);
+    // Appends a run's markup (a counted run's as often as it counts).
+    void EncodeRun(std::string& body, ISimpleDomTextNode& run);
     // Starts the text and the markup state (Execute or WriteFinal do it).
     void Start();
     // Writes paragraphs from FState.Next up to `count` (not all of them
@@ -137,6 +145,9 @@ private:
     };
     TState FState;
     bool FStarted = false;
+    // A paragraph whose runs failed to encode while it was read, and why.
+    const ISimpleDomParagraph* FFailedParagraph = nullptr;
+    std::exception_ptr FFailure;
     // Per table depth: paragraphs before this index start no table there.
     int FNoTableBefore[kMaxTableDepth + 2] = {};
     std::string FText;                 // every line followed by CR LF

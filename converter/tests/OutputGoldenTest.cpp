@@ -291,6 +291,10 @@ TEST(OutputGolden, StreamedLongDocumentsGiveTheTextOfTheWholeDocument) {
         "\\pard After{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} A note.\\par}\\par\n";
     std::string body;
     for (int i = 0; i < 400; ++i) body += block;
+    // Paragraphs of many runs are written while they are read.
+    std::string runs;
+    for (int i = 0; i < 3000; ++i) runs += "a {\\b b}\\tab\\tab{\\i\\f0  c}\\line ";
+    const std::string note = "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} A note.\\par}";
     const struct {
         const char* what;
         std::string rtf;
@@ -305,6 +309,12 @@ TEST(OutputGolden, StreamedLongDocumentsGiveTheTextOfTheWholeDocument) {
         {"blocks, then a table without end", head + body + "\\trowd\\cellx1000\\pard\\intbl open\\cell}"},
         {"blocks, then a failure", head + body + "\\pard\\outlinelevel99999999999 x\\par" + body + "}"},
         {"blocks, then a list failure", head + body + "{\\*\\pn\\pnlvl12}x\\par" + body + "}"},
+        {"long paragraphs", head + body + "\\pard " + runs + "\\par\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}" + runs +
+                                "\\par\\pard\\outlinelevel1 " + runs + "\\par\\trowd\\cellx1000\\pard\\intbl " + runs +
+                                "\\cell\\row\\pard " + runs + note + runs + "\\par" + body + runs + "}"},
+        {"a long paragraph, then a failure", head + "\\pard " + runs + "\\outlinelevel99999999999 " + runs + "}"},
+        {"a long paragraph with an internal link",
+         head + "\\pard " + runs + "{\\field{\\*\\fldinst HYPERLINK \\\\l \"x\"}{\\fldrslt it}}" + runs + "}"},
     };
     for (const auto& c : kCases) ExpectStreamedAsWhole(c.what, c.rtf);
 }
