@@ -294,6 +294,9 @@ TEST(OutputGolden, StreamedLongDocumentsGiveTheTextOfTheWholeDocument) {
     // Paragraphs of many runs are written while they are read.
     std::string runs;
     for (int i = 0; i < 3000; ++i) runs += "a {\\b b}\\tab\\tab{\\i\\f0  c}\\line ";
+    // Lines without a format change: runs of text and line breaks.
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) lines += "line\\line ";
     const std::string note = "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} A note.\\par}";
     const struct {
         const char* what;
@@ -312,6 +315,7 @@ TEST(OutputGolden, StreamedLongDocumentsGiveTheTextOfTheWholeDocument) {
         {"long paragraphs", head + body + "\\pard " + runs + "\\par\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}" + runs +
                                 "\\par\\pard\\outlinelevel1 " + runs + "\\par\\trowd\\cellx1000\\pard\\intbl " + runs +
                                 "\\cell\\row\\pard " + runs + note + runs + "\\par" + body + runs + "}"},
+        {"a long paragraph of lines", head + "\\pard " + lines + "\\par" + lines + "}"},
         {"a long paragraph, then a failure", head + "\\pard " + runs + "\\outlinelevel99999999999 " + runs + "}"},
         {"a long paragraph with an internal link",
          head + "\\pard " + runs + "{\\field{\\*\\fldinst HYPERLINK \\\\l \"x\"}{\\fldrslt it}}" + runs + "}"},
