@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kl {
 
@@ -196,7 +197,9 @@ public:
     // before the markup of the runs left. Most paragraphs have none.
     [[nodiscard]] virtual bool HasWrittenRuns() const = 0;
     virtual void AppendWrittenRun(std::string_view markup) = 0;
-    [[nodiscard]] virtual std::string TakeWrittenMarkup() = 0;
+    // The markup written, in pieces of some kilobytes (never one big block
+    // to copy as it grows); the paragraph has none after.
+    [[nodiscard]] virtual std::vector<std::string> TakeWrittenMarkup() = 0;
     // Frees the first `count` runs (written ones); the last run stays.
     virtual void RemoveRuns(int count) = 0;
 };

@@ -24,13 +24,15 @@ ISimpleDomTextNode* TParagraphNode::Run(int i) const {
 }
 
 void TParagraphNode::AppendWrittenRun(std::string_view markup) {
-    if (!FWritten) FWritten = std::make_unique<std::string>();
-    FWritten->append(markup);
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (!FWritten) FWritten = std::make_unique<std::vector<std::string>>();
+    if (FWritten->empty() || FWritten->back().size() + markup.size() > kPiece) FWritten->emplace_back().reserve(kPiece);
+    FWritten->back().append(markup);
 }
 
-std::string TParagraphNode::TakeWrittenMarkup() {
+std::vector<std::string> TParagraphNode::TakeWrittenMarkup() {
     if (!FWritten) return {};
-    std::string markup = std::move(*FWritten);
+    std::vector<std::string> markup = std::move(*FWritten);
     FWritten.reset();
     return markup;
 }

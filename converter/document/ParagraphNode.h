@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/document/Node.h"
 #include "converter/document/NodePool.h"
@@ -25,7 +26,7 @@ public:
     ISimpleDomTextNode* LastRun() const override { return FLastRun; }
     bool HasWrittenRuns() const override { return FWritten != nullptr; }
     void AppendWrittenRun(std::string_view markup) override;
-    std::string TakeWrittenMarkup() override;
+    std::vector<std::string> TakeWrittenMarkup() override;
     void RemoveRuns(int count) override;
 
 protected:
@@ -34,7 +35,7 @@ protected:
 private:
     TParagraphProperties FProps;
     ISimpleDomTextNode* FLastRun = nullptr;
-    std::unique_ptr<std::string> FWritten;  // null: none (most paragraphs)
+    std::unique_ptr<std::vector<std::string>> FWritten;  // null: none (most paragraphs)
 };
 
 }  // namespace kl

@@ -100,17 +100,46 @@ void TQxOutputWriter::EndLine() {
     }
 }
 
-void TQxOutputWriter::AppendBody(const std::string& body) {
+bool TQxOutputWriter::TBody::Blank() const {
+    auto blank = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+    };
+    return std::all_of(Written.begin(), Written.end(), blank) && blank(Rest);
+}
+
+std::string TQxOutputWriter::TBody::Joined() && {
+    if (Written.empty()) return std::move(Rest);
+    std::size_t size = Rest.size();
+    for (const std::string& piece : Written) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string& piece : Written) {
+        text += piece;
+        std::string().swap(piece);
+    }
+    text += Rest;
+    return text;
+}
+
+void TQxOutputWriter::AppendBody(TBody body) {
+    std::size_t size = body.Rest.size();
+    for (const std::string& piece : body.Written) size += piece.size();
     // A paragraph of megabytes (a page of tabs) goes to the sink as it is,
-    // after the line so far, rather than being copied into the text first.
-    if (FSink && body.size() >= kPiece) {
+    // piece by piece, after the line so far, rather than being copied into
+    // the text first.
+    if (FSink && size >= kPiece) {
         if (!FText.empty()) FSink(FText);
         FText.clear();
         FStarts.clear();
-        FSink(body);
+        for (std::string& piece : body.Written) {
+            FSink(piece);
+            std::string().swap(piece);
+        }
+        FSink(body.Rest);
         return;
     }
-    FText += body;
+    for (const std::string& piece : body.Written) FText += piece;
+    FText += body.Rest;
 }
 
 void TQxOutputWriter::Finish() {
@@ -176,14 +205,15 @@ void TQxOutputWriter::EncodeRun(std::string& body, ISimpleDomTextNode& run) {
     }
 }
 
-std::string TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
+TQxOutputWriter::TBody TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
     // A failure while the paragraph was read comes where it would have come.
     if (&paragraph == FFailedParagraph) {
         FFailedParagraph = nullptr;
         std::rethrow_exception(std::exchange(FFailure, nullptr));
     }
-    std::string body = paragraph.TakeWrittenMarkup();
-    for (int r = 0; r < paragraph.ChildCount(); ++r) EncodeRun(body, *paragraph.Run(r));
+    TBody body;
+    body.Written = paragraph.TakeWrittenMarkup();
+    for (int r = 0; r < paragraph.ChildCount(); ++r) EncodeRun(body.Rest, *paragraph.Run(r));
     ReleaseRuns(paragraph);
     return body;
 }
@@ -210,11 +240,11 @@ void TQxOutputWriter::WriteFinalRuns() {
     paragraph->RemoveRuns(count);
 }
 
-void TQxOutputWriter::Emit(const TParagraphProperties& props, std::string body, bool nextIsItem) {
+void TQxOutputWriter::Emit(const TParagraphProperties& props, TBody body, bool nextIsItem) {
     TState& st = FState;
     std::string& text = FText;
     if (props.InList && FConverter->ConvertLists()) {
-        AddLine(NestedListItem(props, body, !nextIsItem));
+        AddLine(NestedListItem(props, std::move(body).Joined(), !nextIsItem));
         st.PreviousIsItem = true;
         return;
     }
@@ -230,7 +260,7 @@ void TQxOutputWriter::Emit(const TParagraphProperties& props, std::string body, 
         text += FConverter->ListItemStart();
         text += kCrLf;
         text += st.ContentIndent;
-        AppendBody(body);
+        AppendBody(std::move(body));
         text += kCrLf;
         text += "      </li>";
         if (!nextIsItem) {
@@ -248,7 +278,7 @@ void TQxOutputWriter::Emit(const TParagraphProperties& props, std::string body, 
             end = "</" + tag + ">";
         }
         text += start;
-        AppendBody(body);
+        AppendBody(std::move(body));
         if (FConverter->ConvertUsingPrettyIndents()) {
             text += kCrLf;
             text += "    ";
@@ -297,7 +327,7 @@ void TQxOutputWriter::MarkupUpTo(int count, bool last) {
         }
         ++st.Next;
         ISimpleDomParagraph& paragraph = *FDocument->Paragraph(i);
-        std::string body;
+        TBody body;
         try {
             body = EncodeBody(paragraph);
         } catch (...) {
@@ -305,7 +335,7 @@ void TQxOutputWriter::MarkupUpTo(int count, bool last) {
             emitHeld(false);
             throw;
         }
-        if (Trim(body).empty()) {
+        if (body.Blank()) {
             emitHeld(false);
             ++st.PendingEmpty;
             continue;
@@ -471,7 +501,7 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
                 }
                 ISimpleDomParagraph* paragraph = FDocument->Paragraph(i++);
                 const TParagraphProperties& props = paragraph->ParagraphProperties();
-                const std::string body = EncodeBody(*paragraph);
+                const std::string body = EncodeBody(*paragraph).Joined();
                 if (Trim(body).empty()) {
                     // Nothing to show: the cell drops it, and a list goes on past it.
                 } else if (props.InList && FConverter->ConvertLists()) {

@@ -65,8 +65,18 @@ public:
     [[nodiscard]] std::string TakeText();
 
 private:
-    // The encoded runs of one paragraph, concatenated.
-    [[nodiscard]] std::string EncodeBody(ISimpleDomParagraph& paragraph);
+    // A paragraph's markup: what was written while it was read, in pieces,
+    // then the markup of the runs left.
+    struct TBody {
+        std::vector<std::string> Written;
+        std::string Rest;
+        // Nothing but blanks (Trim would leave nothing).
+        [[nodiscard]] bool Blank() const;
+        // The whole markup; the pieces are freed as they are copied.
+        [[nodiscard]] std::string Joined() &&;
+    };
+    // The encoded runs of one paragraph.
+    [[nodiscard]] TBody EncodeBody(ISimpleDomParagraph& paragraph);
     // Appends a run's markup (a counted run's as often as it counts).
     void EncodeRun(std::string& body, ISimpleDomTextNode& run);
     // Starts the text and the markup state (Execute or WriteFinal do it).
@@ -75,7 +85,7 @@ private:
     // unless `last`: no paragraph follows).
     void MarkupUpTo(int count, bool last);
     // The block of one paragraph; `nextIsItem`: a list item follows.
-    void Emit(const TParagraphProperties& props, std::string body, bool nextIsItem);
+    void Emit(const TParagraphProperties& props, TBody body, bool nextIsItem);
     // The table starting at paragraph i ends before paragraph `count`.
     [[nodiscard]] bool TableEndsBefore(int i, int count);
     // A list item with ConvertLists: closes and opens the nested lists
@@ -112,7 +122,7 @@ private:
     void BeginLine() { FStarts.push_back(FText.size()); }
     void EndLine();
     // Appends a paragraph's body to the line being made.
-    void AppendBody(const std::string& body);
+    void AppendBody(TBody body);
     // Pieces big enough that the sink's writes cost little, small enough to
     // stay in the cache.
     static constexpr std::size_t kPiece = 64 * 1024;
@@ -138,7 +148,7 @@ private:
         bool PreviousIsItem = false;
         bool Held = false;  // a paragraph waits in HeldProps and HeldBody
         TParagraphProperties HeldProps;
-        std::string HeldBody;
+        TBody HeldBody;
         int PendingEmpty = 0;  // empty paragraphs waiting for content
         int Next = 0;          // the next paragraph to write
         int TableScan = 0;     // paragraphs from the waiting table's start to here are in tables
