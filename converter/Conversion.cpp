@@ -1,6 +1,7 @@
 #include "converter/Conversion.h"
 
 #include <exception>
+#include <vector>
 
 #include "converter/document/DocumentBuilder.h"
 #include "converter/html/BodyWriter.h"
@@ -60,28 +61,59 @@ std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(st
         auto builder = std::make_shared<TQxWriter>(*this);
         Translator().SetParagraphDefaults("<p" + ClassAttribute("p"), EncodeAttribute(ElementStyles().Value("p")));
         Translator().SetFontSizeScale(FontSizeScale());
+        const bool wrap = !ConvertToPlainText() && OptionsHead().AddOuterHTML();
+        TQxOutputWriter writer(*this);
+        // The head goes first, so the text is made in place, never copied
+        // to put it in front.
+        if (wrap) writer.SetPrefix(HeadText());
+        writer.SetSink(sink);
+        writer.SetReleaseRuns(true);
+        // Markup is several times the RTF of a heavily formatted text.
+        writer.SetExpectedSize(rtf.size() * 6);
+        writer.SetDocument(builder->GetDocument());
+        writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() && Translator().IsTransitional());
+        writer.SetEmptyParagraphMarkup(EmptyParagraphMarkup());
+        writer.SetLineBreakMarkup(LineBreakMarkup());
+        writer.SetPlainText(ConvertToPlainText());
+        // A failure of the body output while the text is read shows where
+        // the output would have failed after it.
+        std::exception_ptr outputFailure;
+        // The text written while the RTF is read. A reading failure ends the
+        // run without output, so it reaches the sink only when the reading
+        // is done; as text it takes a fraction of the tree it was made from.
+        std::vector<std::string> early;
+        if (sink) {
+            writer.SetSink([&early](std::string_view piece) { early.emplace_back(piece); });
+            // The document holds the paragraphs not final yet, not the whole text.
+            builder->SetOnParagraphsFinal([&writer, &outputFailure](int count) {
+                if (outputFailure) return;
+                try {
+                    writer.WriteFinal(count);
+                } catch (...) {
+                    outputFailure = std::current_exception();
+                }
+            });
+            builder->SetOnRunsFinal([&writer] { writer.WriteFinalRuns(); });
+        }
         {
             TQxReader reader(*this, builder);
             LogMessage(logDebug, "Start conversion");
             reader.Parse(rtf);
             LogMessage(logDebug, "End of conversion");
         }
-        const bool wrap = !ConvertToPlainText() && OptionsHead().AddOuterHTML();
-        {
-            TQxOutputWriter writer(*this);
-            // The head goes first, so the text is made in place, never copied
-            // to put it in front.
-            if (wrap) writer.SetPrefix(HeadText());
+        builder->SetOnParagraphsFinal(nullptr);
+        builder->SetOnRunsFinal(nullptr);
+        if (sink) {
+            for (std::string& piece : early) {
+                sink(piece);
+                std::string().swap(piece);
+            }
+            early = {};
             writer.SetSink(sink);
-            writer.SetReleaseRuns(true);
-            // Markup is several times the RTF of a heavily formatted text.
-            writer.SetExpectedSize(rtf.size() * 6);
-            writer.SetDocument(builder->GetDocument());
-            writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() && Translator().IsTransitional());
-            writer.SetEmptyParagraphMarkup(EmptyParagraphMarkup());
-            writer.SetLineBreakMarkup(LineBreakMarkup());
-            writer.SetPlainText(ConvertToPlainText());
+        }
+        {
             try {
+                if (outputFailure) std::rethrow_exception(outputFailure);
                 writer.Execute();
             } catch (const std::exception& e) {
                 LogMessage(logError, e.what());

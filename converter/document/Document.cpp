@@ -1,5 +1,7 @@
 #include "converter/document/Document.h"
 
+#include <algorithm>
+
 #include "converter/document/ParagraphNode.h"
 
 namespace kl {
@@ -50,6 +52,12 @@ void TSimpleDomDocument::MoveNotesFrom(TSimpleDomDocument& other, std::uint8_t k
 ISimpleDomParagraph* TSimpleDomDocument::AddParagraph() {
     AppendChild(std::make_unique<TParagraphNode>());
     return FLastParagraph;
+}
+
+void TSimpleDomDocument::RemoveParagraphs(int count) {
+    const auto n = static_cast<std::size_t>(std::clamp(count, 0, ChildCount()));
+    FChildren.erase(FChildren.begin(), FChildren.begin() + static_cast<std::ptrdiff_t>(n));
+    ChildrenChanged();
 }
 
 ISimpleDomParagraph* TSimpleDomDocument::Paragraph(int i) const {

@@ -20,6 +20,7 @@ public:
     ISimpleDomParagraph* AddParagraph() override;
     ISimpleDomParagraph* Paragraph(int i) const override;
     ISimpleDomParagraph* LastParagraph() const override { return FLastParagraph; }
+    void RemoveParagraphs(int count) override;
     // Moves the paragraphs of `other` with NoteKind `kind` to the end.
     void MoveNotesFrom(TSimpleDomDocument& other, std::uint8_t kind);
     bool AddBookmark(const std::u16string& name, ISimpleDomTextNode* anchor) override {

@@ -89,6 +89,18 @@ void TQxWriter::StartRun() {
     if (paragraph == nullptr) paragraph = FDocument->AddParagraph();
     paragraph->StartRun();
     paragraph->LastRun()->ShareCharacterProperties(Snapshot());
+    CheckRunsFinal();
+}
+
+void TQxWriter::CheckRunsFinal() {
+    // Runs enough that writing them costs little per run. Only the last run
+    // takes text, and the one before it more tabs: the others are final,
+    // but for bookmark anchors and internal links (resolved at the end) and
+    // a note's reference (filled in when the note ends).
+    constexpr int kRuns = 1024;
+    if (!FOnRunsFinal || FPinned || FInNote) return;
+    const ISimpleDomParagraph* paragraph = FDocument->LastParagraph();
+    if (paragraph != nullptr && paragraph->ChildCount() >= kRuns) FOnRunsFinal();
 }
 
 const std::shared_ptr<const std::u16string>& TQxWriter::TabText() {
@@ -184,7 +196,11 @@ void TQxWriter::SetLanguage(const std::string& code) {
     StartRun();
 }
 
-void TQxWriter::SetHyperlink(const std::u16string& target) { SetCharField(&TCharacterProperties::Hyperlink, target); }
+void TQxWriter::SetHyperlink(const std::u16string& target) {
+    // Internal links are resolved when the whole document is known.
+    if (target.starts_with(u'#')) FPinned = true;
+    SetCharField(&TCharacterProperties::Hyperlink, target);
+}
 
 void TQxWriter::WriteChar(std::uint8_t byte) {
     if (FHidden || byte == 0 || byte == 12) return;
@@ -192,17 +208,25 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
         StartRun();
         // The tab's run keeps the format but not the font; documents of tabs
         // share that record as they share the markup.
-        ISimpleDomTextNode* run = FDocument->LastParagraph()->LastRun();
+        ISimpleDomParagraph* paragraph = FDocument->LastParagraph();
+        ISimpleDomTextNode* run = paragraph->LastRun();
         std::shared_ptr<const TCharacterProperties> props = run->SharedCharacterProperties();
         if (props && !props->FontName.empty()) {
             if (props != FTabSource) {
                 TCharacterProperties tab = *props;
                 tab.FontName.clear();
                 FTabRecord = FPool.Intern(tab);
-                FTabSource = std::move(props);
+                FTabSource = props;
             }
-            run->ShareCharacterProperties(FTabRecord);
+            props = FTabRecord;
         }
+        // A row of tabs of one format is one run that counts them: a page of
+        // tabs costs a run, not a run per tab.
+        const int runs = paragraph->ChildCount();
+        if (ISimpleDomTextNode* before = runs >= 2 ? paragraph->Run(runs - 2) : nullptr;
+            before != nullptr && before->SharedCharacterProperties() == props && before->RepeatSharedText(TabText()))
+            return;
+        run->ShareCharacterProperties(std::move(props));
         FDocument->AppendSharedEncoded(TabText());
         StartRun();
         return;
@@ -219,10 +243,33 @@ void TQxWriter::WriteChar(std::uint8_t byte) {
     if (byte == 10) {
         FDocument->AddParagraph()->SetParagraphProperties(FPar);
         StartRun();
+        ParagraphEnded();
         return;
     }
     const std::u16string text = FConverter->ConvertByte(byte);
     if (!text.empty()) FDocument->AppendText(text);
+}
+
+void TQxWriter::ParagraphEnded() {
+    if (!FOnParagraphsFinal || FPinned || FInNote) return;
+    // The cells of an unfinished row get their formats at its end.
+    if (std::any_of(FRowCells.begin(), FRowCells.end(), [](const auto& cells) { return !cells.empty(); })) return;
+    // The paragraph just ended stays: FinishNotes takes empty paragraphs off
+    // the end of the text back to the last one with text. Those before it
+    // are final.
+    const int ended = FDocument->ChildCount() - 2;
+    const ISimpleDomParagraph* paragraph = FDocument->Paragraph(ended);
+    if (paragraph == nullptr) return;
+    if (paragraph->HasWrittenRuns()) {
+        FOnParagraphsFinal(ended);
+        return;
+    }
+    for (int r = 0; r < paragraph->ChildCount(); ++r) {
+        if (!paragraph->Run(r)->GetText().empty()) {
+            FOnParagraphsFinal(ended);
+            return;
+        }
+    }
 }
 
 void TQxWriter::WriteAscii(std::string_view bytes) {
@@ -234,10 +281,14 @@ void TQxWriter::WriteAscii(std::string_view bytes) {
     }
     FWide.assign(bytes.begin(), bytes.end());
     FDocument->AppendText(FWide);
+    // Line breaks and pictures add runs without a format change.
+    CheckRunsFinal();
 }
 
 void TQxWriter::WriteText(std::u16string_view text) {
-    if (!FHidden) FDocument->AppendText(text);
+    if (FHidden) return;
+    FDocument->AppendText(text);
+    CheckRunsFinal();
 }
 
 void TQxWriter::SetListNumbering(std::uint8_t level, std::uint8_t format, std::int32_t start, std::int32_t listId) {
@@ -320,6 +371,7 @@ void TQxWriter::FinishNotes() {
     if (main == nullptr) return;
     // Empty paragraphs ending the text would stand between it and the notes.
     auto empty = [](const ISimpleDomParagraph* p) {
+        if (p->HasWrittenRuns()) return false;
         for (int r = 0; r < p->ChildCount(); ++r)
             if (!p->Run(r)->GetText().empty()) return false;
         return true;
@@ -374,6 +426,8 @@ void TQxWriter::WriteBookmark(const std::u16string& name) {
     anchor->ShareCharacterProperties(nullptr);
     FDocument->AppendEncoded(Cp1252ToUtf16(BookmarkAnchor(name)));
     FDocument->AddBookmark(name, anchor);
+    // Anchors are emptied or kept when the whole document is known.
+    FPinned = true;
     StartRun();
 }
 

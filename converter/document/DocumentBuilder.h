@@ -2,6 +2,7 @@
 // into paragraphs and runs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +77,23 @@ public:
     void EndTableCell() override;
     void EndTableRow(std::uint8_t depth, const std::vector<TCellFormat>& formats) override;
 
+    // Called as the document grows with a count of its leading paragraphs
+    // that nothing read later changes (nor FinishNotes, nor the resolution
+    // of bookmark links), for a writer that frees them as it writes them.
+    // The hook may take paragraphs out of the document (RemoveParagraphs);
+    // once the document holds a bookmark anchor or an internal link the
+    // count stops growing.
+    void SetOnParagraphsFinal(std::function<void(int)> hook) { FOnParagraphsFinal = std::move(hook); }
+    // Called when the last paragraph has many runs, all but its last two
+    // final (same conditions), for a writer that writes them at once
+    // (AppendWrittenRun) and frees them (RemoveRuns).
+    void SetOnRunsFinal(std::function<void()> hook) { FOnRunsFinal = std::move(hook); }
+
 private:
+    // A long paragraph: tells the hook its runs are final.
+    void CheckRunsFinal();
+    // After a paragraph mark: tells the hook what became final.
+    void ParagraphEnded();
     // Stores a changed paragraph property and copies the record into the last paragraph.
     template <class T>
     void SetParField(T TParagraphProperties::*field, T value);
@@ -122,6 +139,11 @@ private:
     int FEndnotes = 0;
     // Per table depth, the paragraphs ending the cells of the row being read.
     std::vector<std::vector<ISimpleDomParagraph*>> FRowCells;
+    std::function<void(int)> FOnParagraphsFinal;
+    std::function<void()> FOnRunsFinal;
+    // The document has anchors or internal links, resolved at its end: no
+    // paragraph is final before then.
+    bool FPinned = false;
 };
 
 }  // namespace kl

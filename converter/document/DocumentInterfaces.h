@@ -4,11 +4,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kl {
 
@@ -168,6 +170,12 @@ public:
     // Makes the text a string shared with other runs (markup that repeats,
     // as the tab string): GetText gives it, a change copies it first.
     virtual void ShareText(std::shared_ptr<const std::u16string> text) { SetText(text ? *text : std::u16string()); }
+    // How many times the text stands in a row (a row of tabs is one run):
+    // the run reads as its text that many times. GetText gives it once.
+    [[nodiscard]] virtual std::size_t Repeats() const { return 1; }
+    // One more time the text when the run is encoded and shares `text`
+    // itself (ShareText); false, and nothing changed, otherwise.
+    virtual bool RepeatSharedText(const std::shared_ptr<const std::u16string>&) { return false; }
     // True when the text already is markup and must not be escaped again.
     [[nodiscard]] virtual bool GetEncoded() const = 0;
     virtual void SetEncoded(bool encoded) = 0;
@@ -184,6 +192,16 @@ public:
     // Run i from 0 (null when out of range) and the last run (never null).
     [[nodiscard]] virtual ISimpleDomTextNode* Run(int i) const = 0;
     [[nodiscard]] virtual ISimpleDomTextNode* LastRun() const = 0;
+    // Markup of runs with text written while the paragraph was still being
+    // read (a long paragraph's runs leave it as they are written); it comes
+    // before the markup of the runs left. Most paragraphs have none.
+    [[nodiscard]] virtual bool HasWrittenRuns() const = 0;
+    virtual void AppendWrittenRun(std::string_view markup) = 0;
+    // The markup written, in pieces of some kilobytes (never one big block
+    // to copy as it grows); the paragraph has none after.
+    [[nodiscard]] virtual std::vector<std::string> TakeWrittenMarkup() = 0;
+    // Frees the first `count` runs (written ones); the last run stays.
+    virtual void RemoveRuns(int count) = 0;
 };
 
 // The document: an ordered list of paragraphs, never empty while building.
@@ -201,6 +219,9 @@ public:
     // the output writer has removed them all).
     [[nodiscard]] virtual ISimpleDomParagraph* Paragraph(int i) const = 0;
     [[nodiscard]] virtual ISimpleDomParagraph* LastParagraph() const = 0;
+    // Frees the first `count` paragraphs (written ones, as a big document is
+    // read). None of them may hold a bookmark anchor: Bookmarks() keeps them.
+    virtual void RemoveParagraphs(int count) = 0;
     // Bookmark names the document has anchors for, with the run holding each
     // anchor; AddBookmark is false for a name it already has.
     virtual bool AddBookmark(const std::u16string& name, ISimpleDomTextNode* anchor) = 0;

@@ -1,6 +1,11 @@
 // A paragraph of the document tree.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "converter/document/Node.h"
 #include "converter/document/NodePool.h"
 
@@ -19,6 +24,10 @@ public:
     TParagraphProperties& ParagraphProperties() override { return FProps; }
     ISimpleDomTextNode* Run(int i) const override;
     ISimpleDomTextNode* LastRun() const override { return FLastRun; }
+    bool HasWrittenRuns() const override { return FWritten != nullptr; }
+    void AppendWrittenRun(std::string_view markup) override;
+    std::vector<std::string> TakeWrittenMarkup() override;
+    void RemoveRuns(int count) override;
 
 protected:
     void ChildrenChanged() override;
@@ -26,6 +35,7 @@ protected:
 private:
     TParagraphProperties FProps;
     ISimpleDomTextNode* FLastRun = nullptr;
+    std::unique_ptr<std::vector<std::string>> FWritten;  // null: none (most paragraphs)
 };
 
 }  // namespace kl

@@ -10,7 +10,7 @@ TTextNode::TTextNode(const TCharacterProperties& props) : FProps(std::make_share
 
 void TTextNode::DropText() noexcept {
     if (Shared())
-        FSharedText.~shared_ptr();
+        FShared.~TSharedText();
     else
         FText.~basic_string();
 }
@@ -20,7 +20,9 @@ void TTextNode::AppendText(std::u16string_view text) {
     if (Shared()) {
         // The shared text is copied out before its holder goes: it may be
         // the last one.
-        std::u16string own = *FSharedText;
+        std::u16string own;
+        own.reserve(FShared.Text->size() * FShared.Count + text.size());
+        for (std::size_t i = 0; i < FShared.Count; ++i) own += *FShared.Text;
         own.append(text);
         SetText(std::move(own));
         return;
@@ -45,7 +47,13 @@ void TTextNode::ShareText(std::shared_ptr<const std::u16string> text) {
     }
     DropText();
     SetFlag(kShared, true);
-    new (&FSharedText) std::shared_ptr<const std::u16string>(std::move(text));
+    new (&FShared) TSharedText{std::move(text), 1};
+}
+
+bool TTextNode::RepeatSharedText(const std::shared_ptr<const std::u16string>& text) {
+    if (!Shared() || !GetEncoded() || FShared.Text != text) return false;
+    ++FShared.Count;
+    return true;
 }
 
 ISimpleDomNode* TTextNode::SetData(std::unique_ptr<TNodeData> data) {

@@ -27,7 +27,7 @@ public:
     ISimpleDomNode* AppendChild(std::unique_ptr<ISimpleDomNode>) override { return nullptr; }
     TNodeData* GetData() override { return &CharacterProperties(); }
     ISimpleDomNode* SetData(std::unique_ptr<TNodeData> data) override;
-    const std::u16string& GetText() const override { return Shared() ? *FSharedText : FText; }
+    const std::u16string& GetText() const override { return Shared() ? *FShared.Text : FText; }
     void SetText(std::u16string text) override;
     int ChildCount() const override { return 0; }
     ISimpleDomNode* GetChild(int) const override { return nullptr; }
@@ -49,6 +49,8 @@ public:
     const TCharacterProperties& ReadCharacterProperties() const override;
     std::shared_ptr<const TCharacterProperties> SharedCharacterProperties() const override { return FProps; }
     void ShareText(std::shared_ptr<const std::u16string> text) override;
+    std::size_t Repeats() const override { return Shared() ? FShared.Count : 1; }
+    bool RepeatSharedText(const std::shared_ptr<const std::u16string>& text) override;
     bool GetEncoded() const override { return (FParentAndFlags & kEncoded) != 0; }
     void SetEncoded(bool encoded) override { SetFlag(kEncoded, encoded); }
 
@@ -66,12 +68,18 @@ private:
     // Destroys whichever text the run holds; the union is raw memory after.
     void DropText() noexcept;
 
+    // A text shared with other runs (the tabs), and how many times it
+    // stands in a row.
+    struct TSharedText {
+        std::shared_ptr<const std::u16string> Text;
+        std::size_t Count = 1;
+    };
     // A document of a million runs holds a million of these: the run's own
-    // text and a text shared with other runs (the tabs) take the same room,
-    // kShared telling which one lives there.
+    // text and a text shared with other runs take the same room, kShared
+    // telling which one lives there.
     union {
         std::u16string FText;
-        std::shared_ptr<const std::u16string> FSharedText;
+        TSharedText FShared;
     };
     std::uintptr_t FParentAndFlags = 0;
     std::shared_ptr<const TCharacterProperties> FProps;  // null: all empty

@@ -3,8 +3,10 @@
 // adapter, the optional conversions); the rest is the RTF text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "converter/BuilderSettings.h"
 #include "converter/Converter.h"
@@ -33,26 +35,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Most inputs should get past the header check.
     if (!(flags & 0x80) && rtf.rfind("{\\rtf", 0) != 0) rtf.insert(0, "{\\rtf1 ");
 
-    kl::TKWQuenbyXHTML converter;
-    converter.SetLogLevel(kl::logDebug);
-    converter.OnLog = [](kl::TObject*, kl::TLogLevel, const std::string&) {};
-    if (flags & 1) {  // the builder's settings, with a hyperlink list entry to match
-        kl::ConfigureBuilderConverter(converter);
-        converter.HyperlinkList().Add("example=http://example.com/");
-    }
-    if (flags & 2) {
-        converter.SetConvertPictures(true);
-        if (flags & 4) converter.SetPictureAdapter(std::make_shared<TNullPictureAdapter>());
-    }
-    if (flags & 8) {
-        converter.SetConvertIndent(true);
-        converter.SetConvertLanguage(true);
-        converter.SetConvertSpaces(true);
-        converter.SetConvertEmptyParagraphs(true);
-        converter.SetFontConversionOptions(kl::TFontConversionOptions::FromBits(63));
-    }
-    if (flags & 16) converter.SetDocumentType(static_cast<kl::TDocumentType>((flags >> 5) & 7));
-    if (flags & 64) converter.SetConvertToPlainText(true);
-    (void)converter.Convert(rtf);
+    // Two converters set up alike: a streamed run (text to a sink as it is
+    // read) must give what the whole run returns.
+    auto setUp = [flags](kl::TKWQuenbyXHTML& converter) {
+        converter.SetLogLevel(kl::logDebug);
+        converter.OnLog = [](kl::TObject*, kl::TLogLevel, const std::string&) {};
+        if (flags & 1) {  // the builder's settings, with a hyperlink list entry to match
+            kl::ConfigureBuilderConverter(converter);
+            converter.HyperlinkList().Add("example=http://example.com/");
+        }
+        if (flags & 2) {
+            converter.SetConvertPictures(true);
+            if (flags & 4) converter.SetPictureAdapter(std::make_shared<TNullPictureAdapter>());
+        }
+        if (flags & 8) {
+            converter.SetConvertIndent(true);
+            converter.SetConvertLanguage(true);
+            converter.SetConvertSpaces(true);
+            converter.SetConvertEmptyParagraphs(true);
+            converter.SetFontConversionOptions(kl::TFontConversionOptions::FromBits(63));
+        }
+        if (flags & 16) converter.SetDocumentType(static_cast<kl::TDocumentType>((flags >> 5) & 7));
+        if (flags & 64) converter.SetConvertToPlainText(true);
+        // No date line: the two runs may fall in different seconds.
+        converter.OptionsHead().SetMetaOptions(converter.OptionsHead().MetaOptions().Exclude(kl::moMetaDate));
+    };
+    kl::TKWQuenbyXHTML whole, streamed;
+    setUp(whole);
+    setUp(streamed);
+    const std::string text = whole.Convert(rtf);
+    std::string pieces;
+    streamed.Convert(rtf, [&pieces](std::string_view piece) { pieces += piece; });
+    if (pieces != text) std::abort();
     return 0;
 }

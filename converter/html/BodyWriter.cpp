@@ -1,6 +1,7 @@
 #include "converter/html/BodyWriter.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "common/StringList.h"
 #include "converter/ConverterBase.h"
 #include "converter/document/DocumentInterfaces.h"
+#include "converter/document/TextNode.h"
 
 namespace kl {
 namespace {
@@ -29,7 +31,8 @@ std::string Indented(std::string_view text, std::string_view pad) {
 
 }  // namespace
 
-void TQxOutputWriter::Execute() {
+void TQxOutputWriter::Start() {
+    FStarted = true;
     FText = std::move(FPrefix);
     FPrefix.clear();
     FStarts.clear();
@@ -40,11 +43,46 @@ void TQxOutputWriter::Execute() {
             // Only a hint: the text grows as it must.
         }
     }
+    FState = TState();
+    FState.ContentIndent = FConverter->Translator().ContentIndent();
+    FState.EmptyLine = FEmptyParagraphsAsLineBreaks ? "    " + FLineBreakMarkup
+                                                    : FEmptyParagraphMarkup.substr(0, FEmptyParagraphMarkup.size() - 2);
+    std::fill(std::begin(FNoTableBefore), std::end(FNoTableBefore), 0);
+    FOpenLists.clear();
+}
+
+void TQxOutputWriter::WriteFinal(int count) {
+    if (!FStarted) Start();
     if (!FDocument) return;
+    count = std::min(count, FDocument->ChildCount());
     if (FPlainText)
-        ExecutePlainText();
+        PlainTextUpTo(count);
     else
-        ExecuteMarkup();
+        MarkupUpTo(count, false);
+    // What is written leaves the document.
+    const int done = FState.Next;
+    if (done == 0) return;
+    FDocument->RemoveParagraphs(done);
+    FState.Next = 0;
+    FState.TableScan = std::max(0, FState.TableScan - done);
+    for (int& before : FNoTableBefore) before = std::max(0, before - done);
+}
+
+void TQxOutputWriter::Execute() {
+    if (!FStarted) Start();
+    FStarted = false;
+    if (!FDocument) return;
+    if (FPlainText) {
+        PlainTextUpTo(FDocument->ChildCount());
+        return;
+    }
+    MarkupUpTo(FDocument->ChildCount(), true);
+    if (FState.Held) Emit(FState.HeldProps, std::move(FState.HeldBody), false);
+    FState.Held = false;
+    // Trailing empty paragraphs leave the document (those WriteFinal took
+    // out are gone already).
+    for (; FState.PendingEmpty > 0 && FDocument->LastParagraph() != nullptr; --FState.PendingEmpty)
+        FDocument->RemoveChild(FDocument->LastParagraph());
 }
 
 void TQxOutputWriter::AddLine(std::string_view line) {
@@ -62,17 +100,46 @@ void TQxOutputWriter::EndLine() {
     }
 }
 
-void TQxOutputWriter::AppendBody(const std::string& body) {
+bool TQxOutputWriter::TBody::Blank() const {
+    auto blank = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+    };
+    return std::all_of(Written.begin(), Written.end(), blank) && blank(Rest);
+}
+
+std::string TQxOutputWriter::TBody::Joined() && {
+    if (Written.empty()) return std::move(Rest);
+    std::size_t size = Rest.size();
+    for (const std::string& piece : Written) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string& piece : Written) {
+        text += piece;
+        std::string().swap(piece);
+    }
+    text += Rest;
+    return text;
+}
+
+void TQxOutputWriter::AppendBody(TBody body) {
+    std::size_t size = body.Rest.size();
+    for (const std::string& piece : body.Written) size += piece.size();
     // A paragraph of megabytes (a page of tabs) goes to the sink as it is,
-    // after the line so far, rather than being copied into the text first.
-    if (FSink && body.size() >= kPiece) {
+    // piece by piece, after the line so far, rather than being copied into
+    // the text first.
+    if (FSink && size >= kPiece) {
         if (!FText.empty()) FSink(FText);
         FText.clear();
         FStarts.clear();
-        FSink(body);
+        for (std::string& piece : body.Written) {
+            FSink(piece);
+            std::string().swap(piece);
+        }
+        FSink(body.Rest);
         return;
     }
-    FText += body;
+    for (const std::string& piece : body.Written) FText += piece;
+    FText += body.Rest;
 }
 
 void TQxOutputWriter::Finish() {
@@ -102,136 +169,186 @@ std::string TQxOutputWriter::TakeText() {
     return std::exchange(FText, std::string());
 }
 
-void TQxOutputWriter::ExecutePlainText() {
-    const int count = FDocument->ChildCount();
-    for (int i = 0; i < count; ++i) {
+void TQxOutputWriter::PlainTextUpTo(int count) {
+    for (int& i = FState.Next; i < count; ++i) {
         const ISimpleDomParagraph* paragraph = FDocument->Paragraph(i);
         std::u16string text;
-        for (int r = 0; r < paragraph->ChildCount(); ++r) text += paragraph->Run(r)->GetText();
+        for (int r = 0; r < paragraph->ChildCount(); ++r) {
+            const ISimpleDomTextNode* run = paragraph->Run(r);
+            for (std::size_t k = run->Repeats(); k > 0; --k) text += run->GetText();
+        }
         AddLine(Utf16ToCp1252(text));
         ReleaseRuns(*FDocument->Paragraph(i));
     }
 }
 
-std::string TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
-    std::string body;
-    for (int r = 0; r < paragraph.ChildCount(); ++r) {
-        ISimpleDomTextNode* run = paragraph.Run(r);
-        if (!run->GetText().empty()) body += FConverter->EncodeRun(*run);
+void TQxOutputWriter::EncodeRun(std::string& body, ISimpleDomTextNode& run) {
+    if (run.GetText().empty()) return;
+    const std::size_t repeats = run.Repeats();
+    if (repeats == 1) {
+        body += FConverter->EncodeRun(run);
+    } else if (!FConverter->OnBeforeEncode && !FConverter->OnAfterEncode) {
+        // Copies of one encoded run read the same: the markup once, repeated.
+        const std::string once = FConverter->EncodeRun(run);
+        body.reserve(body.size() + once.size() * repeats);
+        for (std::size_t k = 0; k < repeats; ++k) body += once;
+    } else {
+        // The events see each copy as a run of its own, as it was read.
+        for (std::size_t k = 0; k < repeats; ++k) {
+            TTextNode copy;
+            copy.SetParent(run.GetParent());
+            copy.ShareCharacterProperties(run.SharedCharacterProperties());
+            copy.SetText(run.GetText());
+            copy.SetEncoded(run.GetEncoded());
+            body += FConverter->EncodeRun(copy);
+        }
     }
+}
+
+TQxOutputWriter::TBody TQxOutputWriter::EncodeBody(ISimpleDomParagraph& paragraph) {
+    // A failure while the paragraph was read comes where it would have come.
+    if (&paragraph == FFailedParagraph) {
+        FFailedParagraph = nullptr;
+        std::rethrow_exception(std::exchange(FFailure, nullptr));
+    }
+    TBody body;
+    body.Written = paragraph.TakeWrittenMarkup();
+    for (int r = 0; r < paragraph.ChildCount(); ++r) EncodeRun(body.Rest, *paragraph.Run(r));
     ReleaseRuns(paragraph);
     return body;
 }
 
-void TQxOutputWriter::ExecuteMarkup() {
+void TQxOutputWriter::WriteFinalRuns() {
+    if (FPlainText || !FDocument || FFailedParagraph != nullptr) return;
+    ISimpleDomParagraph* paragraph = FDocument->LastParagraph();
+    if (paragraph == nullptr) return;
+    const int count = paragraph->ChildCount() - 2;
+    if (count <= 0) return;
+    try {
+        for (int r = 0; r < count; ++r) {
+            ISimpleDomTextNode& run = *paragraph->Run(r);
+            if (run.GetText().empty()) continue;
+            std::string markup;
+            EncodeRun(markup, run);
+            paragraph->AppendWrittenRun(markup);
+        }
+    } catch (...) {
+        FFailedParagraph = paragraph;
+        FFailure = std::current_exception();
+        return;
+    }
+    paragraph->RemoveRuns(count);
+}
+
+void TQxOutputWriter::Emit(const TParagraphProperties& props, TBody body, bool nextIsItem) {
+    TState& st = FState;
+    std::string& text = FText;
+    if (props.InList && FConverter->ConvertLists()) {
+        AddLine(NestedListItem(props, std::move(body).Joined(), !nextIsItem));
+        st.PreviousIsItem = true;
+        return;
+    }
+    BeginLine();
+    if (props.InList) {
+        if (!st.PreviousIsItem) {
+            st.Bulleted = props.ListType == 11;
+            text += "    ";
+            text += st.Bulleted ? FConverter->UnorderedListStart() : FConverter->OrderedListStart();
+            text += kCrLf;
+        }
+        text += "      ";
+        text += FConverter->ListItemStart();
+        text += kCrLf;
+        text += st.ContentIndent;
+        AppendBody(std::move(body));
+        text += kCrLf;
+        text += "      </li>";
+        if (!nextIsItem) {
+            text += kCrLf;
+            text += st.Bulleted ? "    </ul>" : "    </ol>";
+        }
+    } else {
+        std::string start = FConverter->Translator().ParagraphStartTag(props);
+        std::string end = "</p>";
+        if (props.HeadingLevel > 0 && FConverter->ConvertHeadings()) {
+            // A heading is a paragraph with another element name.
+            const int level = std::min(6, props.HeadingLevel + FConverter->HeadingOffset());
+            const std::string tag = "h" + std::to_string(level);
+            if (const auto at = start.find("<p"); at != std::string::npos) start.replace(at + 1, 1, tag);
+            end = "</" + tag + ">";
+        }
+        text += start;
+        AppendBody(std::move(body));
+        if (FConverter->ConvertUsingPrettyIndents()) {
+            text += kCrLf;
+            text += "    ";
+        }
+        text += end;
+    }
+    st.PreviousIsItem = props.InList != 0;
+    EndLine();
+}
+
+bool TQxOutputWriter::TableEndsBefore(int i, int count) {
+    int& j = FState.TableScan;
+    j = std::max(j, i);
+    while (j < count && DepthOf(j) > 0) ++j;
+    return j < count;
+}
+
+void TQxOutputWriter::MarkupUpTo(int count, bool last) {
     // One pass, encoding every run once and holding one paragraph back: a
     // paragraph's closing depends on whether the next one is a list item.
     // A list item is a list paragraph with content; an empty paragraph
     // between items ends the list, so every list that opens also closes.
     // Empty paragraphs wait until content follows them: trailing ones go.
-    const int count = FDocument->ChildCount();
-    const std::string contentIndent = FConverter->Translator().ContentIndent();
-    const std::string emptyLine = FEmptyParagraphsAsLineBreaks
-                                      ? "    " + FLineBreakMarkup
-                                      : FEmptyParagraphMarkup.substr(0, FEmptyParagraphMarkup.size() - 2);
     // A list keeps the element it was opened with, even when a later item
     // has the other list type: the closing tag must match the opening one.
-    bool bulleted = false;
-    bool previousIsItem = false;
-    int held = -1;  // paragraph whose body waits in heldBody
-    std::string heldBody;
-    int pendingEmpty = 0;
-
-    auto emit = [&](int i, std::string body, bool nextIsItem) {
-        const TParagraphProperties& props = FDocument->Paragraph(i)->ParagraphProperties();
-        std::string& text = FText;
-        if (props.InList && FConverter->ConvertLists()) {
-            AddLine(NestedListItem(props, body, !nextIsItem));
-            previousIsItem = true;
-            return;
-        }
-        BeginLine();
-        if (props.InList) {
-            if (!previousIsItem) {
-                bulleted = props.ListType == 11;
-                text += "    ";
-                text += bulleted ? FConverter->UnorderedListStart() : FConverter->OrderedListStart();
-                text += kCrLf;
-            }
-            text += "      ";
-            text += FConverter->ListItemStart();
-            text += kCrLf;
-            text += contentIndent;
-            AppendBody(body);
-            text += kCrLf;
-            text += "      </li>";
-            if (!nextIsItem) {
-                text += kCrLf;
-                text += bulleted ? "    </ul>" : "    </ol>";
-            }
-        } else {
-            std::string start = FConverter->Translator().ParagraphStartTag(props);
-            std::string end = "</p>";
-            if (props.HeadingLevel > 0 && FConverter->ConvertHeadings()) {
-                // A heading is a paragraph with another element name.
-                const int level = std::min(6, props.HeadingLevel + FConverter->HeadingOffset());
-                const std::string tag = "h" + std::to_string(level);
-                if (const auto at = start.find("<p"); at != std::string::npos) start.replace(at + 1, 1, tag);
-                end = "</" + tag + ">";
-            }
-            text += start;
-            AppendBody(body);
-            if (FConverter->ConvertUsingPrettyIndents()) {
-                text += kCrLf;
-                text += "    ";
-            }
-            text += end;
-        }
-        previousIsItem = props.InList != 0;
-        EndLine();
+    TState& st = FState;
+    auto emitHeld = [&](bool nextIsItem) {
+        if (st.Held) Emit(st.HeldProps, std::move(st.HeldBody), nextIsItem);
+        st.Held = false;
     };
-
-    std::fill(std::begin(FNoTableBefore), std::end(FNoTableBefore), 0);
-    FOpenLists.clear();
-    for (int i = 0; i < count; ++i) {
+    while (st.Next < count) {
+        const int i = st.Next;
         if (DepthOf(i) > 0) {
+            // A table is written whole: not before a paragraph after it is final.
+            if (!last && !TableEndsBefore(i, count)) return;
             std::string table;
             int next = i;
             if (TableMarkup(next, 1, table)) {
-                if (held >= 0) emit(held, std::move(heldBody), false);
-                held = -1;
-                for (; pendingEmpty > 0; --pendingEmpty) AddLine(emptyLine);
-                previousIsItem = false;
+                emitHeld(false);
+                for (; st.PendingEmpty > 0; --st.PendingEmpty) AddLine(st.EmptyLine);
+                st.PreviousIsItem = false;
                 AddLine(table);
-                i = next - 1;
+                st.Next = next;
                 continue;
             }
         }
-        std::string body;
+        ++st.Next;
+        ISimpleDomParagraph& paragraph = *FDocument->Paragraph(i);
+        TBody body;
         try {
-            body = EncodeBody(*FDocument->Paragraph(i));
+            body = EncodeBody(paragraph);
         } catch (...) {
             // The lines so far are the result: the held paragraph belongs to them.
-            if (held >= 0) emit(held, std::move(heldBody), false);
+            emitHeld(false);
             throw;
         }
-        if (Trim(body).empty()) {
-            if (held >= 0) emit(held, std::move(heldBody), false);
-            held = -1;
-            ++pendingEmpty;
+        if (body.Blank()) {
+            emitHeld(false);
+            ++st.PendingEmpty;
             continue;
         }
-        if (held >= 0) emit(held, std::move(heldBody), FDocument->Paragraph(i)->ParagraphProperties().InList != 0);
-        for (; pendingEmpty > 0; --pendingEmpty) {
-            AddLine(emptyLine);
-            previousIsItem = false;
+        emitHeld(paragraph.ParagraphProperties().InList != 0);
+        for (; st.PendingEmpty > 0; --st.PendingEmpty) {
+            AddLine(st.EmptyLine);
+            st.PreviousIsItem = false;
         }
-        held = i;
-        heldBody = std::move(body);
+        st.Held = true;
+        st.HeldProps = paragraph.ParagraphProperties();
+        st.HeldBody = std::move(body);
     }
-    if (held >= 0) emit(held, std::move(heldBody), false);
-    // Trailing empty paragraphs leave the document.
-    for (; pendingEmpty > 0; --pendingEmpty) FDocument->RemoveChild(FDocument->LastParagraph());
 }
 
 std::string TQxOutputWriter::OrderedListStartTag(const TParagraphProperties& props) const {
@@ -384,7 +501,7 @@ bool TQxOutputWriter::TableMarkup(int& i, int depth, std::string& out) {
                 }
                 ISimpleDomParagraph* paragraph = FDocument->Paragraph(i++);
                 const TParagraphProperties& props = paragraph->ParagraphProperties();
-                const std::string body = EncodeBody(*paragraph);
+                const std::string body = EncodeBody(*paragraph).Joined();
                 if (Trim(body).empty()) {
                     // Nothing to show: the cell drops it, and a list goes on past it.
                 } else if (props.InList && FConverter->ConvertLists()) {

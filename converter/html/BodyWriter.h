@@ -2,6 +2,7 @@
 // paragraph, lists grouped) or into plain text lines.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,16 +47,47 @@ public:
     // Fills Lines() from the document: one entry per paragraph block (list
     // items of one list together), without the final CR LF. Runs are encoded
     // in place; trailing empty paragraphs are removed from the document.
+    // After WriteFinal, goes on where that stopped.
     void Execute();
+    // For a document still being read: its paragraphs before `count` will
+    // not change any more. Writes those it can (a paragraph waits for the
+    // next one with content, a table for its end) and takes them out of the
+    // document; Execute writes the rest. The first call starts the text.
+    void WriteFinal(int count);
+    // For the last paragraph of a document still being read: its runs but
+    // the last two will not change. Writes them into the paragraph
+    // (AppendWrittenRun) and frees them; markup only. A failure comes out
+    // when the paragraph is written.
+    void WriteFinalRuns();
     [[nodiscard]] std::vector<std::string> Lines() const;
     // The lines joined, each followed by CR LF (the lines are kept that way,
     // so big outputs are held once); the writer is empty afterwards.
     [[nodiscard]] std::string TakeText();
 
 private:
-    // The encoded runs of one paragraph, concatenated.
-    [[nodiscard]] std::string EncodeBody(ISimpleDomParagraph& paragraph);
-    void ExecuteMarkup();
+    // A paragraph's markup: what was written while it was read, in pieces,
+    // then the markup of the runs left.
+    struct TBody {
+        std::vector<std::string> Written;
+        std::string Rest;
+        // Nothing but blanks (Trim would leave nothing).
+        [[nodiscard]] bool Blank() const;
+        // The whole markup; the pieces are freed as they are copied.
+        [[nodiscard]] std::string Joined() &&;
+    };
+    // The encoded runs of one paragraph.
+    [[nodiscard]] TBody EncodeBody(ISimpleDomParagraph& paragraph);
+    // Appends a run's markup (a counted run's as often as it counts).
+    void EncodeRun(std::string& body, ISimpleDomTextNode& run);
+    // Starts the text and the markup state (Execute or WriteFinal do it).
+    void Start();
+    // Writes paragraphs from FState.Next up to `count` (not all of them
+    // unless `last`: no paragraph follows).
+    void MarkupUpTo(int count, bool last);
+    // The block of one paragraph; `nextIsItem`: a list item follows.
+    void Emit(const TParagraphProperties& props, TBody body, bool nextIsItem);
+    // The table starting at paragraph i ends before paragraph `count`.
+    [[nodiscard]] bool TableEndsBefore(int i, int count);
     // A list item with ConvertLists: closes and opens the nested lists
     // between the previous item and this one; `last`: no item follows.
     // Inside a table cell the cell closes them (`last` false).
@@ -76,7 +108,7 @@ private:
     // `pad`: the cell's indent.
     [[nodiscard]] std::string CellParagraph(const TParagraphProperties& props, const std::string& body,
                                             std::string_view pad) const;
-    void ExecutePlainText();
+    void PlainTextUpTo(int count);
 
     TQxBase* FConverter;
     std::shared_ptr<ISimpleDomDocument> FDocument;
@@ -90,7 +122,7 @@ private:
     void BeginLine() { FStarts.push_back(FText.size()); }
     void EndLine();
     // Appends a paragraph's body to the line being made.
-    void AppendBody(const std::string& body);
+    void AppendBody(TBody body);
     // Pieces big enough that the sink's writes cost little, small enough to
     // stay in the cache.
     static constexpr std::size_t kPiece = 64 * 1024;
@@ -108,6 +140,24 @@ private:
         std::int32_t Start;
     };
     std::vector<TOpenList> FOpenLists;
+    // Where the markup stopped, so that it can go on.
+    struct TState {
+        std::string ContentIndent;
+        std::string EmptyLine;  // an empty paragraph's line
+        bool Bulleted = false;  // the open list (without ConvertLists) is bulleted
+        bool PreviousIsItem = false;
+        bool Held = false;  // a paragraph waits in HeldProps and HeldBody
+        TParagraphProperties HeldProps;
+        TBody HeldBody;
+        int PendingEmpty = 0;  // empty paragraphs waiting for content
+        int Next = 0;          // the next paragraph to write
+        int TableScan = 0;     // paragraphs from the waiting table's start to here are in tables
+    };
+    TState FState;
+    bool FStarted = false;
+    // A paragraph whose runs failed to encode while it was read, and why.
+    const ISimpleDomParagraph* FFailedParagraph = nullptr;
+    std::exception_ptr FFailure;
     // Per table depth: paragraphs before this index start no table there.
     int FNoTableBefore[kMaxTableDepth + 2] = {};
     std::string FText;                 // every line followed by CR LF

@@ -1,8 +1,12 @@
 // Body output over document trees built with the real document builder.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "converter/Converter.h"
+#include "converter/document/Document.h"
 #include "converter/document/DocumentBuilder.h"
+#include "converter/document/TextNode.h"
 #include "converter/html/BodyWriter.h"
 #include "converter/tests/TestText.h"
 
@@ -139,6 +143,91 @@ TEST_F(OutputWriterTest, WithoutPrettyIndentsParagraphsEndAtTheContent) {
 TEST_F(OutputWriterTest, PlainTextKeepsRawTextAndEveryParagraph) {
     FConverter.SetConvertToPlainText(true);
     EXPECT_EQ(Body("a<b|\tc|*d||"), Crlf("a<b\n&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;c\nd\n\n\n"));
+}
+
+// The body of a document as the conversion writes it.
+std::string WriteBody(TKWQuenbyXHTML& converter, std::shared_ptr<ISimpleDomDocument> document) {
+    converter.Translator().SetParagraphDefaults("<p", "");
+    TQxOutputWriter writer(converter);
+    writer.SetDocument(std::move(document));
+    writer.SetPlainText(converter.ConvertToPlainText());
+    writer.Execute();
+    return writer.TakeText();
+}
+
+// The document with each counted run as that many runs of their own, as
+// they were read.
+std::shared_ptr<ISimpleDomDocument> Uncounted(const ISimpleDomDocument& counted) {
+    auto copy = std::make_shared<TSimpleDomDocument>();
+    for (int p = 0; p < counted.ChildCount(); ++p) {
+        ISimpleDomParagraph* from = counted.Paragraph(p);
+        ISimpleDomParagraph* to = p == 0 ? copy->LastParagraph() : copy->AddParagraph();
+        to->SetParagraphProperties(from->ParagraphProperties());
+        for (int r = 0; r < from->ChildCount(); ++r) {
+            const ISimpleDomTextNode* run = from->Run(r);
+            for (std::size_t k = 0; k < run->Repeats(); ++k) {
+                auto single = std::make_unique<TTextNode>();
+                single->ShareCharacterProperties(run->SharedCharacterProperties());
+                single->SetText(run->GetText());
+                single->SetEncoded(run->GetEncoded());
+                to->AppendChild(std::move(single));
+            }
+        }
+    }
+    return copy;
+}
+
+// A row of tabs of one format is one counted run: it reads as the tabs did
+// as runs of their own, whatever changes a run's markup.
+TEST(CountedTabs, ReadAsSeparateTabs) {
+    const std::pair<const char*, std::function<void(TKWQuenbyXHTML&)>> kSettings[] = {
+        {"defaults", [](TKWQuenbyXHTML&) {}},
+        {"spaces in the tab string",
+         [](TKWQuenbyXHTML& c) {
+             c.SetConvertSpaces(true);
+             c.SetTabString("   x ");
+         }},
+        {"the default font style left out",
+         [](TKWQuenbyXHTML& c) {
+             c.OptionsOptimize().SetIncludeDefaultFontStyle(true);
+             c.OptionsOptimize().SetDefaultFontColor("#ff0000");
+         }},
+        {"encoding events",
+         [](TKWQuenbyXHTML& c) {
+             c.OnBeforeEncode = [](TObject*, ISimpleDomTextNode& run) { run.CharacterProperties().Style ^= 1; };
+             c.OnAfterEncode = [](TObject*, ISimpleDomTextNode& run) { run.SetText(run.GetText() + u"|"); };
+         }},
+        {"plain text", [](TKWQuenbyXHTML& c) { c.SetConvertToPlainText(true); }},
+    };
+    for (const auto& [title, set] : kSettings) {
+        SCOPED_TRACE(title);
+        TKWQuenbyXHTML converter;
+        converter.SetFontConversionOptions({opFontColor, opFontName, opFontSize, opFontStyle});
+        set(converter);
+        TQxWriter builder(converter);
+        auto write = [&builder](std::string_view bytes) {
+            for (const char b : bytes) builder.WriteChar(static_cast<std::uint8_t>(b));
+        };
+        builder.SetFontColor("#ff0000");
+        builder.SetFontStyle(kStyleBold);
+        write("a\t\t");
+        builder.SetFontName("Arial");  // the tabs' runs have no font: the row goes on
+        write("\t");
+        builder.SetFontStyle(0);
+        write("\t\tb\n\t\t");
+        builder.SetHyperlink(u"http://example.com/");
+        write("\t\t");
+        builder.SetHyperlink(u"");
+        write("\t");
+        const std::shared_ptr<ISimpleDomDocument> counted = builder.GetDocument();
+        std::vector<std::size_t> repeats;
+        for (int p = 0; p < counted->ChildCount(); ++p)
+            for (int r = 0; r < counted->Paragraph(p)->ChildCount(); ++r)
+                if (const std::size_t n = counted->Paragraph(p)->Run(r)->Repeats(); n > 1) repeats.push_back(n);
+        EXPECT_EQ(repeats, (std::vector<std::size_t>{3, 2, 2, 2}));
+        const std::shared_ptr<ISimpleDomDocument> separate = Uncounted(*counted);
+        EXPECT_EQ(WriteBody(converter, counted), WriteBody(converter, separate));
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "common/StringList.h"
 #include "converter/Converter.h"
 #include "converter/OptionNames.h"
+#include "converter/tools/Rtf2xhtmlTool.h"
 #include "testing/RtfCorpus.h"
 #include "testing/TempFolder.h"
 
@@ -184,6 +186,141 @@ TEST(OutputGolden, RowsMatchTheirExpectedOutput) {
             }
         }
     }
+}
+
+// A streamed conversion writes and frees paragraphs while the RTF is still
+// being read; it must give the text a conversion of the whole document gives.
+struct ConvertedText {
+    std::string text;
+    int errors = 0;  // error lines logged: the tool's exit status
+};
+
+ConvertedText ConvertWith(const std::function<void(TKWQuenbyXHTML&)>& setup, std::string_view rtf, bool streamed) {
+    TKWQuenbyXHTML c;
+    setup(c);
+    c.OptionsHead().SetMetaOptions({moMetaGenerator});  // the date may change between two runs
+    ConvertedText out;
+    c.OnLog = [&out](TObject*, TLogLevel level, const std::string&) { out.errors += level >= logError ? 1 : 0; };
+    if (streamed)
+        c.Convert(rtf, [&out](std::string_view piece) { out.text += piece; });
+    else
+        out.text = c.Convert(rtf);
+    return out;
+}
+
+void ExpectStreamedAsWhole(const std::string& what, std::string_view rtf) {
+    const std::pair<const char*, std::function<void(TKWQuenbyXHTML&)>> kSettings[] = {
+        {"defaults", [](TKWQuenbyXHTML&) {}},
+        {"rtf2xhtml", [](TKWQuenbyXHTML& c) { EnableDocumentStructure(c); }},
+        {"rtf2xhtml, links, plain paragraphs",
+         [](TKWQuenbyXHTML& c) {
+             EnableDocumentStructure(c);
+             c.SetConvertHyperlinks(true);
+             c.SetConvertEmptyParagraphs(true);
+             c.SetDocumentType(dtXHTML_10_Transitional);
+         }},
+        {"plain text",
+         [](TKWQuenbyXHTML& c) {
+             EnableDocumentStructure(c);
+             c.SetConvertToPlainText(true);
+         }},
+    };
+    for (const auto& [name, setup] : kSettings) {
+        const ConvertedText whole = ConvertWith(setup, rtf, false);
+        const ConvertedText streamed = ConvertWith(setup, rtf, true);
+        if (streamed.text != whole.text) {
+            // Long texts: where they part, not a line diff.
+            const auto at =
+                std::mismatch(whole.text.begin(), whole.text.end(), streamed.text.begin(), streamed.text.end()).first -
+                whole.text.begin();
+            const auto from = std::max<std::ptrdiff_t>(0, at - 200);
+            ADD_FAILURE() << what << ", " << name << ": the streamed text parts at byte " << at
+                          << "\nwhole:    " << whole.text.substr(from, 400)
+                          << "\nstreamed: " << streamed.text.substr(from, 400);
+        }
+        EXPECT_EQ(streamed.errors, whole.errors) << what << ", " << name;
+    }
+}
+
+TEST(OutputGolden, StreamedRowsGiveTheTextOfTheWholeDocument) {
+    for (const auto& row : LoadRows(kGolden)) {
+        const std::string what = "output-golden.txt:" + std::to_string(row.line) + " " + row.title;
+        for (const bool structure : {false, true}) {
+            // The row's options on top of the defaults or of rtf2xhtml's.
+            const auto setup = [&row, structure](TKWQuenbyXHTML& c) {
+                if (structure) EnableDocumentStructure(c);
+                for (const auto& [name, value] : row.options) SetOptionByName(c, name, value);
+            };
+            const ConvertedText whole = ConvertWith(setup, row.rtf, false);
+            const ConvertedText streamed = ConvertWith(setup, row.rtf, true);
+            if (streamed.text != whole.text)
+                ADD_FAILURE() << what << (structure ? ", rtf2xhtml" : ", defaults") << " (- whole, + streamed):\n"
+                              << Diff(SplitLines(whole.text), SplitLines(streamed.text));
+            EXPECT_EQ(streamed.errors, whole.errors) << what;
+        }
+    }
+}
+
+TEST(OutputGolden, StreamedCorpusFilesGiveTheTextOfTheWholeDocument) {
+    const std::vector<fs::path> inputs = test::RtfCorpusFiles();
+    if (inputs.empty()) return;
+    for (const auto& input : inputs) ExpectStreamedAsWhole(input.filename().string(), ReadFileBytes(input));
+}
+
+// Documents long enough to be written while they are read (many pieces of
+// output), with what must wait for later text: list items, tables, empty
+// and blank paragraphs before notes, links to bookmarks further on, and a
+// reading failure after much text was written (the whole run gives nothing).
+TEST(OutputGolden, StreamedLongDocumentsGiveTheTextOfTheWholeDocument) {
+    const std::string head =
+        R"({\rtf1\ansi{\fonttbl{\f0\fswiss Arial;}}{\colortbl;\red0\green0\blue255;})"
+        R"({\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}})"
+        R"({\listlevel\levelnfc4\levelstartat1{\leveltext\'02\'01);}{\levelnumbers\'01;}}\listid100}})"
+        R"({\*\listoverridetable{\listoverride\listid100\listoverridecount0\ls1}})"
+        "\n";
+    const std::string block =
+        "\\pard Some {\\b bold} text\\tab\\tab{\\i\\tab}\\tab and {\\cf1\\ul blue}.\\par\n"
+        "\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}One\\par\n"
+        "\\pard\\ls1\\ilvl1{\\listtext a)\\tab}Sub\\par\n"
+        "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt}bullet\\par\n"
+        "\\pard\\outlinelevel1 Heading\\par\n"
+        "\\pard\\par \\par\n"
+        "\\trowd\\cellx1000\\cellx2000\\pard\\intbl A1\\cell\\pard\\intbl B1\\par second\\cell\\row\n"
+        "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\pard\\intbl\\qc Wide\\cell\\cell\\row\n"
+        "\\pard\\intbl cell without row end\\par\n"
+        "\\pard After{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} A note.\\par}\\par\n";
+    std::string body;
+    for (int i = 0; i < 400; ++i) body += block;
+    // Paragraphs of many runs are written while they are read.
+    std::string runs;
+    for (int i = 0; i < 3000; ++i) runs += "a {\\b b}\\tab\\tab{\\i\\f0  c}\\line ";
+    // Lines without a format change: runs of text and line breaks.
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) lines += "line\\line ";
+    const std::string note = "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} A note.\\par}";
+    const struct {
+        const char* what;
+        std::string rtf;
+    } kCases[] = {
+        {"blocks", head + body + "}"},
+        {"blocks, blank paragraphs before the notes", head + body + "\\pard   \\par\\par\\par}"},
+        {"blocks, then an internal link", head + body +
+                                              "See {\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt it}}"
+                                              "\\par{\\*\\bkmkstart _Toc1}x\\par" +
+                                              body + "}"},
+        {"a bookmark, then blocks", head + "{\\*\\bkmkstart _GoBack}x\\par" + body + "}"},
+        {"blocks, then a table without end", head + body + "\\trowd\\cellx1000\\pard\\intbl open\\cell}"},
+        {"blocks, then a failure", head + body + "\\pard\\outlinelevel99999999999 x\\par" + body + "}"},
+        {"blocks, then a list failure", head + body + "{\\*\\pn\\pnlvl12}x\\par" + body + "}"},
+        {"long paragraphs", head + body + "\\pard " + runs + "\\par\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}" + runs +
+                                "\\par\\pard\\outlinelevel1 " + runs + "\\par\\trowd\\cellx1000\\pard\\intbl " + runs +
+                                "\\cell\\row\\pard " + runs + note + runs + "\\par" + body + runs + "}"},
+        {"a long paragraph of lines", head + "\\pard " + lines + "\\par" + lines + "}"},
+        {"a long paragraph, then a failure", head + "\\pard " + runs + "\\outlinelevel99999999999 " + runs + "}"},
+        {"a long paragraph with an internal link",
+         head + "\\pard " + runs + "{\\field{\\*\\fldinst HYPERLINK \\\\l \"x\"}{\\fldrslt it}}" + runs + "}"},
+    };
+    for (const auto& c : kCases) ExpectStreamedAsWhole(c.what, c.rtf);
 }
 
 // Runs xmllint over files; returns its exit status and messages.

@@ -72,8 +72,9 @@ std::string DumpTree(ISimpleDomDocument& document) {
         for (int r = 0; r < paragraph->ChildCount(); ++r) {
             ISimpleDomTextNode* run = paragraph->Run(r);
             if (run->GetText().empty()) continue;
-            out += "  " + QuoteText(run->GetText()) + (run->GetEncoded() ? " enc" : "") +
-                   Props(run->CharacterProperties()) + "\n";
+            out += "  " + QuoteText(run->GetText()) +
+                   (run->Repeats() > 1 ? " x" + std::to_string(run->Repeats()) : std::string()) +
+                   (run->GetEncoded() ? " enc" : "") + Props(run->CharacterProperties()) + "\n";
         }
     }
     return out;
