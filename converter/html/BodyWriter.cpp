@@ -273,7 +273,7 @@ void TQxOutputWriter::Emit(const TParagraphProperties& props, TBody body, bool n
         if (props.HeadingLevel > 0 && FConverter->ConvertHeadings()) {
             // A heading is a paragraph with another element name.
             const int level = std::min(6, props.HeadingLevel + FConverter->HeadingOffset());
-            const std::string tag = "h" + std::to_string(level);
+            const std::string tag = std::string(1, 'h') + std::to_string(level);
             if (const auto at = start.find("<p"); at != std::string::npos) start.replace(at + 1, 1, tag);
             end = "</" + tag + ">";
         }
