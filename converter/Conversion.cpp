@@ -42,21 +42,43 @@ std::string TQxMain::Convert(std::string_view rtf) {
 
 void TQxMain::Convert(std::string_view rtf, const std::function<void(std::string_view)>& sink) {
     if (OnBeforeConvert) OnBeforeConvert(this);
-    (void)DoConvert(rtf, sink);
+    if (sink)
+        DoConvert(rtf, sink);
+    else
+        (void)DoConvert(rtf);
     if (OnAfterConvert) OnAfterConvert(this);
 }
 
-std::string TQxMain::DoConvert(std::string_view rtf) { return DoConvert(rtf, nullptr); }
+std::string TQxMain::DoConvert(std::string_view rtf) {
+    // Made as a streamed text is: the document holds only the paragraphs
+    // not final yet, so a long text costs the same per byte as a short one
+    // and never has its whole tree in memory beside its text. Markup is
+    // several times the RTF of a heavily formatted text: room for that is
+    // taken at once (pages come only as they are written).
+    std::string text;
+    text.reserve(rtf.size() * 6);
+    if (!Run(
+            rtf, [&text](std::string_view piece) { text.append(piece); }, false))
+        text.clear();
+    // Room taken for a text that came out much shorter is given back:
+    // callers keep many converted items.
+    if (text.capacity() > 2 * text.size() + 4096) text.shrink_to_fit();
+    return text;
+}
 
-std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(std::string_view)>& sink) {
+void TQxMain::DoConvert(std::string_view rtf, const std::function<void(std::string_view)>& sink) {
+    (void)Run(rtf, sink, true);
+}
+
+bool TQxMain::Run(std::string_view rtf, const std::function<void(std::string_view)>& sink, bool holdBody) {
     LogMessage(logDebug, "TCustomQuenby.DoConvert " + std::to_string(static_cast<int>(LogLevel())));
     SetAborted(false);
     CountConversion();
     if (!rtf.starts_with("{\\rtf")) {
         LogMessage(logError, MissingHeaderMessage(rtf));
-        return {};
+        return false;
     }
-    std::string result;
+    bool read = false;
     try {
         auto builder = std::make_shared<TQxWriter>(*this);
         Translator().SetParagraphDefaults("<p" + ClassAttribute("p"), EncodeAttribute(ElementStyles().Value("p")));
@@ -68,8 +90,6 @@ std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(st
         if (wrap) writer.SetPrefix(HeadText());
         writer.SetSink(sink);
         writer.SetReleaseRuns(true);
-        // Markup is several times the RTF of a heavily formatted text.
-        writer.SetExpectedSize(rtf.size() * 6);
         writer.SetDocument(builder->GetDocument());
         writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() && Translator().IsTransitional());
         writer.SetEmptyParagraphMarkup(EmptyParagraphMarkup());
@@ -82,35 +102,32 @@ std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(st
         // run without output, so it reaches the sink only when the reading
         // is done; as text it takes a fraction of the tree it was made from.
         std::vector<std::string> early;
-        if (sink) {
-            writer.SetSink([&early](std::string_view piece) { early.emplace_back(piece); });
-            // The document holds the paragraphs not final yet, not the whole text.
-            builder->SetOnParagraphsFinal([&writer, &outputFailure](int count) {
-                if (outputFailure) return;
-                try {
-                    writer.WriteFinal(count);
-                } catch (...) {
-                    outputFailure = std::current_exception();
-                }
-            });
-            builder->SetOnRunsFinal([&writer] { writer.WriteFinalRuns(); });
-        }
+        if (holdBody) writer.SetSink([&early](std::string_view piece) { early.emplace_back(piece); });
+        // The document holds the paragraphs not final yet, not the whole text.
+        builder->SetOnParagraphsFinal([&writer, &outputFailure](int count) {
+            if (outputFailure) return;
+            try {
+                writer.WriteFinal(count);
+            } catch (...) {
+                outputFailure = std::current_exception();
+            }
+        });
+        builder->SetOnRunsFinal([&writer] { writer.WriteFinalRuns(); });
         {
             TQxReader reader(*this, builder);
             LogMessage(logDebug, "Start conversion");
             reader.Parse(rtf);
             LogMessage(logDebug, "End of conversion");
         }
+        read = true;
         builder->SetOnParagraphsFinal(nullptr);
         builder->SetOnRunsFinal(nullptr);
-        if (sink) {
-            for (std::string& piece : early) {
-                sink(piece);
-                std::string().swap(piece);
-            }
-            early = {};
-            writer.SetSink(sink);
+        for (std::string& piece : early) {
+            sink(piece);
+            std::string().swap(piece);
         }
+        early = {};
+        writer.SetSink(sink);
         {
             try {
                 if (outputFailure) std::rethrow_exception(outputFailure);
@@ -123,25 +140,18 @@ std::string TQxMain::DoConvert(std::string_view rtf, const std::function<void(st
             writer.SetDocument(nullptr);
             builder.reset();
             writer.Finish();
-            result = writer.TakeText();
         }
         if (wrap) {
             LogMessage(logInfo, "Start wrapping");
-            if (sink)
-                sink(FootText());
-            else
-                result += FootText();
+            sink(FootText());
             LogMessage(logInfo, "End of wrapping");
         }
-        // Room taken for a text that came out much shorter is given back:
-        // callers keep many converted items.
-        if (result.capacity() > 2 * result.size() + 4096) result.shrink_to_fit();
     } catch (const std::exception& e) {
         LogMessage(logError, e.what());
     } catch (...) {
         LogMessage(logError, "Unknown error in the conversion");
     }
-    return result;
+    return read;
 }
 
 }  // namespace kl

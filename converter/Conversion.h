@@ -23,13 +23,21 @@ public:
     void Convert(std::string_view rtf, const std::function<void(std::string_view)>& sink);
     // The run itself (see Convert).
     [[nodiscard]] std::string DoConvert(std::string_view rtf);
-    // The run, its text to `sink` when that is set (then the result is empty).
-    std::string DoConvert(std::string_view rtf, const std::function<void(std::string_view)>& sink);
+    // The run, its text to `sink` (not null) in pieces: the head first, the
+    // body once the RTF is read (a reading failure gives nothing), the foot.
+    void DoConvert(std::string_view rtf, const std::function<void(std::string_view)>& sink);
     // Everything before the body: declaration, DOCTYPE, html, head, body
     // start tag; each line ends in CR LF. Head values are escaped.
     [[nodiscard]] std::string HeadText();
     // "  </body>" CR LF "</html>", no final line break.
     [[nodiscard]] std::string FootText() const;
+
+private:
+    // The run, its text to `sink`. With `holdBody` the text written while
+    // the RTF is read is held back until the reading is done, so a reading
+    // failure sends nothing; without, it goes to `sink` at once. False when
+    // the reading failed (or never began: no RTF header).
+    bool Run(std::string_view rtf, const std::function<void(std::string_view)>& sink, bool holdBody);
 };
 
 }  // namespace kl
