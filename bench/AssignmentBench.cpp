@@ -12,13 +12,13 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <iostream>
 #include <string>
 
-#include "db/DbScript.h"
+#include "bench/NewDatabase.h"
+#include "bench/OpenedEditor.h"
 #include "db/firebird/FbDatabase.h"
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
@@ -31,21 +31,16 @@ namespace {
 constexpr int kItems = 10000;
 
 void Seed(const std::string& file) {
-    kl::CreateDatabase(file, kl::SchemaSql());
-    kl::TFbConnectParams params;
-    params.Database = file;
-    kl::TFbDatabase db(params);
-    db.Connect();
-    kl::TFbTransaction tr(db, kl::TFbTransactionKind::ftReadWrite);
+    kl::bench::TNewDatabase project(file);
+    kl::TFbDatabase& db = project.Db;
+    kl::TFbTransaction& tr = project.Tr;
     for (const char* sql : {
              "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME) VALUES (1, 'Big')",
              "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME) VALUES (1, 1, 'index.html')",
              "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_NAME) VALUES (1, 1, 'All')",
              "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_NAME) VALUES (2, 1, 'News')",
-         }) {
-        kl::TFbQuery q(db, tr, sql);
-        q.Execute();
-    }
+         })
+        project.Execute(sql);
     kl::TFbQuery item(db, tr, "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) VALUES (:ID, 1, :NAME)");
     kl::TFbQuery member(db, tr, "INSERT INTO CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) VALUES (1, :ID)");
     for (int i = 1; i <= kItems; ++i) {
@@ -75,16 +70,10 @@ int main(int argc, char* argv[]) {
         std::cerr << e.what() << '\n';
         return 1;
     }
-    kl::TEditorPrompts prompts = kl::DesktopPrompts();
-    prompts.ShowError = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
-    kl::Tdm1 dm(prompts, {file, false, "/tmp/"});
-    kl::TMainForm window(dm);
-    window.SetShowTipsOnShow(false);
-    window.resize(1200, 800);
-    window.show();
-    QElapsedTimer guard;
-    guard.start();
-    while (!window.MainTabs()->isVisible() && guard.elapsed() < 60000) QApplication::processEvents();
+    kl::bench::TOpenedEditor editor(file, kl::bench::BenchPrompts());
+    kl::TEditorPrompts& prompts = editor.Prompts;
+    kl::Tdm1& dm = editor.Dm;
+    kl::TMainForm& window = editor.Window;
 
     QElapsedTimer clock;
     qint64 opened = 0, moved = 0, confirmed = 0;

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
@@ -23,11 +22,10 @@
 #include <sstream>
 #include <string>
 
-#include "db/DbScript.h"
+#include "bench/NewDatabase.h"
+#include "bench/OpenedEditor.h"
 #include "db/firebird/FbDatabase.h"
-#include "editor/DataModule.h"
 #include "editor/MainWindow.h"
-#include "editor/dialogs/Prompts.h"
 
 namespace {
 
@@ -52,18 +50,11 @@ double SecondsSinceProcessStart() {
 }
 
 void Seed(const std::string& file) {
-    kl::CreateDatabase(file, kl::SchemaSql());
-    kl::TFbConnectParams params;
-    params.Database = file;
-    kl::TFbDatabase db(params);
-    db.Connect();
-    kl::TFbTransaction tr(db, kl::TFbTransactionKind::ftReadWrite);
-    {
-        kl::TFbQuery q(
-            db, tr,
-            "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Big', 'http://example.org/')");
-        q.Execute();
-    }
+    kl::bench::TNewDatabase project(file);
+    kl::TFbDatabase& db = project.Db;
+    kl::TFbTransaction& tr = project.Tr;
+    project.Execute(
+        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Big', 'http://example.org/')");
     kl::TFbQuery page(db, tr,
                       "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) "
                       "VALUES (:ID, 1, :NAME, :NAME, :BODY)");
@@ -73,12 +64,9 @@ void Seed(const std::string& file) {
         page.SetText("BODY", "<h1>Page " + std::to_string(i) + "</h1>\r\n%NEWS_LIST%\r\n%FOOTER%");
         page.Execute();
     }
-    {
-        kl::TFbQuery q(db, tr,
-                       "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, "
-                       "FK_PAGE_ID) VALUES (1, 1, 'NEWS', 'News', 1)");
-        q.Execute();
-    }
+    project.Execute(
+        "INSERT INTO CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_CODE, COLLECTION_NAME, "
+        "FK_PAGE_ID) VALUES (1, 1, 'NEWS', 'News', 1)");
     kl::TFbQuery item(db, tr,
                       "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_DATETIME, DATA_URL, DATA_FILE, "
                       "DATA_ABSTRACT, DATA_TEXT) VALUES (:ID, 1, :NAME, :WHEN, :URL, '', :ABSTRACT, :TEXT)");
@@ -108,18 +96,10 @@ void Seed(const std::string& file) {
 
 int Measure(int argc, char* argv[], const std::string& file) {
     QApplication app(argc, argv);
-    kl::TEditorPrompts prompts = kl::DesktopPrompts();
-    prompts.ShowError = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
-    kl::Tdm1 dm(prompts, {file, false, "/tmp/"});
-    kl::TMainForm window(dm);
-    window.SetShowTipsOnShow(false);
-    window.resize(1200, 800);
-    window.show();
-    QElapsedTimer guard;
-    guard.start();
-    while ((!window.MainTabs()->isVisible() || window.GridItems()->model()->rowCount() < kItems) &&
-           guard.elapsed() < 60000)
-        QApplication::processEvents();
+    kl::bench::TOpenedEditor editor(file, kl::bench::BenchPrompts(), [](const kl::TMainForm& shown) {
+        return shown.GridItems()->model()->rowCount() >= kItems;
+    });
+    kl::TMainForm& window = editor.Window;
     window.MainTabs()->setCurrentIndex(3);
     QApplication::processEvents();
     window.GridItems()->repaint();

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "bench/GeneratedItemText.h"
-#include "db/DbScript.h"
+#include "bench/NewDatabase.h"
+#include "bench/OpenedEditor.h"
 #include "db/firebird/FbDatabase.h"
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
@@ -40,18 +41,12 @@ struct TCase {
 };
 
 void Seed(const std::string& file, std::vector<TCase>& cases) {
-    kl::CreateDatabase(file, kl::SchemaSql());
-    kl::TFbConnectParams params;
-    params.Database = file;
-    kl::TFbDatabase db(params);
-    db.Connect();
-    kl::TFbTransaction tr(db, kl::TFbTransactionKind::ftReadWrite);
-    {
-        kl::TFbQuery q(db, tr,
-                       "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Bench', "
-                       "'http://example.org/')");
-        q.Execute();
-    }
+    kl::bench::TNewDatabase project(file);
+    kl::TFbDatabase& db = project.Db;
+    kl::TFbTransaction& tr = project.Tr;
+    project.Execute(
+        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Bench', "
+        "'http://example.org/')");
     kl::TFbQuery item(db, tr,
                       "INSERT INTO CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_FILE, DATA_TEXT) "
                       "VALUES (:ID, 1, :NAME, '', :TEXT)");
@@ -157,17 +152,11 @@ int main(int argc, char* argv[]) {
         const std::string file = dir.path().toStdString() + "/KestLoomz.gdb";
         Seed(file, cases);
 
-        kl::TEditorPrompts prompts = kl::DesktopPrompts();
-        prompts.ShowError = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
+        kl::TEditorPrompts prompts = kl::bench::BenchPrompts();
         prompts.AskYesNo = [](const QString&) { return false; };
-        kl::Tdm1 dm(prompts, {file, false, "/tmp/"});
-        kl::TMainForm window(dm);
-        window.SetShowTipsOnShow(false);
-        window.resize(1200, 800);
-        window.show();
-        QElapsedTimer guard;
-        guard.start();
-        while (!window.MainTabs()->isVisible() && guard.elapsed() < 60000) QApplication::processEvents();
+        kl::bench::TOpenedEditor opened(file, prompts);
+        kl::Tdm1& dm = opened.Dm;
+        kl::TMainForm& window = opened.Window;
         window.MainTabs()->setCurrentIndex(3);
         window.LowerTabs(3)->setCurrentIndex(0);
         Idle();

@@ -15,8 +15,8 @@
 #include <iostream>
 #include <string>
 
+#include "bench/NewDatabase.h"
 #include "common/KestError.h"
-#include "db/DbScript.h"
 #include "db/firebird/FbDatabase.h"
 
 namespace {
@@ -53,17 +53,11 @@ std::string ItemPlain(int id) {
 
 int Run(const char* file, int items, bool plain, bool news) {
     const auto codeOf = [news](int c) { return news && c == 0 ? std::string("NEWS") : "C" + std::to_string(c); };
-    kl::CreateDatabase(file, kl::SchemaSql());
-    kl::TFbConnectParams params;
-    params.Database = file;
-    kl::TFbDatabase db(params);
-    db.Connect();
-    kl::TFbTransaction tr(db, kl::TFbTransactionKind::ftReadWrite);
-    const auto exec = [&](const std::string& sql) {
-        kl::TFbQuery q(db, tr, sql);
-        q.Execute();
-    };
-    exec("INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Bench', 'http://example.org/')");
+    kl::bench::TNewDatabase project(file);
+    kl::TFbDatabase& db = project.Db;
+    kl::TFbTransaction& tr = project.Tr;
+    project.Execute(
+        "INSERT INTO CMS_PROJECT (PROJECT_ID, PROJECT_NAME, REMOTE_ROOT) VALUES (1, 'Bench', 'http://example.org/')");
 
     kl::TFbQuery page(db, tr,
                       "INSERT INTO CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY, PAGE_KEYWORDS, "
@@ -82,7 +76,7 @@ int Run(const char* file, int items, bool plain, bool news) {
         page.SetText("BODY", body);
         page.Execute();
     }
-    exec("UPDATE CMS_PROJECT SET FK_PAGE_ID = 1 WHERE PROJECT_ID = 1");
+    project.Execute("UPDATE CMS_PROJECT SET FK_PAGE_ID = 1 WHERE PROJECT_ID = 1");
 
     kl::TFbQuery coll(
         db, tr,
@@ -132,13 +126,13 @@ int Run(const char* file, int items, bool plain, bool news) {
             collTmpl.Execute();
         }
     }
-    exec(
+    project.Execute(
         "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
         "(1, 1, 'MENU', '<p><a href=\"index.html\">Home</a> %STAMP%</p>')");
-    exec(
+    project.Execute(
         "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
         "(2, 1, 'STAMP', 'built %TIMESTAMP%')");
-    exec(
+    project.Execute(
         "INSERT INTO CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) VALUES "
         "(3, 1, 'FOOTER', '<hr/><p>Bench site</p>')");
 
