@@ -17,7 +17,6 @@
 #include <QTextEdit>
 #include <functional>
 #include <iostream>
-#include <optional>
 
 #include "editor/DataModule.h"
 #include "editor/MainWindow.h"
@@ -37,13 +36,8 @@ int main(int argc, char* argv[]) {
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
-    std::optional<kl::tools::TDemoRoot> root;
-    try {
-        root.emplace();
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
-        return 1;
-    }
+    const auto root = kl::tools::MakeDemoRoot();
+    if (!root) return 1;
     kl::TEditorPrompts prompts = kl::DesktopPrompts();
     kl::Tdm1 dm(prompts, {root->Database().string(), false, root->BinFolder()});
     kl::TMainForm window(dm);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <exception>
 #include <iostream>
 
 #include "db/DbScript.h"
@@ -14,6 +15,15 @@ TDemoRoot::TDemoRoot() : FDatabase(Path() + "/db/KestLoomz.gdb") {
     QDir(FDir.path()).mkpath(QStringLiteral("bin"));
     QDir(FDir.path()).mkpath(QStringLiteral("db"));
     CreateDatabase(FDatabase, std::string(SchemaSql()) + "\n" + std::string(DemoProjectSql()));
+}
+
+std::unique_ptr<TDemoRoot> MakeDemoRoot() {
+    try {
+        return std::make_unique<TDemoRoot>();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return nullptr;
+    }
 }
 
 void ShowMainWindow(TMainForm& window, int width, int height) {

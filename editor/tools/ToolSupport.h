@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class QPixmap;
@@ -30,6 +31,9 @@ private:
     QTemporaryDir FDir;
     std::filesystem::path FDatabase;
 };
+
+// A new demo root, or null after writing why it could not be made to std::cerr.
+std::unique_ptr<TDemoRoot> MakeDemoRoot();
 
 // Shows the main window at the given size, without the tips, and lets it settle.
 void ShowMainWindow(TMainForm& window, int width, int height);

@@ -49,13 +49,8 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // The settings window as it looks without a keyring, whatever this desktop has.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestloomz-screenshots-bus");
-    std::optional<kl::tools::TDemoRoot> root;
-    try {
-        root.emplace();
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
-        return 1;
-    }
+    const auto root = kl::tools::MakeDemoRoot();
+    if (!root) return 1;
     std::filesystem::create_symlink(builder, root->BinFolder() + "LoomzBuilder");
     // Something on the server, so the panel shows a listing.
     QDir(remote.path()).mkpath(QStringLiteral("images"));
