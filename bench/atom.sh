@@ -14,16 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.sh
 
-scripts/install-deps
-kl_bench_need /usr/bin/time time
-
-build=build/bench
-kl_bench_build "$build" LoomzBuilder builder_gen
-builder=$(realpath "${KL_BENCH_BUILDER:-$build/bin/LoomzBuilder}")
-
-export LOOMZBUILDER_PAUSES=0,0
-plain=""
-[ "${KL_BENCH_PLAIN:-0}" = 1 ] && plain="--plain"
+kl_builder_bench_setup
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(100 1000 10000)
 
@@ -32,11 +23,9 @@ for n in "${sizes[@]}"; do
   work=$(mktemp -d /tmp/kl-atom-XXXXXX)
   mkdir -p "$work/bin" "$work/db" "$work/www/Bench"
   "$build/bin/builder_gen" "$work/db/KestLoomz.gdb" $((n * 5)) $plain --news >/dev/null
-  (cd "$work/bin" && /usr/bin/time -v -o "$work/time.txt" \
-      "$builder" 1 "$work/www/Bench/" >"$work/out.txt" 2>"$work/err.txt") || {
-    echo "build of $n news items failed:"; tail -5 "$work/out.txt" "$work/err.txt"; rm -rf "$work"; exit 1; }
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,t,":"); s=0; for(i=1;i<=n;i++) s=s*60+t[i]; print s}' "$work/time.txt")
-  rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2/1024}' "$work/time.txt")
+  kl_builder_bench_run "$work" "$n news items" || { rm -rf "$work"; exit 1; }
+  wall=$(kl_time_wall "$work/time.txt")
+  rss=$(kl_time_rss "$work/time.txt")
   bytes=$(stat -c %s "$work/www/Bench/NEWS-atom.xml")
   feedMB=$(awk -v b="$bytes" 'BEGIN {printf "%.2f", b/1048576}')
   perItem=$(awk -v b="$bytes" -v n="$n" 'BEGIN {printf "%.1f", b/n/1024}')

@@ -15,18 +15,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.sh
 
-scripts/install-deps
-kl_bench_need /usr/bin/time time
-
-build=build/bench
-kl_bench_build "$build" LoomzBuilder builder_gen
-builder=$(realpath "${KL_BENCH_BUILDER:-$build/bin/LoomzBuilder}")
-
-# Without the pauses a watching person gets, so wall time is work time.
-export LOOMZBUILDER_PAUSES=0,0
+kl_builder_bench_setup
 pauses=0
-plain=""
-[ "${KL_BENCH_PLAIN:-0}" = 1 ] && plain="--plain"
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000 100000)
 
@@ -37,12 +27,10 @@ for n in "${sizes[@]}"; do
   work=$(mktemp -d /tmp/kl-bench-XXXXXX)
   mkdir -p "$work/bin" "$work/db" "$work/www/Bench"
   textBytes=$("$build/bin/builder_gen" "$work/db/KestLoomz.gdb" "$n" $plain)
-  (cd "$work/bin" && /usr/bin/time -v -o "$work/time.txt" \
-      "$builder" 1 "$work/www/Bench/" >"$work/out.txt" 2>"$work/err.txt") || {
-    echo "build of $n items failed:"; tail -5 "$work/out.txt" "$work/err.txt"; exit 1; }
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,t,":"); s=0; for(i=1;i<=n;i++) s=s*60+t[i]; print s}' "$work/time.txt")
+  kl_builder_bench_run "$work" "$n items" || exit 1
+  wall=$(kl_time_wall "$work/time.txt")
   cpu=$(awk -F': ' '/User time|System time/ {s+=$2} END {printf "%.2f", s}' "$work/time.txt")
-  rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2/1024}' "$work/time.txt")
+  rss=$(kl_time_rss "$work/time.txt")
   textMB=$(awk -v b="$textBytes" 'BEGIN {printf "%.1f", b/1048576}')
   siteMB=$(du -sb "$work/www/Bench" | awk '{printf "%.1f", $1/1048576}')
   net=$(awk -v w="$wall" -v p="$pauses" 'BEGIN {printf "%.2f", w-p}')
