@@ -10,10 +10,12 @@
 // "NEWS" and renders it with an "ATOM" template too, so the build writes
 // the news feeds. Project id 1, project name "Bench". Prints the number of
 // bytes of item text it stored.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "bench/NewDatabase.h"
 #include "common/KestError.h"
@@ -163,10 +165,14 @@ int Run(const char* file, int items, bool plain, bool news) {
     for (int i = 10; i <= items; i += 10) {
         const int c = (i - 1) % kCollections;
         const int next = (c + 1) % kCollections;
+        std::vector<int> targets;
         for (int k = 0; k < 3; ++k) {
             // Items of the next collection: ids with (id - 1) % 5 == next.
             int target = ((i / 10 * 37 + k * 101) % (items / kCollections)) * kCollections + next + 1;
             if (target > items) target = next + 1;
+            // A small project has few items to pick from: a link is made once.
+            if (std::find(targets.begin(), targets.end(), target) != targets.end()) continue;
+            targets.push_back(target);
             ref.SetInteger("CM", c + 1);
             ref.SetInteger("DM", i);
             ref.SetInteger("CD", next + 1);
