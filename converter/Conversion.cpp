@@ -1,6 +1,7 @@
 #include "converter/Conversion.h"
 
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "converter/document/DocumentBuilder.h"
@@ -56,7 +57,11 @@ std::string TQxMain::DoConvert(std::string_view rtf) {
     // several times the RTF of a heavily formatted text: room for that is
     // taken at once (pages come only as they are written).
     std::string text;
-    text.reserve(rtf.size() * 6);
+    try {
+        text.reserve(rtf.size() * 6);
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the text grows as it must.
+    }
     if (!Run(
             rtf, [&text](std::string_view piece) { text.append(piece); }, false))
         text.clear();
@@ -88,7 +93,6 @@ bool TQxMain::Run(std::string_view rtf, const std::function<void(std::string_vie
         // The head goes first, so the text is made in place, never copied
         // to put it in front.
         if (wrap) writer.SetPrefix(HeadText());
-        writer.SetSink(sink);
         writer.SetReleaseRuns(true);
         writer.SetDocument(builder->GetDocument());
         writer.SetEmptyParagraphsAsLineBreaks(ConvertEmptyParagraphs() && Translator().IsTransitional());
@@ -102,7 +106,10 @@ bool TQxMain::Run(std::string_view rtf, const std::function<void(std::string_vie
         // run without output, so it reaches the sink only when the reading
         // is done; as text it takes a fraction of the tree it was made from.
         std::vector<std::string> early;
-        if (holdBody) writer.SetSink([&early](std::string_view piece) { early.emplace_back(piece); });
+        if (holdBody)
+            writer.SetSink([&early](std::string_view piece) { early.emplace_back(piece); });
+        else
+            writer.SetSink(sink);
         // The document holds the paragraphs not final yet, not the whole text.
         builder->SetOnParagraphsFinal([&writer, &outputFailure](int count) {
             if (outputFailure) return;
@@ -122,12 +129,14 @@ bool TQxMain::Run(std::string_view rtf, const std::function<void(std::string_vie
         read = true;
         builder->SetOnParagraphsFinal(nullptr);
         builder->SetOnRunsFinal(nullptr);
-        for (std::string& piece : early) {
-            sink(piece);
-            std::string().swap(piece);
+        if (holdBody) {
+            for (std::string& piece : early) {
+                sink(piece);
+                std::string().swap(piece);
+            }
+            early = {};
+            writer.SetSink(sink);
         }
-        early = {};
-        writer.SetSink(sink);
         {
             try {
                 if (outputFailure) std::rethrow_exception(outputFailure);

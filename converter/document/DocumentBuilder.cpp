@@ -8,6 +8,17 @@
 #include "converter/document/Document.h"
 
 namespace kl {
+namespace {
+
+// Whether a paragraph shows text: runs written already, or a run with text.
+bool HasText(const ISimpleDomParagraph& paragraph) {
+    if (paragraph.HasWrittenRuns()) return true;
+    for (int r = 0; r < paragraph.ChildCount(); ++r)
+        if (!paragraph.Run(r)->GetText().empty()) return true;
+    return false;
+}
+
+}  // namespace
 
 TQxWriter::TQxWriter(const IQxWriterOptions& options)
     : FOptions(options),
@@ -259,17 +270,7 @@ void TQxWriter::ParagraphEnded() {
     // are final.
     const int ended = FDocument->ChildCount() - 2;
     const ISimpleDomParagraph* paragraph = FDocument->Paragraph(ended);
-    if (paragraph == nullptr) return;
-    if (paragraph->HasWrittenRuns()) {
-        FOnParagraphsFinal(ended);
-        return;
-    }
-    for (int r = 0; r < paragraph->ChildCount(); ++r) {
-        if (!paragraph->Run(r)->GetText().empty()) {
-            FOnParagraphsFinal(ended);
-            return;
-        }
-    }
+    if (paragraph != nullptr && HasText(*paragraph)) FOnParagraphsFinal(ended);
 }
 
 void TQxWriter::WriteAscii(std::string_view bytes) {
@@ -370,13 +371,7 @@ void TQxWriter::FinishNotes() {
     auto* main = dynamic_cast<TSimpleDomDocument*>(FDocument.get());
     if (main == nullptr) return;
     // Empty paragraphs ending the text would stand between it and the notes.
-    auto empty = [](const ISimpleDomParagraph* p) {
-        if (p->HasWrittenRuns()) return false;
-        for (int r = 0; r < p->ChildCount(); ++r)
-            if (!p->Run(r)->GetText().empty()) return false;
-        return true;
-    };
-    while (main->ChildCount() > 1 && empty(main->LastParagraph())) main->RemoveChild(main->LastParagraph());
+    while (main->ChildCount() > 1 && !HasText(*main->LastParagraph())) main->RemoveChild(main->LastParagraph());
     main->MoveNotesFrom(*FNotes, 1);
     main->MoveNotesFrom(*FNotes, 2);
     // Bookmarks in the notes are link targets like those in the text: the

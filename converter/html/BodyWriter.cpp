@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -36,13 +35,6 @@ void TQxOutputWriter::Start() {
     FText = std::move(FPrefix);
     FPrefix.clear();
     FStarts.clear();
-    if (!FSink) {
-        try {
-            FText.reserve(FText.size() + FExpectedSize);
-        } catch (const std::bad_alloc&) {
-            // Only a hint: the text grows as it must.
-        }
-    }
     FState = TState();
     FState.ContentIndent = FConverter->Translator().ContentIndent();
     FState.EmptyLine = FEmptyParagraphsAsLineBreaks ? "    " + FLineBreakMarkup

@@ -39,10 +39,6 @@ public:
     // needs the tree no more (the conversion run): the tree shrinks as the
     // output grows.
     void SetReleaseRuns(bool flag) noexcept { FReleaseRuns = flag; }
-    // Room for a text of about this size is taken at the start, so a big
-    // text is not copied each time it outgrows its buffer (pages not
-    // written to cost no memory).
-    void SetExpectedSize(std::size_t bytes) noexcept { FExpectedSize = bytes; }
 
     // Fills Lines() from the document: one entry per paragraph block (list
     // items of one list together), without the final CR LF. Runs are encoded
@@ -130,7 +126,6 @@ private:
     std::string FPrefix;
     std::function<void(std::string_view)> FSink;
     bool FReleaseRuns = false;
-    std::size_t FExpectedSize = 0;
 
     // The lists open around the current item, outermost first (ConvertLists).
     struct TOpenList {

@@ -188,8 +188,9 @@ TEST(OutputGolden, RowsMatchTheirExpectedOutput) {
     }
 }
 
-// A streamed conversion writes and frees paragraphs while the RTF is still
-// being read; it must give the text a conversion of the whole document gives.
+// A streamed conversion holds the text written while the RTF is read until
+// the reading is done, then hands it out in pieces; it must give the text a
+// conversion that returns it gives, failures included.
 struct ConvertedText {
     std::string text;
     int errors = 0;  // error lines logged: the tool's exit status
@@ -208,24 +209,11 @@ ConvertedText ConvertWith(const std::function<void(TKWQuenbyXHTML&)>& setup, std
     return out;
 }
 
-void ExpectStreamedAsWhole(const std::string& what, std::string_view rtf) {
-    const std::pair<const char*, std::function<void(TKWQuenbyXHTML&)>> kSettings[] = {
-        {"defaults", [](TKWQuenbyXHTML&) {}},
-        {"rtf2xhtml", [](TKWQuenbyXHTML& c) { EnableDocumentStructure(c); }},
-        {"rtf2xhtml, links, plain paragraphs",
-         [](TKWQuenbyXHTML& c) {
-             EnableDocumentStructure(c);
-             c.SetConvertHyperlinks(true);
-             c.SetConvertEmptyParagraphs(true);
-             c.SetDocumentType(dtXHTML_10_Transitional);
-         }},
-        {"plain text",
-         [](TKWQuenbyXHTML& c) {
-             EnableDocumentStructure(c);
-             c.SetConvertToPlainText(true);
-         }},
-    };
-    for (const auto& [name, setup] : kSettings) {
+using TSettings = std::vector<std::pair<std::string, std::function<void(TKWQuenbyXHTML&)>>>;
+
+// Converts `rtf` streamed and whole under each of `settings`.
+void ExpectStreamedAsWhole(const std::string& what, std::string_view rtf, const TSettings& settings) {
+    for (const auto& [name, setup] : settings) {
         const ConvertedText whole = ConvertWith(setup, rtf, false);
         const ConvertedText streamed = ConvertWith(setup, rtf, true);
         if (streamed.text != whole.text) {
@@ -242,22 +230,37 @@ void ExpectStreamedAsWhole(const std::string& what, std::string_view rtf) {
     }
 }
 
+void ExpectStreamedAsWhole(const std::string& what, std::string_view rtf) {
+    const TSettings kSettings = {
+        {"defaults", [](TKWQuenbyXHTML&) {}},
+        {"rtf2xhtml", [](TKWQuenbyXHTML& c) { EnableDocumentStructure(c); }},
+        {"rtf2xhtml, links, plain paragraphs",
+         [](TKWQuenbyXHTML& c) {
+             EnableDocumentStructure(c);
+             c.SetConvertHyperlinks(true);
+             c.SetConvertEmptyParagraphs(true);
+             c.SetDocumentType(dtXHTML_10_Transitional);
+         }},
+        {"plain text",
+         [](TKWQuenbyXHTML& c) {
+             EnableDocumentStructure(c);
+             c.SetConvertToPlainText(true);
+         }},
+    };
+    ExpectStreamedAsWhole(what, rtf, kSettings);
+}
+
 TEST(OutputGolden, StreamedRowsGiveTheTextOfTheWholeDocument) {
     for (const auto& row : LoadRows(kGolden)) {
-        const std::string what = "output-golden.txt:" + std::to_string(row.line) + " " + row.title;
-        for (const bool structure : {false, true}) {
-            // The row's options on top of the defaults or of rtf2xhtml's.
-            const auto setup = [&row, structure](TKWQuenbyXHTML& c) {
+        // The row's options on top of the defaults or of rtf2xhtml's.
+        const auto withRow = [&row](bool structure) {
+            return [&row, structure](TKWQuenbyXHTML& c) {
                 if (structure) EnableDocumentStructure(c);
                 for (const auto& [name, value] : row.options) SetOptionByName(c, name, value);
             };
-            const ConvertedText whole = ConvertWith(setup, row.rtf, false);
-            const ConvertedText streamed = ConvertWith(setup, row.rtf, true);
-            if (streamed.text != whole.text)
-                ADD_FAILURE() << what << (structure ? ", rtf2xhtml" : ", defaults") << " (- whole, + streamed):\n"
-                              << Diff(SplitLines(whole.text), SplitLines(streamed.text));
-            EXPECT_EQ(streamed.errors, whole.errors) << what;
-        }
+        };
+        ExpectStreamedAsWhole("output-golden.txt:" + std::to_string(row.line) + " " + row.title, row.rtf,
+                              {{"defaults", withRow(false)}, {"rtf2xhtml", withRow(true)}});
     }
 }
 
