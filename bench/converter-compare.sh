@@ -46,13 +46,10 @@ mbs() { python3 -c "print(f'{$1/1e6/$2:.1f}')"; }
 # five runs: the wall clock and the processor time (user + system) of the
 # process itself, started as a build tool starts it (process_time).
 per_process() {
-  local f wall=0 cpu=0 w c
-  for f in "${files[@]}"; do
-    # In the scratch folder: unrtf writes the pictures it meets beside it.
-    read -r w c < <(cd "$work" && "$timer" 5 "$@" "$f")
-    read -r wall cpu < <(python3 -c "print($wall + $w, $cpu + $c)")
-  done
-  echo "$wall $cpu"
+  local f
+  # In the scratch folder: unrtf writes the pictures it meets beside it.
+  for f in "${files[@]}"; do (cd "$work" && "$timer" 5 "$@" "$f"); done |
+    awk '{ wall += $1; cpu += $2 } END { print wall, cpu }'
 }
 ms() { python3 -c "print(f'{$1 * 1000:.0f}')"; }
 ratio() { python3 -c "print(f'{$1 / $2:.1f}')"; }
@@ -63,6 +60,7 @@ report() {
   [ $# -ge 5 ] && line+=", $(ratio "$4" "$2") times unrtf's speed ($(ratio "$5" "$3") by processor time)"
   echo "$line"
 }
+echo "corpus: ${#files[@]} files of 100 kB or more, $((bytes / 1000)) kB"
 unrtf=()
 if command -v unrtf > /dev/null; then
   read -r unrtf_wall unrtf_cpu < <(per_process unrtf --html)
